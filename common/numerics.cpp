@@ -1,0 +1,59 @@
+// Numerical kernels shared by both emission models and the sampler.
+#include "numerics.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+double gammaln(double x) {
+  static constexpr double coefficients[6] = {
+      76.18009172947146,     -86.50532032941678,      24.01409824083091,
+      -1.231739572450155,    0.001208650973866179,    -5.395239384953e-06,
+  };
+  double t = x + 5.5;
+  t = (x + 0.5) * std::log(t) - t;
+  double s = 1.000000000190015;
+  double y = x;
+  for (double coefficient : coefficients) {
+    y = y + 1;
+    s = s + coefficient / y;
+  }
+  // The scale is one unit in the last place above the double nearest sqrt(2 pi),
+  // which makes gammaln(1) exactly 0.
+  return std::log(2.5066282746310005 * s / x) + t;
+}
+
+double logPoisson(int32_t k, double lambda) {
+  double kd = static_cast<double>(k);
+  double a = kd * std::log(lambda) - lambda;
+  return a - gammaln(kd + 1.0);
+}
+
+namespace {
+
+// component x multiplier, wrapped to 32 bits, then its remainder by the modulus
+// (truncating division, so the remainder keeps the product's sign).
+inline int32_t congruentialStep(int32_t component, uint32_t multiplier, int32_t modulus) {
+  int32_t product = static_cast<int32_t>(static_cast<uint32_t>(component) * multiplier);
+  return product % modulus;
+}
+
+}  // namespace
+
+double unran(int32_t* s1, int32_t* s2, int32_t* s3) {
+  *s1 = congruentialStep(*s1, 171, 30269);
+  *s2 = congruentialStep(*s2, 172, 30307);
+  *s3 = congruentialStep(*s3, 170, 30323);
+  double x = *s1 / 30269.0 + *s2 / 30307.0;
+  x = x + *s3 / 30323.0;
+  return x - std::floor(x);
+}
+
+void seedClock() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
+
+void seedGenerator(int32_t* s1, int32_t* s2, int32_t* s3) {
+  // rand() + 1 and rand() - 1 wrap around in 32 bits, as two's-complement sums do.
+  *s1 = static_cast<int32_t>(static_cast<uint32_t>(std::rand()) + 1u);
+  *s2 = static_cast<int32_t>(static_cast<uint32_t>(std::rand()) - 1u);
+  *s3 = std::rand();
+}

@@ -1,0 +1,19 @@
+// The parameter file: one number per line, the first k lines read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The parameter values in line order, P1 first.
+using ParameterList = std::vector<double>;
+
+// The number at the start of a line, read with the stream rules; nothing for a
+// line without one or with a number outside the range of a double.
+std::optional<double> leadingNumber(std::string_view line);
+
+// Reads exactly k values. A line without a number, and a missing line, repeat the
+// value before it. Ends the process when the file cannot be read or its first
+// line holds no number.
+ParameterList readParameters(const std::string& name, int k);
