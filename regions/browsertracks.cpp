@@ -1,0 +1,67 @@
+// BED and bedGraph: 0-based half-open intervals of whole bins, in bin order.
+#include "browsertracks.hpp"
+
+#include "console.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+std::vector<ForegroundRun> foregroundRuns(const std::vector<ResultRecord>& records) {
+  std::vector<ForegroundRun> runs;
+  bool open = false;  // the last record was a state-1 bin that ends the last run
+  for (const ResultRecord& record : records) {
+    if (record.state != 1) {
+      open = false;
+      continue;
+    }
+    if (open && record.bin == runs.back().lastBin + 1) {
+      runs.back().lastBin = record.bin;
+      runs.back().probabilitySum += record.probability;
+    } else {
+      runs.push_back({record.bin, record.bin, record.probability});
+    }
+    open = true;
+  }
+  return runs;
+}
+
+int bedScore(const ForegroundRun& run) {
+  const double mean = run.probabilitySum / static_cast<double>(run.lastBin - run.firstBin + 1);
+  return static_cast<int>(std::clamp(std::lround(mean * 1000.0), 0L, 1000L));
+}
+
+namespace {
+
+void appendInterval(std::string& text, const std::string& chromosome, int64_t firstBin,
+                    int64_t lastBin, int32_t binSize) {
+  text += chromosome;
+  text += '\t';
+  text += formatNumber(firstBin * binSize);
+  text += '\t';
+  text += formatNumber((lastBin + 1) * binSize);
+}
+
+}  // namespace
+
+std::string bedText(const std::vector<ResultRecord>& records, const std::string& chromosome,
+                    int32_t binSize, const std::optional<std::string>& trackName) {
+  std::string text;
+  if (trackName) text += "track name=\"" + *trackName + "\"\n";
+  int64_t k = 0;
+  for (const ForegroundRun& run : foregroundRuns(records)) {
+    appendInterval(text, chromosome, run.firstBin, run.lastBin, binSize);
+    text += "\tfg" + formatNumber(++k) + '\t' + formatNumber(int64_t{bedScore(run)}) + "\t.\n";
+  }
+  return text;
+}
+
+std::string bedGraphText(const std::vector<ResultRecord>& records, const std::string& chromosome,
+                         int32_t binSize, const std::optional<std::string>& trackName) {
+  std::string text;
+  if (trackName) text += "track name=\"" + *trackName + "\" type=bedGraph\n";
+  for (const ResultRecord& record : records) {
+    appendInterval(text, chromosome, record.bin, record.bin, binSize);
+    text += '\t' + record.probabilityText + '\n';
+  }
+  return text;
+}

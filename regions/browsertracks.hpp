@@ -1,0 +1,29 @@
+// The genome-browser formats of a result file: BED foreground regions and a bedGraph.
+#pragma once
+
+#include "resultrecords.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A maximal run of listed, consecutive bins whose drawn state is 1.
+struct ForegroundRun {
+  int64_t firstBin = 0;
+  int64_t lastBin = 0;
+  double probabilitySum = 0.0;
+};
+
+std::vector<ForegroundRun> foregroundRuns(const std::vector<ResultRecord>& records);
+
+// The run's mean probability x 1000, rounded, within the BED score range 0..1000.
+int bedScore(const ForegroundRun& run);
+
+// BED6: chromosome, start, end, fg<k>, score, "." for each run, a track line first when named.
+std::string bedText(const std::vector<ResultRecord>& records, const std::string& chromosome,
+                    int32_t binSize, const std::optional<std::string>& trackName);
+
+// bedGraph: chromosome, start, end and the probability as written, one line per listed bin.
+std::string bedGraphText(const std::vector<ResultRecord>& records, const std::string& chromosome,
+                         int32_t binSize, const std::optional<std::string>& trackName);
