@@ -2,10 +2,9 @@
 # Draws examples/example.png: tessel on the bundled example chromosome, the
 # stretch of bins 1380 to 1680, around the high counts of bins 1500 to 1580
 # (bins of count 0 there split them into three foreground regions). Per-bin
-# counts as bars, the foreground
-# probability as a line on the right axis, and the BED regions of tesselregions
-# (runs of drawn state 1) shaded. The clock is frozen, so every run draws the
-# same path and the same picture.
+# counts as bars, the foreground probability as a line on the right axis, and
+# the BED regions of tesselregions (runs of drawn state 1) shaded. The clock is
+# frozen, so every run draws the same path and the same picture.
 #
 #   examples/plot-example.sh [BUILD_DIR [PNG]]
 #
