@@ -1,0 +1,247 @@
+// Both programs as users run them: console lines, exit statuses and the result
+// file, from one table of cases.
+#include "commandline.hpp"
+
+#include "programs.hpp"
+#include "tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace {
+
+struct Program {
+  std::string name;
+  std::string path;
+  std::string parameters;  // a valid parameter file
+  std::string before;      // lines printed before the record count line
+  std::string model;       // the model line after the record count line
+  std::string width;       // the width line for bin size 200
+};
+
+const Program Tessel{"tessel", TESSEL_PROGRAM, "279\n50\n10\n400\n0\n1\n", "",
+                     "lambda foreground = 5, lambda background = 0.1\n", "width=2 a=0.707107\n"};
+const Program Minus{"tesselminus", TESSELMINUS_PROGRAM, "10\n60000000\n10000000\n2790000000\n0\n1\n1000\n",
+                    "1 6 1 1\n800 4\n", "", "width= 4 a= 0.840896\n"};
+
+// Values of 0 and 150 make every bin certain, whatever the seed.
+const std::string CertainData = "3 150\n7 0\n8 150\n";
+const std::string CertainResult = "3\t1\t1\t150\n8\t1\t1\t150\n";
+const std::string OldResult = "old result\n";
+
+std::string counted(int n) { return "There are " + std::to_string(n) + " nonzero counts.\n"; }
+std::string success(const Program& p, int n) { return p.before + counted(n) + p.model + p.width; }
+
+enum class ResultFile { Absent, Unchanged, Written };
+
+struct Case {
+  std::string name;
+  const Program* program;
+  std::vector<std::pair<std::string, std::string>> files;  // beside "params"
+  std::vector<std::string> args;
+  std::string out;
+  int status;
+  ResultFile result;
+  std::string resultContent = "";  // when Written
+  bool resultExistsBefore = false;
+  std::string resultName = "res";
+};
+
+std::vector<std::string> standardArgs(std::string chromosomeSize = "10") {
+  return {"obs", "params", "res", "200", chromosomeSize};
+}
+
+std::vector<Case> casesFor(const Program& p) {
+  const Program* q = &p;
+  const std::string P = p.name + "_";
+  std::vector<Case> cases = {
+      {P + "Success", q, {{"obs", CertainData}}, standardArgs(), success(p, 3), 0, ResultFile::Written,
+       CertainResult},
+      {P + "ReplacesAnOldResult", q, {{"obs", CertainData}}, standardArgs(), success(p, 3), 0,
+       ResultFile::Written, CertainResult, true},
+      {P + "IgnoresArgumentsAfterTheFifth", q, {{"obs", CertainData}},
+       {"obs", "params", "res", "200", "10", "extra", "more"}, success(p, 3), 0, ResultFile::Written,
+       CertainResult},
+      {P + "EmptyObservationFile", q, {{"obs", ""}}, standardArgs(), success(p, 0), 0, ResultFile::Written, ""},
+      {P + "HeaderAndCarriageReturns", q, {{"obs", "bin\tvalue\r\n3 150\r\n\r\n8 150.7\r\n"}}, standardArgs(),
+       success(p, 2), 0, ResultFile::Written, CertainResult},
+      {P + "LastBinIsAccepted", q, {{"obs", "9 150\n"}}, standardArgs(), success(p, 1), 0, ResultFile::Written,
+       "9\t1\t1\t150\n"},
+      {P + "UsageWithFourArguments", q, {{"obs", CertainData}}, {"obs", "params", "res", "200"}, UsageText, 1,
+       ResultFile::Absent},
+      {P + "UsageWithNoArguments", q, {}, {}, UsageText, 1, ResultFile::Absent},
+      {P + "UsageLeavesAnOldResult", q, {}, {"obs", "params", "res"}, UsageText, 1, ResultFile::Unchanged, "",
+       true},
+      {P + "MissingParameterFile", q, {{"obs", CertainData}}, {"obs", "nothere", "res", "200", "10"},
+       "Error opening input parameter filenothere\n", 1, ResultFile::Absent},
+      {P + "MissingParameterAndObservationFiles", q, {}, {"gone", "nothere", "res", "200", "10"},
+       "Error opening input parameter filenothere\n", 1, ResultFile::Absent},
+      {P + "MissingObservationFile", q, {}, {"nothere", "params", "res", "200", "10"},
+       p.before + "Error opening input filenothere\n", 1, ResultFile::Unchanged, "", true},
+      {P + "FolderAsObservationFile", q, {{"folder/x", ""}}, {"folder", "params", "res", "200", "10"},
+       p.before + "Error opening input filefolder\n", 1, ResultFile::Unchanged, "", true},
+      {P + "FolderAsParameterFile", q, {{"folder/x", ""}, {"obs", CertainData}},
+       {"obs", "folder", "res", "200", "10"}, "Error opening input parameter filefolder\n", 1,
+       ResultFile::Absent},
+      {P + "FolderAsResultFile", q, {{"folder/x", ""}, {"obs", CertainData}},
+       {"obs", "params", "folder", "200", "10"}, success(p, 3) + "ERROR: Unable to open file: folder\n", 30,
+       ResultFile::Absent},
+      {P + "IndexEqualToTheChromosomeSize", q, {{"obs", "3 150\n10 5\n"}}, standardArgs(),
+       p.before + counted(2) + "10 **2\n", 1, ResultFile::Unchanged, "", true},
+      {P + "NegativeIndex", q, {{"obs", "3 150\n-3 2\n12 1\n"}}, standardArgs(), p.before + counted(3) + "-3 **3\n",
+       1, ResultFile::Unchanged, "", true},
+      {P + "ValueOutOfRange", q, {{"obs", "3 150\n5 2147483648\n"}}, standardArgs(),
+       p.before + counted(2) + "Value out of range at bin 5\n", 1, ResultFile::Unchanged, "", true},
+      {P + "NegativeValueOutOfRange", q, {{"obs", "5 -2147483649\n"}}, standardArgs(),
+       p.before + counted(1) + "Value out of range at bin 5\n", 1, ResultFile::Unchanged, "", true},
+      {P + "IndexIsCheckedBeforeTheValue", q, {{"obs", "20 2147483648\n"}}, standardArgs(),
+       p.before + counted(1) + "20 **1\n", 1, ResultFile::Unchanged, "", true},
+      {P + "ResultInAMissingFolder", q, {{"obs", CertainData}}, {"obs", "params", "missing/res", "200", "10"},
+       success(p, 3) + "ERROR: Unable to open file: missing/res\n", 30, ResultFile::Absent},
+      {P + "FullDisk", q, {{"obs", CertainData}}, {"obs", "params", "/dev/full", "200", "10"},
+       success(p, 3) + "ERROR: Unable to write file: /dev/full\n", 30, ResultFile::Absent},
+      {P + "BinSizeWithoutDigits", q, {{"obs", CertainData}}, {"obs", "params", "res", "abc", "10"},
+       "Invalid bin size abc\n", 1, ResultFile::Unchanged, "", true},
+      {P + "BinSizeZero", q, {}, {"obs", "params", "res", "0", "10"}, "Invalid bin size 0\n", 1,
+       ResultFile::Absent},
+      {P + "BinSizeNegative", q, {}, {"obs", "params", "res", "-3", "10"}, "Invalid bin size -3\n", 1,
+       ResultFile::Absent},
+      {P + "BinSizeBeyond32Bits", q, {}, {"obs", "params", "res", "2147483648", "10"},
+       "Invalid bin size 2147483648\n", 1, ResultFile::Absent},
+      {P + "BinSizeIsCheckedFirst", q, {}, {"obs", "nothere", "res", "x", "0"}, "Invalid bin size x\n", 1,
+       ResultFile::Absent},
+      {P + "ChromosomeSizeZero", q, {}, {"obs", "nothere", "res", "200", "0"}, "Invalid chromosome size 0\n", 1,
+       ResultFile::Absent},
+      {P + "ChromosomeSizeWithoutDigits", q, {}, {"obs", "params", "res", "200", " kb"},
+       "Invalid chromosome size  kb\n", 1, ResultFile::Absent},
+      {P + "EmptyParameterFile", q, {{"obs", CertainData}, {"params", ""}}, standardArgs(),
+       "No number on line 1 of parameter file params\n", 1, ResultFile::Unchanged, "", true},
+      {P + "FirstParameterLineWithoutNumber", q, {{"obs", CertainData}, {"params", "abc\n1\n"}}, standardArgs(),
+       "No number on line 1 of parameter file params\n", 1, ResultFile::Absent},
+  };
+  // A file name of any length: nested folders past 500 characters.
+  std::string deep;
+  for (int i = 0; i < 6; ++i) deep += std::string(100, static_cast<char>('a' + i)) + "/";
+  cases.push_back({P + "LongFileNames", q, {{deep + "obs", CertainData}, {deep + "params", p.parameters}},
+                   {deep + "obs", deep + "params", deep + "res", "200", "10"}, success(p, 3), 0,
+                   ResultFile::Written, CertainResult});
+  cases.back().resultName = deep + "res";
+  return cases;
+}
+
+std::vector<Case> allCases() {
+  std::vector<Case> cases = casesFor(Tessel);
+  for (Case& c : casesFor(Minus)) cases.push_back(c);
+  const Program* t = &Tessel;
+  const Program* m = &Minus;
+  const auto invalid = [](std::string name, const Program* p, std::string params, std::string out) {
+    return Case{std::move(name), p, {{"obs", CertainData}, {"params", std::move(params)}}, standardArgs(),
+                std::move(out), 1, ResultFile::Unchanged, "", true};
+  };
+  const std::vector<Case> specific = {
+      // The bin size divides the width parameter: "25bp" is 25.
+      {"tessel_BinSizeWithUnit", t, {{"obs", CertainData}}, {"obs", "params", "res", "25bp", "10"},
+       counted(3) + Tessel.model + "width=16 a=0.957603\n", 0, ResultFile::Written, CertainResult},
+      {"tesselminus_BinSizeWithUnit", m, {{"obs", CertainData}}, {"obs", "params", "res", "25bp", "10"},
+       "1 6 1 1\n800 32\n" + counted(3) + "width= 32 a= 0.978572\n", 0, ResultFile::Written, CertainResult},
+      // Counts cannot be negative; -0.5 truncates to 0 and is accepted.
+      {"tessel_NegativeCount", t, {{"obs", "3 150\n5 -2\n20 1\n"}}, standardArgs(),
+       counted(3) + "Negative count -2 at bin 5\n", 1, ResultFile::Unchanged, "", true},
+      {"tessel_RangeIsCheckedBeforeTheSign", t, {{"obs", "5 -3e9\n"}}, standardArgs(),
+       counted(1) + "Value out of range at bin 5\n", 1, ResultFile::Unchanged, "", true},
+      {"tessel_LowestStorableNegativeCount", t, {{"obs", "5 -2147483648.5\n"}}, standardArgs(),
+       counted(1) + "Negative count -2147483648 at bin 5\n", 1, ResultFile::Unchanged, "", true},
+      {"tessel_NegativeFractionTruncatesToZero", t, {{"obs", "3 150\n5 -0.5\n8 150\n"}}, standardArgs(),
+       success(Tessel, 3), 0, ResultFile::Written, CertainResult},
+      // Differences may be negative: weighed like no difference at all.
+      {"tesselminus_NegativeDifferences", m, {{"obs", "3 150\n4 -7\n5 -150\n8 150\n"}}, standardArgs(),
+       success(Minus, 4), 0, ResultFile::Written, CertainResult},
+      {"tesselminus_HundredIsCertain", m, {{"obs", "3 100\n"}}, standardArgs(), success(Minus, 1), 0,
+       ResultFile::Written, "3\t1\t1\t100\n"},
+      // Model values outside their domain, refused before anything else is printed.
+      invalid("tessel_MultiplierBelowOne", t, "279\n50\n10\n400\n0\n0.5\n",
+              "Invalid parameter multiplier (line 6) = 0.5: must be at least 1 and below 2147483648\n"),
+      invalid("tessel_MultiplierBeyond32Bits", t, "279\n50\n10\n400\n0\n3e9\n",
+              "Invalid parameter multiplier (line 6) = 3e+09: must be at least 1 and below 2147483648\n"),
+      invalid("tessel_ForegroundDivisorZero", t, "279\n50\n0\n400\n0\n1\n",
+              "Invalid parameter lambdaForeground = inf: must be positive and finite\n"),
+      invalid("tessel_BackgroundRateZero", t, "0\n50\n10\n400\n0\n1\n",
+              "Invalid parameter lambdaBackground = 0: must be positive and finite\n"),
+      invalid("tessel_EnterProbabilityOne", t, "279\n50\n2790\n400\n0\n1\n",
+              "Invalid parameter enterProbability = 1: must lie strictly between 0 and 1\n"),
+      invalid("tessel_WidthZero", t, "279\n50\n10\n0\n0\n1\n",
+              "Invalid parameter a = 0: must lie strictly between 0 and 1\n"),
+      invalid("tessel_WidthNegative", t, "279\n50\n10\n-200\n0\n1\n",
+              "Invalid parameter a = 2: must lie strictly between 0 and 1\n"),
+      invalid("tesselminus_EnterNumeratorZero", m, "0\n60000000\n10000000\n2790000000\n0\n1\n1000\n",
+              "Invalid parameter foregroundRateFirst = inf: must be positive and finite\n"),
+      invalid("tesselminus_SecondRateNegative", m, "10\n60000000\n-10000000\n2790000000\n0\n1\n1000\n",
+              "Invalid parameter foregroundRateSecond = -1: must be positive and finite\n"),
+      invalid("tesselminus_BackgroundRateZero", m, "10\n60000000\n10000000\n0\n0\n1\n1000\n",
+              "Invalid parameter backgroundRate = 0: must be positive and finite\n"),
+      invalid("tesselminus_EnterProbabilityAboveOne", m, "3000\n60000000\n10000000\n2790000000\n0\n1\n1000\n",
+              "Invalid parameter enterProbability = 1.07527: must lie strictly between 0 and 1\n"),
+      invalid("tesselminus_WidthZero", m, "10\n60000000\n10000000\n2790000000\n0\n1\n0\n",
+              "Invalid parameter a = 0: must lie strictly between 0 and 1\n"),
+  };
+  cases.insert(cases.end(), specific.begin(), specific.end());
+  return cases;
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Runs : public testing::TestWithParam<Case> {};
+
+TEST_P(Runs, PrintExitAndWriteAsPromised) {
+  const Case& c = GetParam();
+  TempDir dir;
+  writeFile(dir.file("params"), c.program->parameters);
+  for (const auto& [name, content] : c.files) {
+    std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+    writeFile(dir.file(name), content);
+  }
+  if (c.resultExistsBefore) writeFile(dir.file("res"), OldResult);
+
+  const Outcome run = runIn(dir, c.program->path, c.args);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, "");
+  const std::string result = dir.file(c.resultName);
+  const bool exists = std::filesystem::exists(result);
+  switch (c.result) {
+    case ResultFile::Absent:
+      EXPECT_FALSE(exists);
+      break;
+    case ResultFile::Unchanged:
+      if (c.resultExistsBefore)
+        EXPECT_EQ(readFile(result), OldResult);
+      else
+        EXPECT_FALSE(exists);
+      break;
+    case ResultFile::Written:
+      EXPECT_EQ(readFile(result), c.resultContent);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Runs, testing::ValuesIn(allCases()),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(Runs, ArraysThatCannotBeAllocatedAreRefused) {
+  if (BuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs more virtual memory than ulimit -v leaves";
+  for (const Program* p : {&Tessel, &Minus}) {
+    TempDir dir;
+    writeFile(dir.file("params"), p->parameters);
+    writeFile(dir.file("obs"), CertainData);
+    writeFile(dir.file("res"), OldResult);
+    const Outcome run = runIn(dir, p->path, {"obs", "params", "res", "200", "2000000000"}, "ulimit -v 4000000; exec ");
+    EXPECT_EQ(run.out, p->before + "Unable to allocate memory for 2000000000 bins\n") << p->name;
+    EXPECT_EQ(run.status, 1) << p->name;
+    EXPECT_EQ(readFile(dir.file("res")), OldResult) << p->name;
+  }
+}
+
+}  // namespace

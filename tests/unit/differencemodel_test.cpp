@@ -1,0 +1,102 @@
+// The difference model of tesselminus: its parameters and its emission tables.
+#include "differencemodel.hpp"
+#include "differenceparameters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+DifferenceEmissionModel prepared(double first, double second, double background) {
+  DifferenceEmissionModel model(first, second, background);
+  model.prepare();
+  return model;
+}
+
+double poisson(int k, double rate) { return std::exp(logPoisson(k, rate)); }
+
+}  // namespace
+
+TEST(DifferenceModelValues, DerivesTheRatesAndTheWidth) {
+  const DifferenceModelValues v = differenceModelValues({10, 60e6, 10e6, 2790e6, 0, 1, 1000}, 200);
+  EXPECT_EQ(v.foregroundRateFirst, 6);
+  EXPECT_EQ(v.foregroundRateSecond, 1);
+  EXPECT_EQ(v.backgroundRate, 1);
+  EXPECT_EQ(v.cappedWidth, 800);
+  EXPECT_EQ(v.width, 4);
+  EXPECT_EQ(v.enterNumerator, 10);
+  EXPECT_EQ(differenceModelValues({10, 60e6, 10e6, 2790e6, 0, 1, 800}, 200).cappedWidth, 800);
+  EXPECT_EQ(differenceModelValues({10, 60e6, 10e6, 2790e6, 0, 1, 801}, 200).cappedWidth, 800);
+  EXPECT_EQ(differenceModelValues({10, 60e6, 10e6, 2790e6, 0, 1, 300}, 200).width, 1.5);
+
+  // P6 keeps its fraction; doubling P1 halves both foreground rates only.
+  const DifferenceModelValues scaled = differenceModelValues({10, 60e6, 10e6, 2790e6, 0, 2.5, 1000}, 200);
+  EXPECT_EQ(scaled.foregroundRateFirst, 15);
+  EXPECT_EQ(scaled.backgroundRate, 2.5);
+  const DifferenceModelValues doubled = differenceModelValues({20, 60e6, 10e6, 2790e6, 0, 1, 1000}, 200);
+  EXPECT_EQ(doubled.foregroundRateFirst, 3);
+  EXPECT_EQ(doubled.foregroundRateSecond, 0.5);
+  EXPECT_EQ(doubled.backgroundRate, 1);
+  EXPECT_EQ(doubled.enterNumerator, 20);
+}
+
+TEST(DifferenceModelValues, PrintsTwoUnlabelledLines) {
+  const DifferenceModelValues v = differenceModelValues({10, 60e6, 10e6, 2790e6, 0, 2.5, 1000}, 200);
+  testing::internal::CaptureStdout();
+  printParameterLines(v);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "2.5 15 2.5 2.5\n800 4\n");
+}
+
+TEST(DifferenceModel, FixesZeroNegativeAndLargeDifferences) {
+  const DifferenceEmissionModel model = prepared(5, 1, 1);
+  for (int32_t v : {0, -1, -99, -100000}) {
+    EXPECT_EQ(model.pairFor(v).w0, 1.0) << v;
+    EXPECT_EQ(model.pairFor(v).w1, 0.0) << v;
+  }
+  for (int32_t v : {100, 101, 2147483647}) {
+    EXPECT_EQ(model.pairFor(v).w0, 0.0) << v;
+    EXPECT_EQ(model.pairFor(v).w1, 1.0) << v;
+  }
+}
+
+TEST(DifferenceModel, SumsProductsOfTheFirstAndSecondCount) {
+  const DifferenceEmissionModel model = prepared(5, 2, 1);
+  // Entry 99 has the single term with first count 99 and second count 0.
+  EXPECT_EQ(model.backgroundDifferenceTable()[99], poisson(99, 1) * poisson(0, 1));
+  EXPECT_EQ(model.foregroundDifferenceTable()[99], poisson(99, 5) * poisson(0, 2));
+  // Entry 98: two terms, added in ascending order of the second count.
+  EXPECT_EQ(model.foregroundDifferenceTable()[98], 0.0 + poisson(98, 5) * poisson(0, 2) + poisson(99, 5) * poisson(1, 2));
+  const double b = model.backgroundDifferenceTable()[3], f = model.foregroundDifferenceTable()[3];
+  EXPECT_EQ(model.pairFor(3).w0, b / (b + f));
+  EXPECT_EQ(model.pairFor(3).w1, 1.0 - b / (b + f));
+}
+
+TEST(DifferenceModel, LeansAsTheRatesSay) {
+  const DifferenceEmissionModel equal = prepared(1, 1, 1);
+  for (int32_t v = 1; v < DifferenceTableSize; ++v) {
+    EXPECT_EQ(equal.backgroundDifferenceTable()[v], equal.foregroundDifferenceTable()[v]);
+    EXPECT_EQ(equal.pairFor(v).w0, 0.5) << v;
+  }
+  const DifferenceEmissionModel model = prepared(5, 1, 1);
+  EXPECT_GT(model.pairFor(1).w0, 0.5);
+  for (int32_t v = 2; v < DifferenceTableSize; ++v) EXPECT_LT(model.pairFor(v).w0, 0.5) << v;
+  // The value is the first count minus the second: exchanged rates lean to the background.
+  const DifferenceEmissionModel exchanged = prepared(1, 5, 1);
+  for (int32_t v = 1; v < DifferenceTableSize; ++v) EXPECT_GT(exchanged.pairFor(v).w0, 0.5) << v;
+}
+
+TEST(DifferenceModel, EntriesThatBothUnderflowStillGiveAPair) {
+  const DifferenceEmissionModel model = prepared(2e-5, 1e-5, 1e-5);
+  ASSERT_EQ(model.backgroundDifferenceTable()[99], 0.0);
+  ASSERT_EQ(model.foregroundDifferenceTable()[99], 0.0);
+  const double logBackground = logPoisson(99, 1e-5) + logPoisson(0, 1e-5);
+  const double logForeground = logPoisson(99, 2e-5) + logPoisson(0, 1e-5);
+  const EmissionPair pair = model.pairFor(99);
+  EXPECT_EQ(pair.w0, 1 / (1 + std::exp(logForeground - logBackground)));
+  EXPECT_EQ(pair.w1, 1.0 - pair.w0);
+  for (int32_t v = 1; v < DifferenceTableSize; ++v) {
+    EXPECT_FALSE(std::isnan(model.pairFor(v).w0)) << v;
+    EXPECT_LT(model.pairFor(v).w0, 0.5) << v;  // the first foreground rate is the larger
+  }
+}
