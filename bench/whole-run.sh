@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Whole-process measurements: runs tessel and tesselminus on generated
+# chromosomes and prints one markdown table row per run, with `cat` of the same
+# file and the floor that one write(2) per result line sets.
+set -euo pipefail
+export LC_ALL=C
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${TESSEL_BENCH_BUILD:-$ROOT/build-bench}
+SCRATCH=${TESSEL_BENCH_SCRATCH:-/tmp/tessel-bench}
+REPEAT=3
+BUILD_FIRST=1
+# program:variant:bins. Runs of 10^8 bins need about 4 GB of memory.
+DEFAULT_RUNS="tessel:sparse:1e6 tessel:sparse:1e7 tessel:sparse:1e8 tessel:dense:1e6 tessel:dense:1e7
+tesselminus:diff-sparse:1e6 tesselminus:diff-sparse:1e7 tesselminus:diff-sparse:1e8
+tesselminus:diff-dense:1e6 tesselminus:diff-dense:1e7 tesselminus:dense:1e7"
+QUICK_RUNS="tessel:sparse:1e6 tessel:dense:1e6 tesselminus:diff-sparse:1e6 tesselminus:diff-dense:1e6"
+RUNS=${TESSEL_BENCH_RUNS:-$DEFAULT_RUNS}
+
+usage() {
+  cat <<EOF
+usage: bench/whole-run.sh [--quick] [--runs "program:variant:bins ..."] [--repeat N]
+                          [--build DIR] [--scratch DIR] [--no-build]
+  --quick        the runs of 10^6 bins only, once each
+  --runs LIST    runs to make (default: $(echo $DEFAULT_RUNS))
+                 variants: sparse dense (tessel and tesselminus), diff-sparse diff-dense
+                 (tesselminus); bins as an integer or as 1e7
+  --repeat N     runs of each program and of cat; the best wall time is shown (default 3)
+  --build DIR    Release build to configure, build and use (default $ROOT/build-bench)
+  --scratch DIR  generated inputs and results (default /tmp/tessel-bench), kept between runs
+  --no-build     use the programs in the build folder as they are
+The same settings from the environment: TESSEL_BENCH_RUNS, TESSEL_BENCH_BUILD, TESSEL_BENCH_SCRATCH.
+EOF
+}
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --quick) RUNS=$QUICK_RUNS; REPEAT=1 ;;
+    --runs) RUNS=$2; shift ;;
+    --repeat) REPEAT=$2; shift ;;
+    --build) BUILD=$2; shift ;;
+    --scratch) SCRATCH=$2; shift ;;
+    --no-build) BUILD_FIRST=0 ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "unknown option $1" >&2; usage >&2; exit 2 ;;
+  esac
+  shift
+done
+[[ $REPEAT =~ ^[1-9][0-9]*$ ]] || { echo "invalid repeat count $REPEAT" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package time)" >&2; exit 1; }
+
+if [ "$BUILD_FIRST" = 1 ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSEL_BENCHMARKS=ON \
+    -DTESSEL_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" --target tessel tesselminus tessel-makeinput tessel-writecost >/dev/null
+fi
+BUILD_TYPE=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD/CMakeCache.txt")
+[ "$BUILD_TYPE" = Release ] || echo "warning: $BUILD is a $BUILD_TYPE build, not Release" >&2
+mkdir -p "$SCRATCH"
+BIN_SIZE=$("$BUILD/tessel-makeinput" --bin-size)
+
+now() { echo "$EPOCHREALTIME"; }
+# awk arithmetic on the shell's numbers
+calc() { awk "BEGIN { printf \"$1\", ($2) }"; }
+integer() {
+  case $1 in
+    *e*) calc "%d" "${1%e*} * 10 ^ ${1#*e}" ;;
+    *) echo "$1" ;;
+  esac
+}
+
+# The input file of a variant and size, made again when the generator is newer.
+input_for() {
+  local variant=$1 bins=$2 file="$SCRATCH/$1-$2.txt"
+  if [ ! -s "$file" ] || [ "$BUILD/tessel-makeinput" -nt "$file" ]; then
+    "$BUILD/tessel-makeinput" "$variant" "$bins" "$file" >&2
+  fi
+  echo "$file"
+}
+
+WRITE_NS=$("$BUILD/tessel-writecost" "$SCRATCH/writecost.txt")
+commit=$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)
+if [ -n "$(git -C "$ROOT" status --porcelain -- common count difference 2>/dev/null)" ]; then
+  commit="$commit, with uncommitted changes in common/ count/ difference/"
+fi
+echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "commit: $commit"
+echo "machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores," \
+  "$(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo) memory, Linux $(uname -r)"
+# The flags tessel's main was compiled with, as the Ninja build file records them.
+flags=$(awk '/^build count\/CMakeFiles\/tessel\.dir\/main\.cpp\.o:/ { found = 1 }
+             found && /^  FLAGS = / { sub(/^  FLAGS = /, ""); print; exit }' "$BUILD/build.ninja" 2>/dev/null || true)
+echo "build: $BUILD ($BUILD_TYPE${flags:+, $flags})"
+echo "scratch: $SCRATCH ($(stat -f -c %T "$SCRATCH") file system); bin size $BIN_SIZE; best of $REPEAT"
+echo "one write(2) of a short line: $WRITE_NS ns (tessel-writecost)"
+echo
+echo "| input | records | file MB | program | wall s | user s | sys s | ns/bin | peak RSS MB | B/bin" \
+  "| result lines | cat s | write floor s | wall - floor s | wall / (floor + cat) |"
+echo "|---|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+
+for run in $RUNS; do
+  IFS=: read -r program variant bins_text <<<"$run"
+  bins=$(integer "$bins_text")
+  input=$(input_for "$variant" "$bins")
+  params="$input.$program.params"
+  [ -f "$params" ] || { echo "$program does not read the variant $variant (no $params)" >&2; exit 1; }
+  bytes=$(stat -c %s "$input")
+
+  cat "$input" >/dev/null  # into the page cache
+  best_cat=
+  for _ in $(seq "$REPEAT"); do
+    t0=$(now); cat "$input" >/dev/null; t1=$(now)
+    best_cat=$(calc "%.6f" "$t1 - $t0 < ${best_cat:-1e9} ? $t1 - $t0 : ${best_cat:-1e9}")
+  done
+
+  result="$SCRATCH/$variant-$bins.$program.result"
+  best_wall= user= sys= rss=0
+  for _ in $(seq "$REPEAT"); do
+    t0=$(now)
+    status=0
+    /usr/bin/time -v -o "$SCRATCH/time.txt" "$BUILD/$program" "$input" "$params" "$result" "$BIN_SIZE" "$bins" \
+      >"$SCRATCH/console.txt" || status=$?
+    t1=$(now)
+    if [ "$status" != 0 ]; then
+      echo "$program on $input ended with status $status:" >&2
+      cat "$SCRATCH/console.txt" "$SCRATCH/time.txt" >&2
+      exit 1
+    fi
+    wall=$(calc "%.6f" "$t1 - $t0")
+    run_rss=$(sed -n 's/^\tMaximum resident set size (kbytes): //p' "$SCRATCH/time.txt")
+    [ "$run_rss" -gt "$rss" ] && rss=$run_rss
+    if [ -z "$best_wall" ] || [ "$(calc "%d" "$wall < $best_wall")" = 1 ]; then
+      best_wall=$wall
+      user=$(sed -n 's/^\tUser time (seconds): //p' "$SCRATCH/time.txt")
+      sys=$(sed -n 's/^\tSystem time (seconds): //p' "$SCRATCH/time.txt")
+    fi
+  done
+  records=$(sed -n 's/^There are \([0-9]*\) nonzero counts\.$/\1/p' "$SCRATCH/console.txt")
+  lines=$(wc -l <"$result")
+  floor=$(calc "%.6f" "$lines * $WRITE_NS / 1e9")
+
+  printf '| %s-%s | %d | %.1f | %s | %.3f | %.2f | %.2f | %.1f | %.0f | %.1f | %d | %.3f | %.3f | %.3f | %.2f |\n' \
+    "$variant" "$bins_text" "$records" "$(calc "%.3f" "$bytes / 1e6")" "$program" "$best_wall" "$user" "$sys" \
+    "$(calc "%.3f" "$best_wall * 1e9 / $bins")" "$(calc "%.3f" "$rss * 1024 / 1e6")" \
+    "$(calc "%.3f" "$rss * 1024 / $bins")" "$lines" "$best_cat" "$floor" "$(calc "%.6f" "$best_wall - $floor")" \
+    "$(calc "%.6f" "$best_wall / ($floor + $best_cat)")"
+done
