@@ -1,0 +1,280 @@
+// tesselregions end to end: result files in, BED or bedGraph and exit status out.
+#include "programs.hpp"
+#include "tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Regions = TESSELREGIONS_PROGRAM;
+
+// {file} in args and expected stands for the result file, {dir} for the folder.
+struct Case {
+  std::string name;
+  std::string result;
+  std::vector<std::string> args;
+  std::string expected;
+  int status;
+};
+
+const std::string Usage =
+    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph] [--trackline NAME]\n"
+    "\tRESULT: a result file of tessel or tesselminus,\n"
+    "\tCHROM: the chromosome name written on every line,\n"
+    "\tBINSIZE: the bin size in positions,\n"
+    "\t--bedgraph: one bedGraph line per listed bin instead of BED foreground regions,\n"
+    "\t--trackline NAME: a track line named NAME first.\n";
+
+const std::string ThreeRuns =
+    "0\t1\t0.9\t5\n"
+    "1\t0\t0.2\t1\n"
+    "2\t1\t0.8\t4\n"
+    "3\t1\t0.6\t3\n"
+    "5\t1\t0.4\t2\n";
+
+std::string malformed(int line, const std::string& problem) {
+  return "Malformed line " + std::to_string(line) + " of result file {file}: " + problem + "\n";
+}
+
+const std::vector<Case> Cases = {
+    // BED: runs, their numbering, scores and coordinates.
+    {"OneRunMeanScore", "10\t1\t0.5\t3\n11\t1\t1\t4\n12\t1\t0.75\t2\n", {"{file}", "chr1", "100"},
+     "chr1\t1000\t1300\tfg1\t750\t.\n", 0},
+    {"StateZeroAndGapsEndRuns", ThreeRuns, {"{file}", "chr2", "10"},
+     "chr2\t0\t10\tfg1\t900\t.\nchr2\t20\t40\tfg2\t700\t.\nchr2\t50\t60\tfg3\t400\t.\n", 0},
+    {"ScoreRoundsHalvesUp", "7\t1\t0.0625\t1\n", {"{file}", "chr1", "1"}, "chr1\t7\t8\tfg1\t63\t.\n", 0},
+    {"ScoreRoundsNotTruncates", "7\t1\t0.0105797\t1\n", {"{file}", "chr1", "1"}, "chr1\t7\t8\tfg1\t11\t.\n", 0},
+    {"ProbabilityOneScores1000", "4\t1\t1\t9\n5\t1\t1\t9\n", {"{file}", "chrX", "200"},
+     "chrX\t800\t1200\tfg1\t1000\t.\n", 0},
+    {"CoordinatesBeyond32Bits", "2147483647\t1\t0.5\t1\n", {"{file}", "chr1", "2147483647"},
+     "chr1\t4611686014132420609\t4611686016279904256\tfg1\t500\t.\n", 0},
+    {"BinSizeReadLikeAtoi", "1\t1\t0.5\t1\n", {"{file}", "chr1", " 25bp"}, "chr1\t25\t50\tfg1\t500\t.\n", 0},
+    {"NegativeValuesAccepted", "3\t1\t0.5\t-7\n", {"{file}", "chr1", "10"}, "chr1\t30\t40\tfg1\t500\t.\n", 0},
+    {"LastLineWithoutLineFeed", "3\t1\t0.5\t1\n4\t1\t0.5\t1", {"{file}", "chr1", "10"},
+     "chr1\t30\t50\tfg1\t500\t.\n", 0},
+    {"StateZeroOnlyGivesNothing", "3\t0\t0.5\t1\n", {"{file}", "chr1", "10"}, "", 0},
+    {"EmptyFileGivesNothing", "", {"{file}", "chr1", "10"}, "", 0},
+    {"BedTrackLine", "3\t1\t0.5\t1\n", {"{file}", "chr1", "10", "--trackline", "my run"},
+     "track name=\"my run\"\nchr1\t30\t40\tfg1\t500\t.\n", 0},
+    {"TrackLineOnEmptyFile", "", {"{file}", "chr1", "10", "--trackline", "none"}, "track name=\"none\"\n", 0},
+    // bedGraph: every listed bin, the probability as written.
+    {"BedGraphEveryListedBin", ThreeRuns, {"{file}", "chr2", "10", "--bedgraph"},
+     "chr2\t0\t10\t0.9\nchr2\t10\t20\t0.2\nchr2\t20\t30\t0.8\nchr2\t30\t40\t0.6\nchr2\t50\t60\t0.4\n", 0},
+    {"BedGraphKeepsProbabilityText", "0\t0\t1.0\t1\n1\t1\t5e-01\t1\n", {"{file}", "chr1", "10", "--bedgraph"},
+     "chr1\t0\t10\t1.0\nchr1\t10\t20\t5e-01\n", 0},
+    {"BedGraphTrackLine", "0\t0\t0.5\t1\n", {"--trackline", "p", "{file}", "chr1", "10", "--bedgraph"},
+     "track name=\"p\" type=bedGraph\nchr1\t0\t10\t0.5\n", 0},
+    {"OptionsBeforeArguments", "0\t0\t0.5\t1\n", {"--bedgraph", "{file}", "chr1", "10"}, "chr1\t0\t10\t0.5\n", 0},
+    {"TrackNameTakenAsGiven", "", {"{file}", "chr1", "10", "--trackline", "--bedgraph"},
+     "track name=\"--bedgraph\"\n", 0},
+    // Malformed result lines: the first one is named, nothing else is written.
+    {"ThreeFields", "0\t1\t0.5\t1\n1\t1\t0.5\n", {"{file}", "chr1", "10"}, malformed(2, "not four tab-separated fields"), 1},
+    {"FiveFields", "0\t1\t0.5\t1\t9\n", {"{file}", "chr1", "10"}, malformed(1, "not four tab-separated fields"), 1},
+    {"BlanksForTabs", "0 1 0.5 1\n", {"{file}", "chr1", "10"}, malformed(1, "not four tab-separated fields"), 1},
+    {"EmptyLine", "0\t1\t0.5\t1\n\n2\t1\t0.5\t1\n", {"{file}", "chr1", "10"}, malformed(2, "not four tab-separated fields"), 1},
+    {"DoubleTab", "0\t\t1\t0.5\t1\n", {"{file}", "chr1", "10"}, malformed(1, "not four tab-separated fields"), 1},
+    {"BinNotInteger", "1.5\t1\t0.5\t1\n", {"{file}", "chr1", "10"}, malformed(1, "the bin is not an integer"), 1},
+    {"BinWithPlus", "+1\t1\t0.5\t1\n", {"{file}", "chr1", "10"}, malformed(1, "the bin is not an integer"), 1},
+    {"BinNegative", "-1\t1\t0.5\t1\n", {"{file}", "chr1", "10"}, malformed(1, "the bin is negative"), 1},
+    {"BinBeyond32Bits", "2147483648\t1\t0.5\t1\n", {"{file}", "chr1", "10"}, malformed(1, "the bin is out of range"), 1},
+    {"BinRepeated", "4\t1\t0.5\t1\n4\t1\t0.5\t1\n", {"{file}", "chr1", "10"},
+     malformed(2, "the bin does not follow the bin before"), 1},
+    {"BinDecreasing", "4\t1\t0.5\t1\n5\t1\t0.5\t1\n3\t1\t0.5\t1\n", {"{file}", "chr1", "10"},
+     malformed(3, "the bin does not follow the bin before"), 1},
+    {"StateTwo", "0\t2\t0.5\t1\n", {"{file}", "chr1", "10"}, malformed(1, "the state is not 0 or 1"), 1},
+    {"StateWithLeadingZero", "0\t01\t0.5\t1\n", {"{file}", "chr1", "10"}, malformed(1, "the state is not 0 or 1"), 1},
+    {"ProbabilityWord", "0\t1\tabc\t1\n", {"{file}", "chr1", "10"}, malformed(1, "the probability is not a number"), 1},
+    {"ProbabilityHexadecimal", "0\t1\t0x1p-1\t1\n", {"{file}", "chr1", "10"}, malformed(1, "the probability is not a number"), 1},
+    {"ProbabilityZero", "0\t1\t0\t1\n", {"{file}", "chr1", "10"},
+     malformed(1, "the probability is not above 0 and at most 1"), 1},
+    {"ProbabilityAboveOne", "0\t1\t1.000001\t1\n", {"{file}", "chr1", "10"},
+     malformed(1, "the probability is not above 0 and at most 1"), 1},
+    {"ProbabilityNotANumber", "0\t1\tnan\t1\n", {"{file}", "chr1", "10"},
+     malformed(1, "the probability is not above 0 and at most 1"), 1},
+    {"ProbabilityNegative", "0\t1\t-0.5\t1\n", {"{file}", "chr1", "10"},
+     malformed(1, "the probability is not above 0 and at most 1"), 1},
+    {"ValueWithFraction", "0\t1\t0.5\t3.5\n", {"{file}", "chr1", "10"}, malformed(1, "the value is not an integer"), 1},
+    {"ValueEmpty", "0\t1\t0.5\t\n", {"{file}", "chr1", "10"}, malformed(1, "the value is not an integer"), 1},
+    {"CarriageReturn", "0\t1\t0.5\t1\r\n", {"{file}", "chr1", "10"}, malformed(1, "the value is not an integer"), 1},
+    {"ValueBeyond32Bits", "0\t1\t0.5\t-2147483649\n", {"{file}", "chr1", "10"}, malformed(1, "the value is out of range"), 1},
+    {"MalformedAfterManyGoodLines", "0\t1\t0.5\t1\n1\t1\t0.5\t1\n2\t1\t0.5\t1\n3\t1\t0.5\tx\n", {"{file}", "chr1", "10", "--bedgraph"},
+     malformed(4, "the value is not an integer"), 1},
+    // The command line.
+    {"NoArguments", "", {}, Usage, 1},
+    {"TwoArguments", "", {"{file}", "chr1"}, Usage, 1},
+    {"FourArguments", "", {"{file}", "chr1", "10", "extra"}, Usage, 1},
+    {"UnknownOption", "", {"{file}", "chr1", "10", "--bed"}, Usage, 1},
+    {"TrackLineWithoutName", "", {"{file}", "chr1", "10", "--trackline"}, Usage, 1},
+    {"RepeatedOption", "", {"{file}", "chr1", "10", "--bedgraph", "--bedgraph"}, Usage, 1},
+    {"TwoTrackLines", "", {"{file}", "chr1", "10", "--trackline", "a", "--trackline", "b"}, Usage, 1},
+    {"HelpAmongArguments", "", {"{file}", "chr1", "10", "--help"}, Usage, 1},
+    {"Help", "", {"--help"}, Usage, 0},
+    {"Version", "", {"--version"}, "tesselregions 1.0.0\n", 0},
+    {"BinSizeZero", "", {"{file}", "chr1", "0"}, "Invalid bin size 0\n", 1},
+    {"BinSizeNegative", "", {"{file}", "chr1", "-200"}, "Invalid bin size -200\n", 1},
+    {"BinSizeWord", "", {"{file}", "chr1", "abc"}, "Invalid bin size abc\n", 1},
+    {"BinSizeBeyond32Bits", "", {"{file}", "chr1", "2147483648"}, "Invalid bin size 2147483648\n", 1},
+    {"ChromosomeEmpty", "", {"{file}", "", "10"}, "Invalid chromosome name \"\"\n", 1},
+    {"ChromosomeWithBlank", "", {"{file}", "chr 1", "10"}, "Invalid chromosome name \"chr 1\"\n", 1},
+    {"ChromosomeWithTab", "", {"{file}", "chr\t1", "10"}, "Invalid chromosome name \"chr\\x091\"\n", 1},
+    {"TrackNameWithQuote", "", {"{file}", "chr1", "10", "--trackline", "a\"b"}, "Invalid track name \"a\"b\"\n", 1},
+    {"TrackNameWithLineFeed", "", {"{file}", "chr1", "10", "--trackline", "a\nb"}, "Invalid track name \"a\\x0ab\"\n", 1},
+    {"ChromosomeCheckedBeforeFile", "", {"{dir}/missing", "chr 1", "10"}, "Invalid chromosome name \"chr 1\"\n", 1},
+    // Files that cannot be read.
+    {"MissingFile", "", {"{dir}/missing", "chr1", "10"}, "Error opening result file {dir}/missing\n", 1},
+    {"Directory", "", {"{dir}", "chr1", "10"}, "Error opening result file {dir}\n", 1},
+};
+
+std::string filledIn(std::string text, const TempDir& dir) {
+  const std::string file = dir.file("counts.result");
+  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{file}", file}, {"{dir}", dir.path().string()}}) {
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+      text.replace(at, mark.size(), value);
+  }
+  return text;
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class RegionsCase : public testing::TestWithParam<Case> {};
+
+TEST_P(RegionsCase, PrintsAndExits) {
+  const Case& c = GetParam();
+  TempDir dir;
+  writeFile(dir.file("counts.result"), c.result);
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args) args.push_back(filledIn(arg, dir));
+  const Outcome outcome = runIn(dir, Regions, args);
+  EXPECT_EQ(outcome.out, filledIn(c.expected, dir));
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_EQ(outcome.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegionsCase, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(RegionsOutput, FullStandardOutputIsRefusedOnStandardError) {
+  TempDir dir;
+  writeFile(dir.file("counts.result"), "0\t1\t0.5\t1\n");
+  const Outcome outcome = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" counts.result chr1 10 >/dev/full", Regions});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "tesselregions: unable to write standard output\n");
+}
+
+// The browser rules, checked on the output for the bundled example.
+std::vector<std::vector<std::string>> tabFields(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::istringstream fieldsIn(line);
+    for (std::string field; std::getline(fieldsIn, field, '\t');) fields.push_back(field);
+    lines.push_back(fields);
+  }
+  return lines;
+}
+
+bool isDecimal(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+         (text == "0" || text[0] != '0');
+}
+
+constexpr int64_t BinSize = 200;
+constexpr int64_t Bins = 5000;
+
+// Checks fields 1 to 3 of one line and its order against the line before; the
+// end of the line is kept in *previousEnd.
+void expectInterval(const std::vector<std::string>& fields, int64_t* previousEnd, bool maySpanBins) {
+  ASSERT_GE(fields.size(), 3u);
+  EXPECT_EQ(fields[0], "chr1");
+  ASSERT_TRUE(isDecimal(fields[1])) << fields[1];
+  ASSERT_TRUE(isDecimal(fields[2])) << fields[2];
+  const int64_t start = std::stoll(fields[1]), end = std::stoll(fields[2]);
+  EXPECT_LT(start, end);
+  EXPECT_GE(start, *previousEnd) << "unsorted or overlapping at " << start;
+  EXPECT_LE(end, Bins * BinSize);
+  EXPECT_EQ(start % BinSize, 0);
+  EXPECT_EQ(end % BinSize, 0);
+  if (!maySpanBins) {
+    EXPECT_EQ(end - start, BinSize);
+  }
+  *previousEnd = end;
+}
+
+class ExampleRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveCommand("faketime")) GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
+    const std::string examples = std::string(TESSEL_SOURCE_DIR) + "/examples/";
+    const Outcome run = runIn(dir, TESSEL_PROGRAM,
+                              {examples + "counts.txt", examples + "tessel.params", "counts.result", "200", "5000"},
+                              frozenAt(FrozenTime));
+    ASSERT_EQ(run.status, 0) << run.out;
+    result = tabFields(readFile(dir.file("counts.result")));
+    ASSERT_FALSE(result.empty());
+  }
+
+  // The drawn state of each bin listed in the result file, -1 for the others.
+  std::vector<int> statesByBin() const {
+    std::vector<int> states(Bins, -1);
+    for (const auto& line : result) states.at(std::stoul(line.at(0))) = std::stoi(line.at(1));
+    return states;
+  }
+
+  TempDir dir;
+  std::vector<std::vector<std::string>> result;
+};
+
+TEST_F(ExampleRun, BedFollowsTheBrowserRulesAndCoversExactlyTheDrawnForeground) {
+  const Outcome bed = runIn(dir, Regions, {"counts.result", "chr1", "200"});
+  ASSERT_EQ(bed.status, 0) << bed.out;
+  const auto lines = tabFields(bed.out);
+  ASSERT_FALSE(lines.empty());
+  const std::vector<int> states = statesByBin();
+  std::vector<int> covered(Bins, 0);
+  int64_t previousEnd = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const auto& fields = lines[k];
+    ASSERT_EQ(fields.size(), 6u) << "line " << k + 1;
+    const int64_t before = previousEnd;
+    expectInterval(fields, &previousEnd, true);
+    if (k > 0) {
+      EXPECT_GT(std::stoll(fields[1]), before) << "regions that touch are one region";
+    }
+    EXPECT_EQ(fields[3], "fg" + std::to_string(k + 1));
+    ASSERT_TRUE(isDecimal(fields[4])) << fields[4];
+    EXPECT_LE(std::stoi(fields[4]), 1000);
+    EXPECT_EQ(fields[5], ".");
+    for (int64_t bin = std::stoll(fields[1]) / BinSize; bin < std::stoll(fields[2]) / BinSize; ++bin) covered[bin] = 1;
+  }
+  for (int64_t bin = 0; bin < Bins; ++bin)
+    EXPECT_EQ(covered[bin], states[bin] == 1 ? 1 : 0) << "bin " << bin;
+}
+
+TEST_F(ExampleRun, BedGraphFollowsTheBrowserRulesWithOneLinePerListedBin) {
+  const Outcome graph = runIn(dir, Regions, {"counts.result", "chr1", "200", "--bedgraph", "--trackline", "example"});
+  ASSERT_EQ(graph.status, 0) << graph.out;
+  auto lines = tabFields(graph.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), std::vector<std::string>{"track name=\"example\" type=bedGraph"});
+  lines.erase(lines.begin());
+  ASSERT_EQ(lines.size(), result.size());
+  int64_t previousEnd = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const auto& fields = lines[k];
+    ASSERT_EQ(fields.size(), 4u) << "line " << k + 2;
+    expectInterval(fields, &previousEnd, false);
+    EXPECT_EQ(std::stoll(fields[1]), std::stoll(result[k][0]) * BinSize);
+    EXPECT_EQ(fields[3], result[k][2]);
+    const double probability = std::stod(fields[3]);
+    EXPECT_GT(probability, 0.0);
+    EXPECT_LE(probability, 1.0);
+  }
+}
+
+}  // namespace
