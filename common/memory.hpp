@@ -1,15 +1,16 @@
-// The per-bin arrays: one allocation each, released by the caller with releaseBins.
+// The per-bin arrays: one zero-filled mapping each, on transparent huge pages
+// where the array is large, released by the caller with releaseBins.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Uninitialised room for count elements of elementSize bytes; ends the process
+// Room for count elements of elementSize bytes, every byte 0; ends the process
 // with one line when it cannot be had.
-void* allocateBinBytes(int32_t count, size_t elementSize, bool zeroed);
+void* allocateBinBytes(int32_t count, size_t elementSize);
 void releaseBins(void* bins);
 
 template <class T>
-T* allocateBins(int32_t count, bool zeroed = false) {
-  return static_cast<T*>(allocateBinBytes(count, sizeof(T), zeroed));
+T* allocateBins(int32_t count) {
+  return static_cast<T*>(allocateBinBytes(count, sizeof(T)));
 }

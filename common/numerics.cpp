@@ -29,26 +29,6 @@ double logPoisson(int32_t k, double lambda) {
   return a - gammaln(kd + 1.0);
 }
 
-namespace {
-
-// component x multiplier, wrapped to 32 bits, then its remainder by the modulus
-// (truncating division, so the remainder keeps the product's sign).
-inline int32_t congruentialStep(int32_t component, uint32_t multiplier, int32_t modulus) {
-  int32_t product = static_cast<int32_t>(static_cast<uint32_t>(component) * multiplier);
-  return product % modulus;
-}
-
-}  // namespace
-
-double unran(int32_t* s1, int32_t* s2, int32_t* s3) {
-  *s1 = congruentialStep(*s1, 171, 30269);
-  *s2 = congruentialStep(*s2, 172, 30307);
-  *s3 = congruentialStep(*s3, 170, 30323);
-  double x = *s1 / 30269.0 + *s2 / 30307.0;
-  x = x + *s3 / 30323.0;
-  return x - std::floor(x);
-}
-
 void seedClock() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
 
 void seedGenerator(int32_t* s1, int32_t* s2, int32_t* s3) {

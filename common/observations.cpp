@@ -4,6 +4,7 @@
 #include "console.hpp"
 #include "lines.hpp"
 
+#include <charconv>
 #include <limits>
 #include <new>
 #include <sstream>
@@ -16,6 +17,59 @@ bool parseObservationLine(std::string_view line, int32_t* binIndex, double* valu
   if (!(in >> index >> number)) return false;
   *binIndex = index;
   *value = number;
+  return true;
+}
+
+namespace {
+
+inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool scanObservationLine(std::string_view line, int32_t* binIndex, double* value) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p < end && isBlank(*p)) ++p;
+
+  // The index: an optional minus and at most nine digits, so it cannot overflow.
+  const bool negativeIndex = p < end && *p == '-';
+  if (negativeIndex) ++p;
+  const char* digits = p;
+  int32_t index = 0;
+  while (p < end && isDigit(*p) && p - digits < 9) index = index * 10 + (*p++ - '0');
+  if (p == digits || p == end || !isBlank(*p)) return parseObservationLine(line, binIndex, value);
+  while (p < end && isBlank(*p)) ++p;
+
+  // The value: an optional minus, digits, and a fraction after a decimal point.
+  const char* number = p;
+  const bool negativeValue = p < end && *p == '-';
+  if (negativeValue) ++p;
+  digits = p;
+  int64_t whole = 0;
+  while (p < end && isDigit(*p) && p - digits < 15) whole = whole * 10 + (*p++ - '0');
+  if (p == digits) return parseObservationLine(line, binIndex, value);
+  bool fraction = false;
+  if (p < end && *p == '.') {
+    const char* point = ++p;
+    while (p < end && isDigit(*p)) ++p;
+    if (p == point) return parseObservationLine(line, binIndex, value);
+    fraction = true;
+  }
+  // What follows must end the number for stream extraction too.
+  if (p < end && !isBlank(*p) && *p != '\r') return parseObservationLine(line, binIndex, value);
+
+  double number64;
+  if (fraction) {
+    // Correctly rounded, like the strtod behind stream extraction.
+    if (std::from_chars(number, p, number64).ptr != p) return parseObservationLine(line, binIndex, value);
+  } else {
+    // At most 15 digits convert exactly; the minus applies after, so "-0" stays -0.0.
+    number64 = static_cast<double>(whole);
+    if (negativeValue) number64 = -number64;
+  }
+  *binIndex = negativeIndex ? -index : index;
+  *value = number64;
   return true;
 }
 
@@ -49,7 +103,7 @@ void readData(const std::string& name, std::vector<int32_t>& binIndices,
   LinesEnd end = forEachLine(fd, [&](std::string_view line) {
     int32_t index;
     double value;
-    if (!parseObservationLine(line, &index, &value)) return true;
+    if (!scanObservationLine(line, &index, &value)) return true;
     if (binIndices.size() == static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
       tooMany = true;
       return false;

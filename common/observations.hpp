@@ -16,6 +16,11 @@ struct ObservationList {
 // false when the line is not a record.
 bool parseObservationLine(std::string_view line, int32_t* binIndex, double* value);
 
+// The same result as parseObservationLine, fast for the common line shapes
+// (digits, blanks or tabs, a plain decimal number) and through
+// parseObservationLine for every other line.
+bool scanObservationLine(std::string_view line, int32_t* binIndex, double* value);
+
 // Appends every record of the file, in file order, writes N and prints the
 // record count line. Ends the process when the file cannot be read.
 void readData(const std::string& name, std::vector<int32_t>& binIndices,

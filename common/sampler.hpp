@@ -8,53 +8,83 @@
 #include "transition.hpp"
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 // Stands for the logarithm of zero probability in the forward values.
 inline constexpr double LogZero = -1000.0;
 
-// The background (w0) and foreground (w1) weight of one bin value.
+// The background (w0) and foreground (w1) weight of one bin value, with their
+// logarithms, which the forward filter takes where a weight is not 0.
 struct EmissionPair {
   double w0;
   double w1;
+  double logW0;
+  double logW1;
 };
 
-// An emission model provides:
-//   void prepare();                          once, before the transition values
-//   EmissionPair pairFor(int32_t v) const;   for bins 1 .. L-1 in order
-//   static void checkValue(int32_t v, int32_t bin);  refuses a stored value
-//   static constexpr const char* widthLabel, *stayLabel;  the width line's texts
+inline EmissionPair makePair(double w0, double w1) { return {w0, w1, std::log(w0), std::log(w1)}; }
+
+inline constexpr EmissionPair CertainBackground{1.0, 0.0, 0.0, -std::numeric_limits<double>::infinity()};
+inline constexpr EmissionPair CertainForeground{0.0, 1.0, -std::numeric_limits<double>::infinity(), 0.0};
+
+// What the sampler asks of a program's emission model.
 template <class Model>
 concept EmissionModel = requires(Model model, const Model constModel, int32_t value) {
-  model.prepare();
-  { constModel.pairFor(value) } -> std::same_as<EmissionPair>;
-  Model::checkValue(value, value);
-  { Model::widthLabel } -> std::convertible_to<const char*>;
+  model.prepare();                                             // once, before the transition values
+  { constModel.pairFor(value) } -> std::same_as<EmissionPair>;  // bins 1 .. L-1, in order
+  Model::checkValue(value, value);                             // ends the run for a value it refuses
+  { Model::widthLabel } -> std::convertible_to<const char*>;   // the texts of the width line
   { Model::stayLabel } -> std::convertible_to<const char*>;
 };
 
-// The bin value stored for a record: its value truncated toward zero, which must
-// fit a 32-bit signed integer.
+// The bin value stored for a record is its value truncated toward zero, which
+// must fit a 32-bit signed integer.
 inline bool fitsBinValue(double value) { return value > -2147483649.0 && value < 2147483648.0; }
 
 // Builds the bin values, refusing records outside the chromosome or whose value
-// cannot be stored.
+// cannot be stored; checkValue refuses what the model cannot weigh.
 inline int32_t* buildBinValues(int32_t count, const int32_t* binIndices, const double* values,
                                int32_t chromosomeSize, void (*checkValue)(int32_t, int32_t)) {
-  int32_t* binValues = allocateBins<int32_t>(chromosomeSize, true);
+  int32_t* binValues = allocateBins<int32_t>(chromosomeSize);
   for (int32_t k = 0; k < count; ++k) {
-    int32_t bin = binIndices[k];
+    const int32_t bin = binIndices[k];
     if (bin >= chromosomeSize || bin < 0)
       fail(formatNumber(int64_t{bin}) + " **" + formatNumber(int64_t{count}), ExitRefused);
     if (!fitsBinValue(values[k])) fail("Value out of range at bin " + formatNumber(int64_t{bin}), ExitRefused);
-    int32_t value = static_cast<int32_t>(values[k]);
+    const int32_t value = static_cast<int32_t>(values[k]);
     checkValue(value, bin);
     binValues[bin] = value;
   }
   return binValues;
 }
 
+// ln(exp(x) + 1) for x <= 0. Below -40, exp(x) is under half a unit in the last
+// place of 1, so the sum rounds to exactly 1 and its logarithm is exactly 0.
+inline double logOnePlusExp(double x) { return x < -40 ? 0.0 : std::log(std::exp(x) + 1); }
+
+// The probability that a bin is background given the log-odds of its forward
+// values and the ratio r of the transitions into the next bin's state:
+// 1 / (exp(logOdds) r + 1), with the cases whose result is exact in double
+// precision taken without an exponential.
+struct BackgroundOdds {
+  double ratio;
+  double certainBelow;  // exp(logOdds) r + 1 rounds to 1 below this
+
+  explicit BackgroundOdds(double r) : ratio(r), certainBelow(-40 - std::log(r)) {}
+
+  double probability(double logOdds) const {
+    if (logOdds < certainBelow) return 1.0;
+    if (logOdds >= 710) return 0.0;  // exp overflows to infinity
+    return 1 / (std::exp(logOdds) * ratio + 1);
+  }
+};
+
+// Fills states and probabilities for bins 0 .. chromosomeSize - 1 and hands back
+// the bin values. The probabilities array first holds the log-odds F1 - F0 of
+// each bin's forward values, the only part of them the backward pass needs.
 template <EmissionModel Model>
 void pathFinder(int32_t count, const int32_t* binIndices, const double* values, int32_t chromosomeSize,
                 int32_t* states, double* probabilities, int32_t*& binValues, Model& model,
@@ -69,57 +99,46 @@ void pathFinder(int32_t count, const int32_t* binIndices, const double* values, 
   const double stay = stayProbability(width);
   const TransitionTable T = makeTransitionTable(enterProbability(enterNumerator), stay);
   say(std::string(Model::widthLabel) + formatNumber(width) + Model::stayLabel + formatNumber(stay));
-  const double(&lnT)[2][2] = T.logT;
 
-  // F0(i) and F1(i) at 2i and 2i+1.
-  double* forward = static_cast<double*>(allocateBinBytes(L, 2 * sizeof(double), false));
-  forward[0] = 0;
-  forward[1] = LogZero;
+  // Forward: each state's log forward value anchored on the stronger of its two
+  // incoming paths, so exp never sees a positive argument.
+  const double lnT00 = T.logT[0][0], lnT01 = T.logT[0][1], lnT10 = T.logT[1][0], lnT11 = T.logT[1][1];
+  double f0 = 0, f1 = LogZero;
+  double* logOdds = probabilities;
+  logOdds[0] = f1 - f0;
   for (int32_t i = 1; i < L; ++i) {
     const EmissionPair w = model.pairFor(binValues[i]);
-    const size_t at = 2 * static_cast<size_t>(i);
-    const double f0 = forward[at - 2];
-    const double f1 = forward[at - 1];
-    const double d0 = ((lnT[1][0] + f1) - f0) - lnT[0][0];
-    const double d1 = ((lnT[1][1] + f1) - f0) - lnT[0][1];
-    double& F0 = forward[at];
-    double& F1 = forward[at + 1];
     if (w.w0 == 0) {
-      F0 = LogZero;
-      F1 = 0;
-      continue;
+      f0 = LogZero;
+      f1 = 0;
+    } else if (w.w1 == 0) {
+      f0 = 0;
+      f1 = LogZero;
+    } else {
+      const double d0 = ((lnT10 + f1) - f0) - lnT00;
+      const double d1 = ((lnT11 + f1) - f0) - lnT01;
+      const double next0 = d0 < 0 ? ((w.logW0 + f0) + lnT00) + logOnePlusExp(d0)
+                                  : ((w.logW0 + f1) + lnT10) + logOnePlusExp(-d0);
+      const double next1 = d1 < 0 ? ((w.logW1 + f0) + lnT01) + logOnePlusExp(d1)
+                                  : ((w.logW1 + f1) + lnT11) + logOnePlusExp(-d1);
+      f0 = next0;
+      f1 = next1;
     }
-    if (w.w1 == 0) {
-      F0 = 0;
-      F1 = LogZero;
-      continue;
-    }
-    // Anchor each sum of two paths on the stronger one, so exp never sees a positive argument.
-    const double lnW0 = std::log(w.w0);
-    const double lnW1 = std::log(w.w1);
-    if (d0 < 0)
-      F0 = ((lnW0 + f0) + lnT[0][0]) + std::log(std::exp(d0) + 1);
-    else
-      F0 = ((lnW0 + f1) + lnT[1][0]) + std::log(std::exp(-d0) + 1);
-    if (d1 < 0)
-      F1 = ((lnW1 + f0) + lnT[0][1]) + std::log(std::exp(d1) + 1);
-    else
-      F1 = ((lnW1 + f1) + lnT[1][1]) + std::log(std::exp(-d1) + 1);
+    logOdds[i] = f1 - f0;
   }
 
-  // Backward: each bin's background probability given the data up to it and the
-  // state drawn for the next bin, then one draw.
-  const size_t j = static_cast<size_t>(L) - 1;
-  double p0 = 1 / (std::exp(forward[2 * j + 1] - forward[2 * j]) + 1);
-  probabilities[j] = 1 - p0;
-  states[j] = p0 >= unran(&s1, &s2, &s3) ? 0 : 1;
-  for (int32_t i = L - 2; i >= 0; --i) {
-    const int s = states[i + 1];
-    const double r = T.t[1][s] / T.t[0][s];
-    const size_t at = 2 * static_cast<size_t>(i);
-    p0 = 1 / (std::exp(forward[at + 1] - forward[at]) * r + 1);
+  // Backward: one draw per bin from the last down to bin 0, each from the bin's
+  // background probability given the state drawn for the next bin.
+  const BackgroundOdds last(1.0);
+  const BackgroundOdds given[2] = {BackgroundOdds(T.t[1][0] / T.t[0][0]), BackgroundOdds(T.t[1][1] / T.t[0][1])};
+  const BackgroundOdds* odds = &last;
+  for (int32_t i = L - 1; i >= 0; --i) {
+    const double p0 = odds->probability(logOdds[i]);
     probabilities[i] = 1 - p0;
-    states[i] = p0 >= unran(&s1, &s2, &s3) ? 0 : 1;
+    advanceGenerator(&s1, &s2, &s3);
+    // Every draw lies in [0, 1], so a certain background needs no uniform number.
+    const int32_t state = p0 == 1.0 || p0 >= uniformOf(s1, s2, s3) ? 0 : 1;
+    states[i] = state;
+    odds = &given[state];
   }
-  releaseBins(forward);
 }

@@ -31,7 +31,7 @@ EmissionPair CountEmissionModel::weigh(int32_t count, double lambdaForeground, d
   } else {
     w0 = pb / (pb + pf);
   }
-  return {w0, 1 - w0};
+  return makePair(w0, 1 - w0);
 }
 
 void CountEmissionModel::checkValue(int32_t count, int32_t bin) {

@@ -24,15 +24,15 @@ class CountEmissionModel {
   // Computes the two rates, prints them, and weighs every count up to the ceiling.
   void prepare();
   EmissionPair pairFor(int32_t count) const {
-    if (count == 0) return {1.0, 0.0};
-    if (count > CountCeiling) return {0.0, 1.0};
+    if (count == 0) return CertainBackground;
+    if (count > CountCeiling) return CertainForeground;
     return pairs_[count];
   }
   // Counts cannot be negative.
   static void checkValue(int32_t count, int32_t bin);
 
   // The pair of a count from 1 to the ceiling, straight from the two Poisson
-  // probabilities.
+  // probabilities, with its logarithms.
   static EmissionPair weigh(int32_t count, double lambdaForeground, double lambdaBackground);
 
   double lambdaForeground() const { return lambdaForeground_; }

@@ -52,6 +52,6 @@ void DifferenceEmissionModel::prepare() {
     } else {
       w0 = background_[v] / (background_[v] + foreground_[v]);
     }
-    pairs_[v] = {w0, 1.0 - w0};
+    pairs_[v] = makePair(w0, 1.0 - w0);
   }
 }

@@ -22,8 +22,8 @@ class DifferenceEmissionModel {
   void prepare();
   EmissionPair pairFor(int32_t difference) const {
     // A negative difference is weighed like no difference at all.
-    if (difference <= 0) return {1.0, 0.0};
-    if (difference >= DifferenceTableSize) return {0.0, 1.0};
+    if (difference <= 0) return CertainBackground;
+    if (difference >= DifferenceTableSize) return CertainForeground;
     return pairs_[difference];
   }
   // Every difference that fits a bin can be stored.

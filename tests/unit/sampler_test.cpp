@@ -22,7 +22,7 @@ struct FixedModel {
   void prepare() { ++prepareCalls; }
   EmissionPair pairFor(int32_t value) const {
     asked.push_back(value);
-    if (value == 0) return {1.0, 0.0};
+    if (value == 0) return CertainBackground;
     return pairs.at(value);
   }
   static void checkValue(int32_t, int32_t) {}
@@ -86,7 +86,7 @@ TEST(PathFinder, TwoBinsGiveTheHandComputedProbability) {
   // enterProbability 0.1, a = 0.5; bin 1 weighs (0.25, 0.75): forward values
   // ln(0.25 x 0.9) and ln(0.75 x 0.1), so bin 1 is foreground with 0.25.
   FixedModel model;
-  model.pairs[5] = {0.25, 0.75};
+  model.pairs[5] = makePair(0.25, 0.75);
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
     const Sampled run = sample(model, {1}, {5.9}, 2, 279, 1, seed);
     EXPECT_NEAR(run.probabilities[1], 0.25, 1e-15);
@@ -98,7 +98,7 @@ TEST(PathFinder, TwoBinsGiveTheHandComputedProbability) {
 
 TEST(PathFinder, AsksForThePairOfEveryBinButTheFirstInOrder) {
   FixedModel model;
-  model.pairs = {{3, {0.5, 0.5}}, {7, {0.4, 0.6}}, {-2, {0.5, 0.5}}};
+  model.pairs = {{3, makePair(0.5, 0.5)}, {7, makePair(0.4, 0.6)}, {-2, makePair(0.5, 0.5)}};
   // Values truncate toward zero; a later record for a bin overwrites an earlier one.
   const Sampled run = sample(model, {0, 2, 3, 4, 5, 2}, {9.5, 1.0, 7.9, -0.5, -2.5, 3.2}, 7, 279, 2, 1);
   EXPECT_EQ(run.binValues, (std::vector<int32_t>{9, 0, 3, 7, 0, -2, 0}));
@@ -109,7 +109,7 @@ TEST(PathFinder, AsksForThePairOfEveryBinButTheFirstInOrder) {
 
 TEST(PathFinder, ZeroWeightsGiveCertainBins) {
   FixedModel model;
-  model.pairs = {{150, {0.0, 1.0}}, {3, {1.0, 0.0}}, {4, {0.5, 0.5}}};
+  model.pairs = {{150, makePair(0.0, 1.0)}, {3, makePair(1.0, 0.0)}, {4, makePair(0.5, 0.5)}};
   const Sampled run = sample(model, {2, 3, 4, 6, 9}, {150, 3, 4, 150, 150}, 10, 10, 4, 11);
   for (int32_t bin : {2, 6, 9}) {
     EXPECT_EQ(run.probabilities[bin], 1.0) << bin;
@@ -135,7 +135,7 @@ TEST(PathFinder, NoDataGivesBackgroundEverywhere) {
 
 TEST(PathFinder, NotANumberWeightsRunUpToTheNextCertainBin) {
   FixedModel model;
-  model.pairs = {{9, {NaN, NaN}}, {5, {0.3, 0.7}}, {150, {0.0, 1.0}}};
+  model.pairs = {{9, makePair(NaN, NaN)}, {5, makePair(0.3, 0.7)}, {150, makePair(0.0, 1.0)}};
   // Bins 2 and 3 are NaN, bin 4 weighs normally but follows NaN, bin 5 resets.
   const Sampled run = sample(model, {1, 2, 3, 4, 5, 6}, {5, 9, 5, 5, 150, 5}, 8, 10, 4, 3);
   for (int32_t bin : {2, 3, 4}) {
