@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""End-to-end tests of workflow/Snakefile: snakemake runs in a temporary folder
+under a frozen clock, and its outputs are checked against the programs run by
+hand, chromosome by chromosome, under the same frozen clock.
+
+    test_workflow.py CASE --tessel P --tesselminus P --tesselregions P
+    test_workflow.py --list        (the cases, for ctest)
+
+Exit status 0 when the case passes, 1 when it fails, 77 (skipped, with the
+reason on standard output) when snakemake, faketime or a program is missing."""
+import argparse
+import gzip
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SNAKEFILE = os.path.join(SOURCE, "workflow", "Snakefile")
+GENOME = os.path.join(SOURCE, "examples", "genome")
+FROZEN = "2026-01-01 00:00:00"
+BIN_SIZE = 200
+SKIPPED = 77
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, text):
+    if not condition:
+        raise Failure(text)
+
+
+def example_samples():
+    def genome(name):
+        return os.path.join(GENOME, name)
+    return {
+        "sampleA": {"bedgraph": genome("sampleA.bedgraph.gz"), "parameters": genome("tessel.params")},
+        "sampleB": {"bedgraph": genome("sampleB.bedgraph"), "parameters": genome("tessel.params")},
+        "contrast": {"treatment": genome("treatment.bedgraph.gz"),
+                     "control": genome("control.bedgraph.gz"),
+                     "parameters": genome("tesselminus.params")},
+    }
+
+
+class Workflow:
+    """A folder with a config file, in which snakemake runs the workflow."""
+
+    def __init__(self, folder, programs, samples, sizes=os.path.join(GENOME, "genome.sizes"), **extra):
+        self.folder, self.programs = folder, programs
+        self.config = {"bin_size": BIN_SIZE, "sizes": sizes, "frozen_time": FROZEN,
+                       "compress": True, "programs": programs, "samples": samples, **extra}
+        os.makedirs(folder, exist_ok=True)
+        # JSON is YAML too, and needs no module outside the standard library.
+        with open(os.path.join(folder, "config.json"), "w") as out:
+            json.dump(self.config, out, indent=1)
+
+    def run(self, *options):
+        return subprocess.run(
+            ["snakemake", "--snakefile", SNAKEFILE, "--directory", self.folder,
+             "--configfile", os.path.join(self.folder, "config.json"), "--cores", "2", *options],
+            capture_output=True, text=True)
+
+    def succeed(self, *options):
+        done = self.run(*options)
+        check(done.returncode == 0, f"snakemake failed ({done.returncode}):\n{done.stderr[-3000:]}")
+        return done
+
+    def path(self, *parts):
+        return os.path.join(self.folder, "results", *parts)
+
+    def outputs(self):
+        """Every output file's bytes, by path under results/."""
+        found = {}
+        root = self.path()
+        for folder, _, names in os.walk(root):
+            for name in names:
+                path = os.path.join(folder, name)
+                with open(path, "rb") as data:
+                    found[os.path.relpath(path, root)] = data.read()
+        return found
+
+
+def text(path):
+    with open(path, "rb") as raw:
+        data = raw.read()
+    return (gzip.decompress(data) if data[:2] == b"\x1f\x8b" else data).decode()
+
+
+def sizes_of(path):
+    return {chrom: int(length) for chrom, length in (line.split() for line in text(path).splitlines())}
+
+
+def bedgraph_bins(path):
+    """chrom -> {bin: value} of a bedGraph on the grid, each interval's value
+    given to every bin it covers."""
+    values = {}
+    for line in text(path).splitlines():
+        if not line or line.startswith(("track", "browser", "#")):
+            continue
+        chrom, start, end, value = line.split("\t")
+        first, last = int(start) // BIN_SIZE, -(-int(end) // BIN_SIZE)
+        for index in range(first, last):
+            values.setdefault(chrom, {})[index] = int(value)
+    return values
+
+
+def observations_by_hand(sample, chrom):
+    if "bedgraph" in sample:
+        values = bedgraph_bins(sample["bedgraph"]).get(chrom, {})
+    else:
+        treatment = bedgraph_bins(sample["treatment"]).get(chrom, {})
+        control = bedgraph_bins(sample["control"]).get(chrom, {})
+        values = {i: treatment.get(i, 0) - control.get(i, 0) for i in treatment.keys() | control.keys()}
+    return "".join(f"{i}\t{values[i]}\n" for i in sorted(values) if values[i] != 0)
+
+
+def frozen(command):
+    done = subprocess.run(["faketime", "-f", FROZEN, *command], capture_output=True,
+                          env={**os.environ, "TZ": "UTC"})
+    check(done.returncode == 0, f"{command} failed: {done.stdout!r}")
+    return done.stdout
+
+
+def clip(lines, length):
+    clipped = []
+    for line in lines.decode().splitlines(keepends=True):
+        fields = line.split("\t")
+        fields[2] = str(min(int(fields[2]), length))
+        clipped.append("\t".join(fields))
+    return "".join(clipped).encode()
+
+
+def by_hand(folder, programs, name, sample, sizes):
+    """The per-chromosome runs, done by hand: chrom -> (console, result file,
+    BED, bedGraph), the last two clipped to the chromosome's length."""
+    program = programs["tessel" if "bedgraph" in sample else "tesselminus"]
+    runs = {}
+    for chrom, length in sizes.items():
+        observations = os.path.join(folder, f"{name}.{chrom}.txt")
+        result = os.path.join(folder, f"{name}.{chrom}.result")
+        with open(observations, "w") as out:
+            out.write(observations_by_hand(sample, chrom))
+        console = frozen([program, observations, sample["parameters"], result,
+                          str(BIN_SIZE), str(-(-length // BIN_SIZE))])
+        regions = [programs["tesselregions"], result, chrom, str(BIN_SIZE)]
+        with open(result, "rb") as data:
+            runs[chrom] = (console, data.read(), clip(frozen(regions), length),
+                           clip(frozen(regions + ["--bedgraph"]), length))
+    return runs
+
+
+def case_example_matches_hand_runs(folder, programs):
+    """Per chromosome, the log and result file are the program's console and
+    result file of a run by hand; the merged outputs are the hand runs'
+    tesselregions outputs, in chromosome order; the tabix index answers."""
+    samples = example_samples()
+    workflow = Workflow(os.path.join(folder, "workflow"), programs, samples)
+    workflow.succeed()
+    sizes = sizes_of(os.path.join(GENOME, "genome.sizes"))
+    hand = os.path.join(folder, "hand")
+    os.makedirs(hand)
+    for name, sample in samples.items():
+        runs = by_hand(hand, programs, name, sample, sizes)
+        for chrom, (console, result, _, _) in runs.items():
+            with open(workflow.path(name, "runs", f"{chrom}.log"), "rb") as log:
+                check(log.read() == console, f"{name} {chrom}: log differs from the console of the hand run")
+            with open(workflow.path(name, "runs", f"{chrom}.result"), "rb") as data:
+                check(data.read() == result, f"{name} {chrom}: result file differs from the hand run")
+        for kind, column in (("regions.bed", 2), ("foreground.bedgraph", 3)):
+            merged = workflow.path(f"{name}.{kind}.gz")
+            expected = b"".join(runs[chrom][column] for chrom in sorted(sizes))
+            with open(merged, "rb") as data:
+                check(gzip.decompress(data.read()) == expected, f"{merged} differs from the hand runs")
+            check(os.path.getsize(merged + ".tbi") > 0, f"{merged}.tbi is missing")
+            query = subprocess.run(["tabix", merged, "chr2"], capture_output=True)
+            check(query.stdout == runs["chr2"][column], f"tabix {merged} chr2 gives other lines")
+    # sampleB's bedGraph has no records on chr10: a run with N = 0, not an error.
+    with open(workflow.path("sampleB", "runs", "chr10.log")) as log:
+        check(log.readline() == "There are 0 nonzero counts.\n", "sampleB chr10 is not a run with no records")
+
+
+def case_rerun_is_byte_identical(folder, programs):
+    workflow = Workflow(folder, programs, example_samples())
+    workflow.succeed()
+    first = workflow.outputs()
+    workflow.succeed("--forceall")
+    second = workflow.outputs()
+    check(first.keys() == second.keys(), "the rerun made other files")
+    for path in first:
+        check(first[path] == second[path], f"results/{path} differs in the rerun")
+
+
+def case_frozen_time_wraps_every_program_call(folder, programs):
+    """With frozen_time every program call runs under faketime; without it none
+    does, so that each run draws fresh paths."""
+    for frozen_time, expected in ((FROZEN, True), (None, False)):
+        workflow = Workflow(os.path.join(folder, str(expected)), programs, example_samples(),
+                            frozen_time=frozen_time)
+        plan = workflow.succeed("--dry-run", "--printshellcmds", "--forceall").stdout
+        commands = [line for line in plan.splitlines() if programs["tessel"] in line
+                    or programs["tesselminus"] in line or programs["tesselregions"] in line]
+        check(commands, "no program calls in the dry run")
+        for command in commands:
+            check(("faketime -f '2026-01-01 00:00:00'" in command) == expected,
+                  f"frozen_time {frozen_time}: {command}")
+
+
+def small_genome(folder, lines):
+    """A one-chromosome genome of 40 bins with the given bedGraph lines."""
+    os.makedirs(folder, exist_ok=True)
+    sizes = os.path.join(folder, "small.sizes")
+    bedgraph = os.path.join(folder, "small.bedgraph")
+    with open(sizes, "w") as out:
+        out.write("chrS\t7950\n")
+    with open(bedgraph, "w") as out:
+        out.write("".join(line + "\n" for line in lines))
+    return sizes, bedgraph
+
+
+def case_off_grid_interval_refused(folder, programs):
+    sizes, bedgraph = small_genome(folder, ["chrS\t0\t200\t3", "chrS\t400\t600\t2",
+                                            "chrS\t650\t850\t4"])
+    workflow = Workflow(os.path.join(folder, "run"), programs, sizes=sizes, samples={
+        "small": {"bedgraph": bedgraph, "parameters": os.path.join(GENOME, "tessel.params")}})
+    done = workflow.run()
+    check(done.returncode != 0, "an off-grid interval did not stop the workflow")
+    message = f"{bedgraph} line 3: interval chrS:650-850 is not on the grid of 200 bp bins"
+    check(message in done.stderr, f"message {message!r} missing from:\n{done.stderr[-3000:]}")
+    check(not os.path.exists(workflow.path("small", "runs", "chrS.result")), "a program ran")
+
+
+def case_record_beyond_chromosome_fails_with_program_message(folder, programs):
+    # 7950 bp in bins of 200 bp: bins 0 to 39, the last one partial; bin 40 lies beyond.
+    sizes, bedgraph = small_genome(folder, ["chrS\t0\t200\t3", "chrS\t8000\t8200\t5"])
+    workflow = Workflow(os.path.join(folder, "run"), programs, sizes=sizes, samples={
+        "small": {"bedgraph": bedgraph, "parameters": os.path.join(GENOME, "tessel.params")}})
+    done = workflow.run()
+    check(done.returncode != 0, "a record beyond the chromosome did not fail the workflow")
+    check("40 **2\n" in done.stderr, f"the program's message is missing from:\n{done.stderr[-3000:]}")
+    with open(workflow.path("small", "runs", "chrS.log")) as log:
+        check(log.read() == "There are 2 nonzero counts.\n40 **2\n", "the log is not the console")
+
+
+def case_names_with_blanks_and_quotes(folder, programs):
+    """Sample names and paths come from the user: quoted on every command line.
+    Also the plain (uncompressed) outputs."""
+    inputs = os.path.join(folder, "in put's")
+    sizes, bedgraph = small_genome(inputs, ["chrS\t0\t1000\t6", "chrS\t7800\t7950\t6"])
+    parameters = os.path.join(inputs, "tessel $params")
+    shutil.copy(os.path.join(GENOME, "tessel.params"), parameters)
+    sample = {"bedgraph": bedgraph, "parameters": parameters}
+    name = "o'dd \"name\" $x"
+    workflow = Workflow(os.path.join(folder, "run; dir"), programs, sizes=sizes,
+                        samples={name: sample}, compress=False)
+    workflow.succeed()
+    _, _, regions, foreground = by_hand(inputs, programs, "hand", sample, {"chrS": 7950})["chrS"]
+    for kind, expected in (("regions.bed", regions), ("foreground.bedgraph", foreground)):
+        with open(workflow.path(f"{name}.{kind}"), "rb") as data:
+            check(data.read() == expected, f"{kind} differs from the hand run")
+
+
+CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}
+
+
+def main():
+    if sys.argv[1:] == ["--list"]:
+        print(";".join(CASES))
+        return 0
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("case", choices=sorted(CASES))
+    for program in ("tessel", "tesselminus", "tesselregions"):
+        parser.add_argument("--" + program, required=True)
+    options = parser.parse_args()
+    programs = {p: getattr(options, p) for p in ("tessel", "tesselminus", "tesselregions")}
+    for tool, package in (("snakemake", "snakemake"), ("faketime", "faketime"), ("tabix", "tabix")):
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed (Debian package {package})")
+            return SKIPPED
+    for name, path in programs.items():
+        if not (path and os.access(path, os.X_OK)):
+            print(f"skipped: {name} is not built ({path!r})")
+            return SKIPPED
+    with tempfile.TemporaryDirectory(prefix="tessel-workflow-") as folder:
+        try:
+            CASES[options.case](folder, programs)
+        except Failure as failure:
+            print(f"FAILED {options.case}: {failure}")
+            return 1
+    print(f"passed {options.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,169 @@
+"""The workflow's configuration (workflow/config.yaml, or a file given with
+--configfile), checked and turned into plain values before any job runs, so
+that a wrong key or value stops the workflow with one line naming it."""
+import datetime
+import math
+import os
+import re
+import shlex
+import shutil
+from typing import NamedTuple
+
+from genomefiles import Refusal, check_name, chromosome_bins, read_sizes
+
+PROGRAMS = ("tessel", "tesselminus", "tesselregions")
+TOP_KEYS = {"samples", "bin_size", "sizes", "chromosomes", "frozen_time", "output",
+            "compress", "programs"}
+SAMPLE_KEYS = {"bedgraph", "treatment", "control", "parameters", "sizes", "bin_size",
+               "chromosomes"}
+FROZEN_FORM = re.compile(r"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")
+# Per-bin memory of a program run: its per-bin arrays (32 bytes a bin) and the
+# observation list (up to one record a bin, grown by doubling: 24 bytes).
+BYTES_PER_BIN = 56
+BASE_MEMORY_MB = 64
+
+
+class Sample(NamedTuple):
+    name: str
+    program: str              # tessel for one bedGraph, tesselminus for a pair
+    inputs: dict              # bedgraph, or treatment and control -> path
+    parameters: str
+    sizes: str
+    bin_size: int
+    chromosomes: dict         # chosen chrom -> chromosomeSize (bins), in sizes order
+    lengths: dict             # every chrom of the sizes file -> length in bp
+
+
+class Settings(NamedTuple):
+    samples: dict             # name -> Sample, in config order
+    output: str
+    programs: dict            # program name -> path
+    clock: str                # shell prefix that freezes the clock, or ""
+    compress: bool
+
+
+def fail(text):
+    raise Refusal(f"config: {text}")
+
+
+def bin_size_of(value, where):
+    if isinstance(value, bool) or not isinstance(value, int) or value <= 0 or value >= 2**31:
+        fail(f"{where}bin_size must be a positive integer below 2^31, got {value!r}")
+    return value
+
+
+def path_of(value, key, where):
+    if not isinstance(value, str) or not value:
+        fail(f"{where}{key} must be a file path, got {value!r}")
+    return value
+
+
+def chosen_chromosomes(value, lengths, sizes, bin_size, where):
+    if value is None:
+        names = list(lengths)
+    elif isinstance(value, list) and value and all(isinstance(c, str) for c in value):
+        names = [c for c in lengths if c in value]
+        for chrom in value:
+            if chrom not in lengths:
+                fail(f"{where}chromosome {chrom} is not in {sizes}")
+    else:
+        fail(f"{where}chromosomes must be a list of chromosome names, got {value!r}")
+    chromosomes = {c: chromosome_bins(lengths[c], bin_size) for c in names}
+    for chrom, bins in chromosomes.items():
+        if bins >= 2**31:
+            fail(f"{where}chromosome {chrom} has {bins} bins of {bin_size} bp, more than a run takes")
+    return chromosomes
+
+
+def sample_of(name, entry, defaults):
+    where = f"sample {name}: "
+    if not isinstance(name, str):
+        fail(f"sample name {name!r} must be text")
+    check_name(name, "sample", "config")
+    if not isinstance(entry, dict):
+        fail(f"{where}expected the keys bedgraph (or treatment and control) and parameters")
+    unknown = sorted(set(entry) - SAMPLE_KEYS)
+    if unknown:
+        fail(f"{where}unknown key {unknown[0]} (known: {', '.join(sorted(SAMPLE_KEYS))})")
+    if "bedgraph" in entry and not ({"treatment", "control"} & set(entry)):
+        program, roles = "tessel", ("bedgraph",)
+    elif {"treatment", "control"} <= set(entry) and "bedgraph" not in entry:
+        program, roles = "tesselminus", ("treatment", "control")
+    else:
+        fail(f"{where}give either bedgraph (for tessel) or treatment and control (for tesselminus)")
+    inputs = {role: path_of(entry[role], role, where) for role in roles}
+    settings = {**defaults, **{k: v for k, v in entry.items() if k in ("sizes", "bin_size", "chromosomes")}}
+    if "parameters" not in entry:
+        fail(f"{where}parameters (the {program} parameter file) is missing")
+    if "sizes" not in settings:
+        fail(f"{where}sizes (the chromosome sizes file) is missing")
+    if "bin_size" not in settings:
+        fail(f"{where}bin_size is missing")
+    sizes = path_of(settings["sizes"], "sizes", where)
+    bin_size = bin_size_of(settings["bin_size"], where)
+    lengths = read_sizes(sizes)
+    chromosomes = chosen_chromosomes(settings.get("chromosomes"), lengths, sizes, bin_size, where)
+    return Sample(name, program, inputs, path_of(entry["parameters"], "parameters", where),
+                  sizes, bin_size, chromosomes, lengths)
+
+
+def clock_of(value):
+    """The shell prefix that runs a program at a frozen absolute time, so that
+    its clock seed, and so its drawn path, is the same on every run."""
+    if value is None:
+        return ""
+    if isinstance(value, datetime.datetime):  # an unquoted time in YAML
+        value = value.strftime("%Y-%m-%d %H:%M:%S")
+    try:
+        if not (isinstance(value, str) and FROZEN_FORM.fullmatch(value)):
+            raise ValueError
+        datetime.datetime.strptime(value, "%Y-%m-%d %H:%M:%S")
+    except ValueError:
+        fail(f"frozen_time must be a time \"YYYY-MM-DD HH:MM:SS\", got {value!r}")
+    if not shutil.which("faketime"):
+        fail("frozen_time is set, but faketime is not installed (Debian package faketime)")
+    return shlex.join(["env", "TZ=UTC", "faketime", "-f", value]) + " "
+
+
+def compress_of(value):
+    """bgzip and tabix outputs: wanted (true), not wanted (false), or where both
+    tools are installed (auto)."""
+    present = bool(shutil.which("bgzip") and shutil.which("tabix"))
+    if value == "auto":
+        return present
+    if value is True and not present:
+        fail("compress is true, but bgzip and tabix are not installed (Debian package tabix)")
+    if not isinstance(value, bool):
+        fail(f"compress must be auto, true or false, got {value!r}")
+    return value
+
+
+def programs_of(value, repository):
+    if not isinstance(value, dict) or set(value) - set(PROGRAMS):
+        fail(f"programs must map some of {', '.join(PROGRAMS)} to paths, got {value!r}")
+    return {name: path_of(value.get(name, os.path.join(repository, "build", name)),
+                          f"programs: {name}", "")
+            for name in PROGRAMS}
+
+
+def settings_of(config, repository):
+    unknown = sorted(set(config) - TOP_KEYS)
+    if unknown:
+        fail(f"unknown key {unknown[0]} (known: {', '.join(sorted(TOP_KEYS))})")
+    entries = config.get("samples")
+    if not isinstance(entries, dict) or not entries:
+        fail("samples is missing or empty: give one entry per sample")
+    defaults = {k: config[k] for k in ("sizes", "bin_size", "chromosomes") if k in config}
+    output = path_of(config.get("output", "results"), "output", "")
+    return Settings(
+        samples={name: sample_of(name, entry, defaults) for name, entry in entries.items()},
+        output=os.path.normpath(output),
+        programs=programs_of(config.get("programs") or {}, repository),
+        clock=clock_of(config.get("frozen_time")),
+        compress=compress_of(config.get("compress", "auto")),
+    )
+
+
+def memory_mb(bins):
+    """A program run's memory, for schedulers: it grows with the bins."""
+    return BASE_MEMORY_MB + math.ceil(BYTES_PER_BIN * bins / 2**20)

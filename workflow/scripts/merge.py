@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""Concatenates per-chromosome BED or bedGraph files, given in the genome-wide
+order, onto standard output, with each end clipped to its chromosome's length:
+the last bin of a chromosome whose length is not a multiple of the bin size
+ends at the chromosome's end, not beyond it, as genome browsers require."""
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from genomefiles import Refusal, read_sizes  # noqa: E402
+
+
+def clipped(line, sizes, where):
+    fields = line.split("\t")
+    if len(fields) < 3 or fields[0] not in sizes:
+        raise Refusal(f"{where}: not a line of a known chromosome: {line.rstrip()!r}")
+    length = sizes[fields[0]]
+    if int(fields[2]) > length:
+        fields[2] = str(length)
+    return "\t".join(fields)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--sizes", required=True, help="chromosome sizes file (chrom, length)")
+    parser.add_argument("inputs", nargs="*", help="per-chromosome files, in output order")
+    options = parser.parse_args()
+    try:
+        sizes = read_sizes(options.sizes)
+        out = sys.stdout
+        for path in options.inputs:
+            with open(path) as lines:
+                for number, line in enumerate(lines, 1):
+                    out.write(clipped(line, sizes, f"{path} line {number}"))
+        out.flush()
+        return 0
+    except Refusal as refusal:
+        print(refusal, file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
