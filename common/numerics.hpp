@@ -18,6 +18,23 @@ inline void advanceGenerator(int32_t* s1, int32_t* s2, int32_t* s3) {
   *s3 = static_cast<int32_t>(static_cast<uint32_t>(*s3) * 170u) % 30323;
 }
 
+// k steps of one component at once: its multiplier raised to the k-th power
+// modulo the modulus. Valid once the component lies strictly within its
+// modulus (after the first draw), where each step keeps the component's sign
+// and the magnitude follows the plain recurrence.
+inline int32_t jumpComponent(int32_t component, int64_t multiplier, int64_t modulus, uint32_t k) {
+  int64_t factor = 1;
+  for (int64_t base = multiplier; k != 0; k >>= 1, base = base * base % modulus)
+    if (k & 1) factor = factor * base % modulus;
+  return static_cast<int32_t>(component * factor % modulus);
+}
+
+inline void advanceGeneratorBy(uint32_t k, int32_t* s1, int32_t* s2, int32_t* s3) {
+  *s1 = jumpComponent(*s1, 171, 30269, k);
+  *s2 = jumpComponent(*s2, 172, 30307, k);
+  *s3 = jumpComponent(*s3, 170, 30323, k);
+}
+
 // The fractional part of the sum of the three components over their moduli.
 inline double uniformOf(int32_t s1, int32_t s2, int32_t s3) {
   double x = s1 / 30269.0 + s2 / 30307.0;

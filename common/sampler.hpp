@@ -7,6 +7,7 @@
 #include "numerics.hpp"
 #include "transition.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -34,7 +35,7 @@ inline constexpr EmissionPair CertainForeground{0.0, 1.0, -std::numeric_limits<d
 template <class Model>
 concept EmissionModel = requires(Model model, const Model constModel, int32_t value) {
   model.prepare();                                             // once, before the transition values
-  { constModel.pairFor(value) } -> std::same_as<EmissionPair>;  // bins 1 .. L-1, in order
+  { constModel.pairFor(value) } -> std::convertible_to<EmissionPair>;  // bins 1 .. L-1, in order
   Model::checkValue(value, value);                             // ends the run for a value it refuses
   { Model::widthLabel } -> std::convertible_to<const char*>;   // the texts of the width line
   { Model::stayLabel } -> std::convertible_to<const char*>;
@@ -107,7 +108,7 @@ void pathFinder(int32_t count, const int32_t* binIndices, const double* values, 
   double* logOdds = probabilities;
   logOdds[0] = f1 - f0;
   for (int32_t i = 1; i < L; ++i) {
-    const EmissionPair w = model.pairFor(binValues[i]);
+    const EmissionPair& w = model.pairFor(binValues[i]);
     if (w.w0 == 0) {
       f0 = LogZero;
       f1 = 0;
@@ -133,6 +134,16 @@ void pathFinder(int32_t count, const int32_t* binIndices, const double* values, 
   const BackgroundOdds given[2] = {BackgroundOdds(T.t[1][0] / T.t[0][0]), BackgroundOdds(T.t[1][1] / T.t[0][1])};
   const BackgroundOdds* odds = &last;
   for (int32_t i = L - 1; i >= 0; --i) {
+    if (odds == &given[0] && logOdds[i] < given[0].certainBelow) {
+      // A stretch of certain background below a background bin: probability 0
+      // and state 0 for each, and the generator jumps over their draws.
+      const int32_t top = i;
+      while (i > 0 && logOdds[i - 1] < given[0].certainBelow) --i;
+      std::fill(probabilities + i, probabilities + top + 1, 0.0);
+      std::fill(states + i, states + top + 1, 0);
+      advanceGeneratorBy(static_cast<uint32_t>(top - i + 1), &s1, &s2, &s3);
+      continue;
+    }
     const double p0 = odds->probability(logOdds[i]);
     probabilities[i] = 1 - p0;
     advanceGenerator(&s1, &s2, &s3);

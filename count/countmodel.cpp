@@ -15,6 +15,8 @@ void CountEmissionModel::prepare() {
   say("lambda foreground = " + formatNumber(lambdaForeground_) + ", lambda background = " +
       formatNumber(lambdaBackground_));
   // The pair depends on the count alone: weigh each count once.
+  pairs_[0] = CertainBackground;
+  pairs_[CountCeiling + 1] = CertainForeground;
   for (int32_t count = 1; count <= CountCeiling; ++count)
     pairs_[count] = weigh(count, lambdaForeground_, lambdaBackground_);
 }

@@ -4,6 +4,7 @@
 
 #include "sampler.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 // Counts above this are certainly foreground; the ceiling itself is still weighed.
@@ -23,11 +24,9 @@ class CountEmissionModel {
 
   // Computes the two rates, prints them, and weighs every count up to the ceiling.
   void prepare();
-  EmissionPair pairFor(int32_t count) const {
-    if (count == 0) return CertainBackground;
-    if (count > CountCeiling) return CertainForeground;
-    return pairs_[count];
-  }
+  // 0 is certainly background, counts above the ceiling certainly foreground.
+  // (Negative counts never reach the model: checkValue refuses them.)
+  const EmissionPair& pairFor(int32_t count) const { return pairs_[std::clamp(count, 0, CountCeiling + 1)]; }
   // Counts cannot be negative.
   static void checkValue(int32_t count, int32_t bin);
 
@@ -43,5 +42,5 @@ class CountEmissionModel {
   int32_t multiplier_;
   double lambdaForeground_ = 0;
   double lambdaBackground_ = 0;
-  EmissionPair pairs_[CountCeiling + 1] = {};
+  EmissionPair pairs_[CountCeiling + 2] = {};  // every count to the ceiling, then one for all above
 };

@@ -42,6 +42,8 @@ void DifferenceEmissionModel::prepare() {
     for (int32_t j = 0; j <= DifferenceTableSize - 1 - k; ++j) sum += poissonFirst_[k + j] * poissonSecond_[j];
     foreground_[k] = sum;
   }
+  pairs_[0] = CertainBackground;
+  pairs_[DifferenceTableSize] = CertainForeground;
   for (int32_t v = 1; v < DifferenceTableSize; ++v) {
     double w0;
     if (background_[v] == 0 && foreground_[v] == 0) {

@@ -5,6 +5,7 @@
 
 #include "sampler.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 // Entries of each table, for the differences 0 to 99; 100 and above are
@@ -20,11 +21,10 @@ class DifferenceEmissionModel {
 
   // Fills the Poisson tables, the two difference tables and the pairs.
   void prepare();
-  EmissionPair pairFor(int32_t difference) const {
-    // A negative difference is weighed like no difference at all.
-    if (difference <= 0) return CertainBackground;
-    if (difference >= DifferenceTableSize) return CertainForeground;
-    return pairs_[difference];
+  // 0 and every negative difference are certainly background, differences from
+  // the table size up certainly foreground.
+  const EmissionPair& pairFor(int32_t difference) const {
+    return pairs_[std::clamp(difference, 0, DifferenceTableSize)];
   }
   // Every difference that fits a bin can be stored.
   static void checkValue(int32_t, int32_t) {}
@@ -39,5 +39,5 @@ class DifferenceEmissionModel {
   double poissonSecond_[DifferenceTableSize] = {};
   double background_[DifferenceTableSize] = {};
   double foreground_[DifferenceTableSize] = {};
-  EmissionPair pairs_[DifferenceTableSize] = {};
+  EmissionPair pairs_[DifferenceTableSize + 1] = {};  // every difference in the tables, then one for all above
 };

@@ -115,3 +115,17 @@ TEST(SeedGenerator, TakesThreeRandValuesInOrder) {
   EXPECT_EQ(s.s2, b - 1);
   EXPECT_EQ(s.s3, c);
 }
+
+TEST(AdvanceGeneratorBy, JumpsLikeThatManySingleSteps) {
+  // Valid once each component lies within its modulus, as after the first draw.
+  const State starts[] = {{1, 1, 1}, {30268, -30306, 30322}, {-5, 0, 17}, {12345, 23456, -30000}};
+  for (const State& start : starts)
+    for (uint32_t k : {0u, 1u, 2u, 7u, 100u, 65537u, 1000003u}) {
+      State stepped = start, jumped = start;
+      for (uint32_t i = 0; i < k; ++i) advanceGenerator(&stepped.s1, &stepped.s2, &stepped.s3);
+      advanceGeneratorBy(k, &jumped.s1, &jumped.s2, &jumped.s3);
+      EXPECT_EQ(jumped.s1, stepped.s1) << k;
+      EXPECT_EQ(jumped.s2, stepped.s2) << k;
+      EXPECT_EQ(jumped.s3, stepped.s3) << k;
+    }
+}
