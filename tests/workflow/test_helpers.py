@@ -12,6 +12,7 @@ import unittest
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPTS = os.path.join(SOURCE, "workflow", "scripts")
 sys.path.insert(0, SCRIPTS)
+sys.dont_write_bytecode = True  # no __pycache__ folders in the source tree
 from configuration import settings_of  # noqa: E402
 from genomefiles import Refusal  # noqa: E402
 

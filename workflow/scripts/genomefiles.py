@@ -76,23 +76,25 @@ def is_header(fields):
 
 
 def records(path):
-    """(line number, chrom, start, end, value text) of each interval of a
+    """(line number, chrom, start, end, value text, value) of each interval of a
     bedGraph; blank lines and track, browser and '#' lines are skipped."""
     for number, line in numbered_lines(path):
         fields = line.split()
         if not fields or is_header(fields):
             continue
-        where = f"{path} line {number}"
         if len(fields) < 4:
-            raise Refusal(f"{where}: expected chrom, start, end and value, got {line!r}")
-        chrom, start, end, value = fields[:4]
+            raise Refusal(f"{path} line {number}: expected chrom, start, end and value, got {line!r}")
+        chrom, start, end, text = fields[:4]
         if not (COORDINATE.fullmatch(start) and COORDINATE.fullmatch(end)):
-            raise Refusal(f"{where}: start and end must be non-negative integers, got {start} and {end}")
-        if not NUMBER.fullmatch(value) or not math.isfinite(float(value)):
-            raise Refusal(f"{where}: value {value} is not a finite decimal number")
-        if int(end) <= int(start):
-            raise Refusal(f"{where}: interval {chrom}:{start}-{end} is empty")
-        yield number, chrom, int(start), int(end), value
+            raise Refusal(f"{path} line {number}: start and end must be non-negative integers, "
+                          f"got {start} and {end}")
+        value = float(text) if NUMBER.fullmatch(text) else math.nan
+        if not math.isfinite(value):
+            raise Refusal(f"{path} line {number}: value {text} is not a finite decimal number")
+        start, end = int(start), int(end)
+        if end <= start:
+            raise Refusal(f"{path} line {number}: interval {chrom}:{start}-{end} is empty")
+        yield number, chrom, start, end, text, value
 
 
 class BinReader:
@@ -116,31 +118,33 @@ class BinReader:
 
     def bins(self, path):
         seen = {}
-        for number, chrom, start, end, value in records(path):
-            where = f"{path} line {number}"
-            if chrom not in self.sizes:
-                raise Refusal(f"{where}: chromosome {chrom} is not in {self.sizes_path}")
-            length = self.sizes[chrom]
-            if start % self.bin_size or (end % self.bin_size and end != length):
-                raise Refusal(f"{where}: interval {chrom}:{start}-{end} is not on the grid of "
-                              f"{self.bin_size} bp bins")
+        size = self.bin_size
+        for number, chrom, start, end, text, value in records(path):
+            length = self.sizes.get(chrom)
+            if length is None:
+                raise Refusal(f"{path} line {number}: chromosome {chrom} is not in {self.sizes_path}")
+            if start % size or (end % size and end != length):
+                raise Refusal(f"{path} line {number}: interval {chrom}:{start}-{end} is not on the "
+                              f"grid of {size} bp bins")
             if chrom not in self.chosen:
                 continue
-            count = chromosome_bins(length, self.bin_size)
-            first, last = start // self.bin_size, chromosome_bins(end, self.bin_size)
-            covered = seen.setdefault(chrom, bytearray(count))
+            count = chromosome_bins(length, size)
+            first, last = start // size, chromosome_bins(end, size)
+            covered = seen.get(chrom)
+            if covered is None:
+                covered = seen[chrom] = bytearray(count)
             inside = min(last, count)
             if first < inside:
                 if covered.find(1, first, inside) != -1:
-                    raise Refusal(f"{where}: interval {chrom}:{start}-{end} overlaps an earlier line")
+                    raise Refusal(f"{path} line {number}: interval {chrom}:{start}-{end} overlaps "
+                                  "an earlier line")
                 covered[first:inside] = b"\x01" * (inside - first)
-            if float(value) == 0:
+            if value == 0:
                 continue
             for index in range(first, inside):
-                yield chrom, index, value
+                yield chrom, index, text
             if last > count:
-                yield chrom, max(first, count), value
-
+                yield chrom, max(first, count), text
 
 def merged_order(chromosomes):
     """The order of chromosomes in a genome-wide output: by name, byte by byte,

@@ -8,6 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ folders in the source tree
 from genomefiles import Refusal, read_sizes  # noqa: E402
 
 

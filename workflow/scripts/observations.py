@@ -11,6 +11,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ folders in the source tree
 from genomefiles import INTEGER, BinReader, Refusal, read_sizes  # noqa: E402
 
 BATCH = 65536  # lines held per chromosome before they are appended to its file
