@@ -59,7 +59,6 @@ BUILD_TYPE=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD/CMakeCache.txt")
 mkdir -p "$SCRATCH"
 BIN_SIZE=$("$BUILD/tessel-makeinput" --bin-size)
 
-now() { echo "$EPOCHREALTIME"; }
 # awk arithmetic on the shell's numbers
 calc() { awk "BEGIN { printf \"$1\", ($2) }"; }
 integer() {
@@ -73,7 +72,7 @@ integer() {
 input_for() {
   local variant=$1 bins=$2 file="$SCRATCH/$1-$2.txt"
   if [ ! -s "$file" ] || [ "$BUILD/tessel-makeinput" -nt "$file" ]; then
-    "$BUILD/tessel-makeinput" "$variant" "$bins" "$file" >&2
+    "$BUILD/tessel-makeinput" "$variant" "$bins" "$file" >&2 || return 1
   fi
   echo "$file"
 }
@@ -109,18 +108,18 @@ for run in $RUNS; do
   cat "$input" >/dev/null  # into the page cache
   best_cat=
   for _ in $(seq "$REPEAT"); do
-    t0=$(now); cat "$input" >/dev/null; t1=$(now)
+    t0=$EPOCHREALTIME; cat "$input" >/dev/null; t1=$EPOCHREALTIME
     best_cat=$(calc "%.6f" "$t1 - $t0 < ${best_cat:-1e9} ? $t1 - $t0 : ${best_cat:-1e9}")
   done
 
   result="$SCRATCH/$variant-$bins.$program.result"
   best_wall= user= sys= rss=0
   for _ in $(seq "$REPEAT"); do
-    t0=$(now)
+    t0=$EPOCHREALTIME
     status=0
     /usr/bin/time -v -o "$SCRATCH/time.txt" "$BUILD/$program" "$input" "$params" "$result" "$BIN_SIZE" "$bins" \
       >"$SCRATCH/console.txt" || status=$?
-    t1=$(now)
+    t1=$EPOCHREALTIME
     if [ "$status" != 0 ]; then
       echo "$program on $input ended with status $status:" >&2
       cat "$SCRATCH/console.txt" "$SCRATCH/time.txt" >&2
