@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 std::optional<int32_t> positiveInteger(const char* text) {
   const char* p = text;
@@ -21,7 +22,26 @@ std::optional<int32_t> positiveInteger(const char* text) {
   return static_cast<int32_t>(value);
 }
 
-CommandLine readCommandLine(int argc, char** argv) {
+void answerHelpOrVersion(int argc, char** argv, const char* program, const char* usage) {
+  if (argc != 2) return;
+  if (std::string_view(argv[1]) == "--help") {
+    sayText(usage);
+    std::exit(0);
+  }
+  if (std::string_view(argv[1]) == "--version") {
+    say(std::string(program) + " " + TESSEL_VERSION);
+    std::exit(0);
+  }
+}
+
+int32_t readBinSize(const char* text) {
+  std::optional<int32_t> binSize = positiveInteger(text);
+  if (!binSize) fail(std::string("Invalid bin size ") + text, ExitRefused);
+  return *binSize;
+}
+
+CommandLine readCommandLine(int argc, char** argv, const char* program) {
+  answerHelpOrVersion(argc, argv, program, UsageText);
   if (argc < 6) {
     sayText(UsageText);
     std::exit(ExitRefused);
@@ -30,11 +50,9 @@ CommandLine readCommandLine(int argc, char** argv) {
   line.observationFile = argv[1];
   line.parameterFile = argv[2];
   line.resultFile = argv[3];
-  std::optional<int32_t> binSize = positiveInteger(argv[4]);
-  if (!binSize) fail(std::string("Invalid bin size ") + argv[4], ExitRefused);
+  line.binSize = readBinSize(argv[4]);
   std::optional<int32_t> chromosomeSize = positiveInteger(argv[5]);
   if (!chromosomeSize) fail(std::string("Invalid chromosome size ") + argv[5], ExitRefused);
-  line.binSize = *binSize;
   line.chromosomeSize = *chromosomeSize;
   return line;
 }

@@ -2,6 +2,7 @@
 #include "observations.hpp"
 
 #include "console.hpp"
+#include "input.hpp"
 #include "lines.hpp"
 
 #include <charconv>
@@ -94,13 +95,14 @@ void append(std::vector<T>& sequence, T element) {
 void readData(const std::string& name, std::vector<int32_t>& binIndices,
               std::vector<double>& values, int32_t* count) {
   const std::string cannotRead = "Error opening input file" + name;
-  int fd = openForReading(name);
-  if (fd < 0) fail(cannotRead, ExitRefused);
+  InputFile file;
+  if (!openInput(name, &file)) fail(cannotRead, ExitRefused);
 
   readingFile = &name;
   std::new_handler previous = std::set_new_handler(recordsTooLarge);
   bool tooMany = false;
-  LinesEnd end = forEachLine(fd, [&](std::string_view line) {
+  const auto readChunk = [&file](char* buffer, size_t size) { return readInput(file, buffer, size); };
+  LinesEnd end = forEachLineOf(readChunk, [&](std::string_view line) {
     int32_t index;
     double value;
     if (!scanObservationLine(line, &index, &value)) return true;
@@ -113,9 +115,10 @@ void readData(const std::string& name, std::vector<int32_t>& binIndices,
     return true;
   });
   std::set_new_handler(previous);
+  if (end == LinesEnd::ReadError && file.corrupt) fail("Corrupt or truncated gzip file " + name, ExitRefused);
   if (end == LinesEnd::ReadError) fail(cannotRead, ExitRefused);
   if (tooMany) fail("More than 2147483647 records in " + name, ExitRefused);
-  ::close(fd);
+  closeInput(file);
 
   *count = static_cast<int32_t>(binIndices.size());
   say("There are " + formatNumber(int64_t{*count}) + " nonzero counts.");

@@ -6,7 +6,7 @@
 #include "run.hpp"
 
 int main(int argc, char** argv) {
-  const CommandLine line = readCommandLine(argc, argv);
+  const CommandLine line = readCommandLine(argc, argv, "tessel");
   const ParameterList parameters = readParameters(line.parameterFile, CountParameterCount);
   const CountModelValues values = countModelValues(parameters, line.binSize);
   CountEmissionModel model(values.p1, values.p2, values.p3, values.multiplier);

@@ -7,7 +7,7 @@
 #include "run.hpp"
 
 int main(int argc, char** argv) {
-  const CommandLine line = readCommandLine(argc, argv);
+  const CommandLine line = readCommandLine(argc, argv, "tesselminus");
   const ParameterList parameters = readParameters(line.parameterFile, DifferenceParameterCount);
   const DifferenceModelValues values = differenceModelValues(parameters, line.binSize);
   printParameterLines(values);

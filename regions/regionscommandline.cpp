@@ -49,11 +49,7 @@ std::string shown(std::string_view name) {
 }  // namespace
 
 RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") usage(0);
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    say(std::string("tesselregions ") + TESSEL_VERSION);
-    std::exit(0);
-  }
+  answerHelpOrVersion(argc, argv, "tesselregions", RegionsUsageText);
 
   RegionsCommandLine line;
   std::vector<const char*> positional;
@@ -75,9 +71,7 @@ RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
   line.chromosome = positional[1];
   if (!isChromosomeName(line.chromosome))
     fail("Invalid chromosome name \"" + shown(line.chromosome) + "\"", ExitRefused);
-  std::optional<int32_t> binSize = positiveInteger(positional[2]);
-  if (!binSize) fail(std::string("Invalid bin size ") + positional[2], ExitRefused);
-  line.binSize = *binSize;
+  line.binSize = readBinSize(positional[2]);
   if (line.trackName && !isTrackName(*line.trackName))
     fail("Invalid track name \"" + shown(*line.trackName) + "\"", ExitRefused);
   return line;

@@ -1,0 +1,109 @@
+// Gzip-compressed observation files: read transparently, refused when damaged.
+#include "programs.hpp"
+#include "tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+namespace {
+
+const std::string Examples = std::string(TESSEL_SOURCE_DIR) + "/examples/";
+
+struct Program {
+  std::string name, path, observations, parameters;
+};
+
+const Program Programs[] = {
+    {"tessel", TESSEL_PROGRAM, Examples + "counts.txt", Examples + "tessel.params"},
+    {"tesselminus", TESSELMINUS_PROGRAM, Examples + "differences.txt", Examples + "tesselminus.params"},
+};
+
+// One gzip member holding text.
+std::string gzipped(const std::string& text) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, text.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+class Gzip : public testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    if (!haveCommand("faketime")) GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
+  }
+  Outcome run(const std::string& observations, const std::string& result) {
+    return runIn(dir, GetParam().path, {observations, GetParam().parameters, result, "200", "5000"},
+                 frozenAt(FrozenTime));
+  }
+  TempDir dir;
+};
+
+TEST_P(Gzip, CompressedFilesGiveTheSameRunAsPlainText) {
+  const std::string text = readFile(GetParam().observations);
+  writeFile(dir.file("plain.txt"), text);
+  writeFile(dir.file("one.gz"), gzipped(text));
+  // Several members, as bgzip writes: split inside a line.
+  const size_t half = text.size() / 2 + 3;
+  writeFile(dir.file("members.gz"), gzipped(text.substr(0, half)) + gzipped("") + gzipped(text.substr(half)));
+
+  const Outcome plain = run("plain.txt", "plain.res");
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  for (const char* name : {"one.gz", "members.gz"}) {
+    const Outcome compressed = run(name, std::string(name) + ".res");
+    EXPECT_EQ(compressed.status, 0) << name;
+    EXPECT_EQ(compressed.out, plain.out) << name;
+    EXPECT_EQ(readFile(dir.file(std::string(name) + ".res")), readFile(dir.file("plain.res"))) << name;
+  }
+}
+
+TEST_P(Gzip, DamagedFilesAreRefusedNotReadShort) {
+  const std::string compressed = gzipped(readFile(GetParam().observations));
+  std::string flipped = compressed;
+  for (size_t i = 40; i < 60; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x55);
+  const std::pair<std::string, std::string> damaged[] = {
+      {"cut.gz", compressed.substr(0, compressed.size() / 2)},
+      {"tail.gz", compressed.substr(0, compressed.size() - 4)},  // the length check is missing
+      {"flipped.gz", flipped},
+      {"garbage.gz", compressed + "trailing text"},
+      {"header.gz", "\x1f\x8b"},
+  };
+  const std::string before = GetParam().name == "tesselminus" ? "1 6 1 1\n800 4\n" : "";
+  for (const auto& [name, content] : damaged) {
+    writeFile(dir.file(name), content);
+    writeFile(dir.file("res"), "old result\n");
+    const Outcome refused = run(name, "res");
+    EXPECT_EQ(refused.out, before + "Corrupt or truncated gzip file " + name + "\n") << name;
+    EXPECT_EQ(refused.status, 1) << name;
+    EXPECT_EQ(readFile(dir.file("res")), "old result\n") << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Gzip, testing::ValuesIn(Programs),
+                         [](const testing::TestParamInfo<Program>& info) { return info.param.name; });
+
+TEST(HelpAndVersion, AnswerAloneAndExitZero) {
+  TempDir dir;
+  for (const Program& p : Programs) {
+    Outcome help = runIn(dir, p.path, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, "5 options need to be specified:\n\tinput file name,\n\tinformation file name,\n"
+                        "\toutputfile name,\n\tbin size,\n\tchromosome size.\n");
+    Outcome version = runIn(dir, p.path, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, p.name + " 1.0.0\n");
+    // Not alone: the usual short command line.
+    Outcome other = runIn(dir, p.path, {"--version", "x"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.out, help.out);
+  }
+}
+
+}  // namespace
