@@ -157,7 +157,8 @@ class Configuration(Folder):
     def settings(self, **changes):
         params = self.write("tessel.params", "279\n50\n10\n2000\n0\n1\n")
         config = {"bin_size": 200, "sizes": self.sizes,
-                  "samples": {"s": {"bedgraph": "s.bedgraph", "parameters": params}}}
+                  "samples": {"s": {"bedgraph": "s.bedgraph", "parameters": params}},
+                  "programs": {"tessel": sys.executable, "tesselregions": sys.executable}}
         config.update(changes)
         return settings_of(config, repository="/repo")
 
@@ -165,7 +166,8 @@ class Configuration(Folder):
         settings = self.settings(chromosomes=["chrT"], frozen_time="2026-01-01 00:00:00")
         sample = settings.samples["s"]
         self.assertEqual((sample.program, sample.chromosomes), ("tessel", {"chrT": 5}))
-        self.assertEqual(settings.programs["tesselregions"], "/repo/build/tesselregions")
+        # tesselminus is not needed by these samples: its default path is not checked.
+        self.assertEqual(settings.programs["tesselminus"], "/repo/build/tesselminus")
         self.assertEqual(settings.clock, "env TZ=UTC faketime -f '2026-01-01 00:00:00' ")
         self.assertEqual(self.settings().clock, "")
 
@@ -188,6 +190,10 @@ class Configuration(Folder):
             ({"frozen_time": "2026-13-01 00:00:00"}, "config: frozen_time must be a time \"YYYY-MM-DD HH:MM:SS\""),
             ({"compress": "yes"}, "config: compress must be auto, true or false, got 'yes'"),
             ({"programs": {"tesel": "x"}}, "config: programs must map some of tessel, tesselminus, tesselregions"),
+            ({"programs": {"tessel": sys.executable}},
+             "config: programs: tesselregions: /repo/build/tesselregions is not an executable file"),
+            ({"programs": {"tessel": SCRIPTS, "tesselregions": sys.executable}},
+             f"config: programs: tessel: {SCRIPTS} is not an executable file"),
         ]
         for changes, message in cases:
             with self.subTest(changes):

@@ -138,12 +138,18 @@ def compress_of(value):
     return value
 
 
-def programs_of(value, repository):
+def programs_of(value, repository, needed):
+    """Each program's path; those the samples need must be executable files."""
     if not isinstance(value, dict) or set(value) - set(PROGRAMS):
         fail(f"programs must map some of {', '.join(PROGRAMS)} to paths, got {value!r}")
-    return {name: path_of(value.get(name, os.path.join(repository, "build", name)),
-                          f"programs: {name}", "")
-            for name in PROGRAMS}
+    programs = {name: path_of(value.get(name, os.path.join(repository, "build", name)),
+                              f"programs: {name}", "")
+                for name in PROGRAMS}
+    for name in needed:
+        if not (os.path.isfile(programs[name]) and os.access(programs[name], os.X_OK)):
+            fail(f"programs: {name}: {programs[name]} is not an executable file "
+                 f"(build it, or set its path under programs)")
+    return programs
 
 
 def settings_of(config, repository):
@@ -155,10 +161,12 @@ def settings_of(config, repository):
         fail("samples is missing or empty: give one entry per sample")
     defaults = {k: config[k] for k in ("sizes", "bin_size", "chromosomes") if k in config}
     output = path_of(config.get("output", "results"), "output", "")
+    samples = {name: sample_of(name, entry, defaults) for name, entry in entries.items()}
+    needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions"]
     return Settings(
-        samples={name: sample_of(name, entry, defaults) for name, entry in entries.items()},
+        samples=samples,
         output=os.path.normpath(output),
-        programs=programs_of(config.get("programs") or {}, repository),
+        programs=programs_of(config.get("programs") or {}, repository, needed),
         clock=clock_of(config.get("frozen_time")),
         compress=compress_of(config.get("compress", "auto")),
     )
