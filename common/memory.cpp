@@ -5,6 +5,7 @@
 
 #include "console.hpp"
 
+#include <new>
 #include <string>
 #include <sys/mman.h>
 
@@ -42,6 +43,19 @@ void* allocateBinBytes(int32_t count, size_t elementSize) {
   }
   *slot = {start, length, bins};
   return bins;
+}
+
+namespace {
+
+std::string allocationFailureLine = "Unable to allocate memory";
+
+[[noreturn]] void allocationFailed() { fail(allocationFailureLine, ExitRefused); }
+
+}  // namespace
+
+void onAllocationFailure(std::string line) {
+  allocationFailureLine = std::move(line);
+  std::set_new_handler(allocationFailed);
 }
 
 void releaseBins(void* bins) {

@@ -4,10 +4,10 @@
 #include "console.hpp"
 #include "input.hpp"
 #include "lines.hpp"
+#include "memory.hpp"
 
 #include <charconv>
 #include <limits>
-#include <new>
 #include <sstream>
 #include <unistd.h>
 
@@ -76,12 +76,6 @@ bool scanObservationLine(std::string_view line, int32_t* binIndex, double* value
 
 namespace {
 
-const std::string* readingFile = nullptr;
-
-[[noreturn]] void recordsTooLarge() {
-  fail("Unable to allocate memory for the records of " + *readingFile, ExitRefused);
-}
-
 // Grows by half rather than doubling, so the sequences stay close to their need.
 template <class T>
 void append(std::vector<T>& sequence, T element) {
@@ -98,8 +92,7 @@ void readData(const std::string& name, std::vector<int32_t>& binIndices,
   InputFile file;
   if (!openInput(name, &file)) fail(cannotRead, ExitRefused);
 
-  readingFile = &name;
-  std::new_handler previous = std::set_new_handler(recordsTooLarge);
+  onAllocationFailure("Unable to allocate memory for the records of " + name);
   bool tooMany = false;
   const auto readChunk = [&file](char* buffer, size_t size) { return readInput(file, buffer, size); };
   LinesEnd end = forEachLineOf(readChunk, [&](std::string_view line) {
@@ -114,7 +107,6 @@ void readData(const std::string& name, std::vector<int32_t>& binIndices,
     append(values, value);
     return true;
   });
-  std::set_new_handler(previous);
   if (end == LinesEnd::ReadError && file.corrupt) fail("Corrupt or truncated gzip file " + name, ExitRefused);
   if (end == LinesEnd::ReadError) fail(cannotRead, ExitRefused);
   if (tooMany) fail("More than 2147483647 records in " + name, ExitRefused);

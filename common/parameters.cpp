@@ -3,6 +3,7 @@
 
 #include "console.hpp"
 #include "lines.hpp"
+#include "memory.hpp"
 
 #include <sstream>
 
@@ -18,6 +19,7 @@ ParameterList readParameters(const std::string& name, int k) {
   int fd = openForReading(name);
   if (fd < 0) fail(cannotRead, ExitRefused);
 
+  onAllocationFailure("Unable to allocate memory for the lines of parameter file " + name);
   ParameterList values;
   values.reserve(static_cast<size_t>(k));
   bool firstLineMissing = false;
