@@ -82,16 +82,16 @@ commit=$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)
 if [ -n "$(git -C "$ROOT" status --porcelain -- common count difference 2>/dev/null)" ]; then
   commit="$commit, with uncommitted changes in common/ count/ difference/"
 fi
-echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-echo "commit: $commit"
-echo "machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores," \
+echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "- commit: $commit"
+echo "- machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores," \
   "$(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo) memory, Linux $(uname -r)"
 # The flags tessel's main was compiled with, as the Ninja build file records them.
 flags=$(awk '/^build count\/CMakeFiles\/tessel\.dir\/main\.cpp\.o:/ { found = 1 }
              found && /^  FLAGS = / { sub(/^  FLAGS = /, ""); print; exit }' "$BUILD/build.ninja" 2>/dev/null || true)
-echo "build: $BUILD ($BUILD_TYPE${flags:+, $flags})"
-echo "scratch: $SCRATCH ($(stat -f -c %T "$SCRATCH") file system); bin size $BIN_SIZE; best of $REPEAT"
-echo "one write(2) of a short line: $WRITE_NS ns (tessel-writecost)"
+echo "- build: $BUILD ($BUILD_TYPE${flags:+, $flags})"
+echo "- scratch: $SCRATCH ($(findmnt -n -o FSTYPE --target "$SCRATCH" 2>/dev/null || stat -f -c %T "$SCRATCH") file system); bin size $BIN_SIZE; best of $REPEAT"
+echo "- one write(2) of a short line: $WRITE_NS ns (tessel-writecost)"
 echo
 echo "| input | records | file MB | program | wall s | user s | sys s | ns/bin | peak RSS MB | B/bin" \
   "| result lines | cat s | write floor s | wall - floor s | wall / (floor + cat) |"
