@@ -13,7 +13,8 @@ BUILD_FIRST=1
 # program:variant:bins. Runs of 10^8 bins need about 4 GB of memory.
 DEFAULT_RUNS="tessel:sparse:1e6 tessel:sparse:1e7 tessel:sparse:1e8 tessel:dense:1e6 tessel:dense:1e7
 tesselminus:diff-sparse:1e6 tesselminus:diff-sparse:1e7 tesselminus:diff-sparse:1e8
-tesselminus:diff-dense:1e6 tesselminus:diff-dense:1e7 tesselminus:dense:1e7"
+tesselminus:diff-dense:1e6 tesselminus:diff-dense:1e7 tesselminus:dense:1e7
+tessel:sparse.gz:1e8 tessel:dense.gz:1e7"
 QUICK_RUNS="tessel:sparse:1e6 tessel:dense:1e6 tesselminus:diff-sparse:1e6 tesselminus:diff-dense:1e6"
 RUNS=${TESSEL_BENCH_RUNS:-$DEFAULT_RUNS}
 
@@ -24,7 +25,8 @@ usage: bench/whole-run.sh [--quick] [--runs "program:variant:bins ..."] [--repea
   --quick        the runs of 10^6 bins only, once each
   --runs LIST    runs to make (default: $(echo $DEFAULT_RUNS))
                  variants: sparse dense (tessel and tesselminus), diff-sparse diff-dense
-                 (tesselminus); bins as an integer or as 1e7
+                 (tesselminus), each also gzip-compressed as VARIANT.gz; bins as an
+                 integer or as 1e7
   --repeat N     runs of each program and of cat; the best wall time is shown (default 3)
   --build DIR    Release build to configure, build and use (default $ROOT/build-bench)
   --scratch DIR  generated inputs and results (default /tmp/tessel-bench), kept between runs
@@ -68,9 +70,18 @@ integer() {
   esac
 }
 
-# The input file of a variant and size, made again when the generator is newer.
+# The input file of a variant and size, made again when the generator is newer;
+# VARIANT.gz is the gzip-compressed file of VARIANT.
 input_for() {
   local variant=$1 bins=$2 file="$SCRATCH/$1-$2.txt"
+  if [ "${variant%.gz}" != "$variant" ]; then
+    local plain
+    plain=$(input_for "${variant%.gz}" "$bins") || return 1
+    file="$plain.gz"
+    [ -s "$file" ] && [ "$file" -nt "$plain" ] || gzip -c "$plain" >"$file" || return 1
+    echo "$file"
+    return
+  fi
   if [ ! -s "$file" ] || [ "$BUILD/tessel-makeinput" -nt "$file" ]; then
     "$BUILD/tessel-makeinput" "$variant" "$bins" "$file" >&2 || return 1
   fi
@@ -101,7 +112,7 @@ for run in $RUNS; do
   IFS=: read -r program variant bins_text <<<"$run"
   bins=$(integer "$bins_text")
   input=$(input_for "$variant" "$bins")
-  params="$input.$program.params"
+  params="${input%.gz}.$program.params"
   [ -f "$params" ] || { echo "$program does not read the variant $variant (no $params)" >&2; exit 1; }
   bytes=$(stat -c %s "$input")
 
