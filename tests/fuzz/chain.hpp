@@ -1,0 +1,91 @@
+// A short chain for the sampler, decoded from a fuzz input, and the promises
+// every sampled path keeps: each state 0 or 1, each foreground probability a
+// number in [0, 1], bin 0 certain background, the bin values as truncated, and
+// every bit as the plain composition of the same steps gives it.
+#pragma once
+
+#include "sampler.hpp"
+
+#include "fuzzinput.hpp"
+#include "reference.hpp"
+
+#include <cstdint>
+#include <vector>
+
+// The rules the programs apply to model values before a run; a value outside
+// them never reaches the sampler.
+inline bool positiveFinite(double value) { return value > 0 && std::isfinite(value); }
+inline bool strictlyBetweenZeroAndOne(double value) { return value > 0 && value < 1; }
+
+struct Chain {
+  int32_t chromosomeSize;
+  std::vector<int32_t> binIndices;
+  std::vector<double> values;
+  unsigned seed;
+};
+
+// Values around the model ceilings, any storable value, and fractions; values
+// below 0 only where negativeValues is set, but for fractions above -1, which
+// truncate to 0 (a count may not be negative, -0.5 is accepted).
+inline double chainValue(FuzzInput& in, bool negativeValues) {
+  const uint8_t kind = in.byte();
+  double value;
+  if (kind < 128)
+    value = in.below(128);
+  else if (kind < 224)
+    value = kind < 192 ? in.byte() : in.word() & 0x7fffffff;
+  else
+    value = 0;
+  if (kind >= 128) value += in.byte() / 256.0;
+  if (kind >= 224) value = -value;
+  if (negativeValues && in.byte() < 96) value = value == 0 ? -2147483648.0 : -value;
+  return value;
+}
+
+inline Chain decodeChain(FuzzInput& in, bool negativeValues) {
+  Chain chain;
+  chain.seed = in.word();
+  chain.chromosomeSize = 1 + static_cast<int32_t>(in.below(48));
+  const uint32_t records = in.below(65);
+  for (uint32_t k = 0; k < records && !in.empty(); ++k) {
+    chain.binIndices.push_back(static_cast<int32_t>(in.below(static_cast<uint32_t>(chain.chromosomeSize))));
+    chain.values.push_back(chainValue(in, negativeValues));
+  }
+  return chain;
+}
+
+inline bool sameNumber(double a, double b) { return sameBits(a, b) || (std::isnan(a) && std::isnan(b)); }
+
+template <EmissionModel Model, class Plain>
+void sampleAndCheck(const Chain& chain, Model& model, const Plain& plain, double enterNumerator, double width) {
+  const int32_t L = chain.chromosomeSize;
+  std::vector<int32_t> states(static_cast<size_t>(L), -1);
+  std::vector<double> probabilities(static_cast<size_t>(L), -1);
+  int32_t* binValues = nullptr;
+  std::srand(chain.seed);
+  pathFinder(static_cast<int32_t>(chain.binIndices.size()), chain.binIndices.data(), chain.values.data(), L,
+             states.data(), probabilities.data(), binValues, model, enterNumerator, width);
+
+  std::vector<int32_t> expectedValues(static_cast<size_t>(L), 0);
+  for (size_t k = 0; k < chain.binIndices.size(); ++k)
+    expectedValues[static_cast<size_t>(chain.binIndices[k])] = static_cast<int32_t>(chain.values[k]);
+  for (int32_t i = 0; i < L; ++i) {
+    const size_t at = static_cast<size_t>(i);
+    FUZZ_REQUIRE(binValues[i] == expectedValues[at]);
+    const EmissionPair pair = model.pairFor(binValues[i]);
+    FUZZ_REQUIRE(pair.w0 >= 0 && pair.w0 <= 1 && pair.w1 >= 0 && pair.w1 <= 1);
+    FUZZ_REQUIRE(states[at] == 0 || states[at] == 1);
+    FUZZ_REQUIRE(probabilities[at] >= 0 && probabilities[at] <= 1);
+  }
+  FUZZ_REQUIRE(probabilities[0] == 0 && states[0] == 0);
+
+  std::srand(chain.seed);
+  int32_t s1, s2, s3;
+  seedGenerator(&s1, &s2, &s3);
+  const reference::Path expected = reference::pathFinder(expectedValues, plain, enterNumerator, width, s1, s2, s3);
+  for (size_t i = 0; i < static_cast<size_t>(L); ++i) {
+    FUZZ_REQUIRE(states[i] == expected.states[i]);
+    FUZZ_REQUIRE(sameNumber(probabilities[i], expected.probabilities[i]));
+  }
+  releaseBins(binValues);
+}

@@ -1,0 +1,366 @@
+// Both programs on broken, huge and hostile input: binary files, files that
+// open but cannot be read, lines of 50 MB, numbers at the edges of their types,
+// memory limits. A refusal prints one line and leaves everything as it was; an
+// input that is merely odd gives the run its clean equivalent gives.
+#include "programs.hpp"
+#include "tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Program {
+  std::string name;
+  std::string path;
+  std::string parameters;      // a valid parameter file
+  std::string parameterLines;  // printed before the observations are read
+  std::string samplerLines;    // printed by the sampler, for bin size 200
+};
+
+const Program Tessel{"tessel", TESSEL_PROGRAM, "279\n50\n10\n800\n0\n1\n", "",
+                     "lambda foreground = 5, lambda background = 0.1\nwidth=4 a=0.840896\n"};
+const Program Minus{"tesselminus", TESSELMINUS_PROGRAM, "10\n60000000\n10000000\n2790000000\n0\n1\n1000\n",
+                    "1 6 1 1\n800 4\n", "width= 4 a= 0.840896\n"};
+
+// Values whose bins are neither certain background nor certain foreground, so
+// the result file shows what was read.
+const std::string Observations = "1 3\n2 8\n3 150\n4 6\n6 2\n7 9\n";
+const int ObservationCount = 6;
+const std::string OldResult = "previous result\n";
+const std::vector<std::string> StandardArgs = {"obs", "params", "res", "200", "10"};
+
+// Memory limits in KiB: a plain run needs less than 10 MB of address space.
+const std::string TightMemory = "ulimit -v 30000; exec ";
+
+std::string counted(int n) { return "There are " + std::to_string(n) + " nonzero counts.\n"; }
+
+// File contents are made when a test writes them, not when the tables are
+// built: some are 50 MB.
+using Content = std::function<std::string(const Program&)>;
+Content text(std::string content) {
+  return [content](const Program&) { return content; };
+}
+
+// Bytes of a fixed generator, with the ASCII digits moved out of ASCII, so that
+// no line can hold a number.
+Content randomBytes(size_t size) {
+  return [size](const Program&) {
+    std::mt19937 random(20260101);
+    std::string bytes;
+    while (bytes.size() < size) {
+      char c = static_cast<char>(random() & 0xff);
+      if (c >= '0' && c <= '9') c = static_cast<char>(c | 0x80);
+      bytes += c;
+    }
+    return bytes;
+  };
+}
+
+// 50 MB of blanks before the record, and no line feed at all.
+Content fiftyMegabyteLine(std::string record) {
+  return [record](const Program&) { return std::string(50'000'000, ' ') + record; };
+}
+
+// A line of 100 000 fields: a record (or a parameter) and more numbers.
+std::string wideLine(const std::string& record) {
+  std::string line = record;
+  for (int i = 2; i < 100'000; ++i) line += " 7";
+  return line + "\n";
+}
+
+// 1 MiB of NUL bytes, and lines of nothing else.
+Content nulBytes() {
+  return [](const Program&) { return std::string(1 << 20, '\0') + "\n\0\0\n"s; };
+}
+
+struct File {
+  std::string name;
+  Content content;
+};
+
+enum class Only { Both, Tessel, Minus };
+
+bool appliesTo(Only only, const Program& p) {
+  return only == Only::Both || (only == Only::Tessel) == (&p == &Tessel);
+}
+
+// Writes the valid parameter and observation files and an old result, then the
+// case's files over them.
+void prepareFolder(const TempDir& dir, const Program& p, const std::vector<File>& files) {
+  writeFile(dir.file("params"), p.parameters);
+  writeFile(dir.file("obs"), Observations);
+  writeFile(dir.file("res"), OldResult);
+  for (const File& f : files) {
+    const std::filesystem::path path = dir.file(f.name);
+    std::filesystem::create_directories(path.parent_path());
+    if (f.name.back() == '/')
+      std::filesystem::create_directories(path);
+    else
+      writeFile(path.string(), f.content(p));
+  }
+}
+
+// Every file below the folder with its content (folders as "/"), but for the
+// captured output of the run.
+std::map<std::string, std::string> snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    const std::string name = entry.path().lexically_relative(dir.path()).string();
+    if (name == ".stdout" || name == ".stderr") continue;
+    files[name] = entry.is_directory() ? "/" : readFile(entry.path().string());
+  }
+  return files;
+}
+
+// ---------------------------------------------------------------------------
+// Refusals: one line after the lines of the steps before, a non-zero status,
+// nothing written or created.
+
+// How far the run got before its line.
+enum class Reached { Start, Observations, Records, Sampler };
+
+std::string printedBefore(const Program& p, Reached reached, int records) {
+  switch (reached) {
+    case Reached::Start: return "";
+    case Reached::Observations: return p.parameterLines;
+    case Reached::Records: return p.parameterLines + counted(records);
+    case Reached::Sampler: return p.parameterLines + counted(records) + p.samplerLines;
+  }
+  return "";
+}
+
+// The line is either exact, or (where its wording is open) a line that begins
+// with the given text and names the file.
+enum class Line { Exact, BeginsWithAndNames };
+
+struct Refusal {
+  std::string name;
+  Only only;
+  std::vector<File> files;
+  std::vector<std::string> args;
+  Reached reached;
+  int records;
+  std::string line;
+  int status = 1;
+  std::string prefix = "";  // before the program in the shell command
+  Line match = Line::Exact;
+  std::string named = "";   // the file a BeginsWithAndNames line names
+};
+
+std::vector<Refusal> refusals() {
+  const auto obs = [](std::string content) { return std::vector<File>{{"obs", text(std::move(content))}}; };
+  const auto params = [](Content content) { return std::vector<File>{{"params", std::move(content)}}; };
+  const auto args = [](std::string o, std::string p, std::string r, std::string chromosomeSize = "10") {
+    return std::vector<std::string>{std::move(o), std::move(p), std::move(r), "200", std::move(chromosomeSize)};
+  };
+  const std::string noNumber = "No number on line 1 of parameter file ";
+  return {
+      {"RandomBytesAsParameterFile", Only::Both, params(randomBytes(65536)), StandardArgs, Reached::Start, 0,
+       noNumber + "params"},
+      {"NulBytesAsParameterFile", Only::Both, params(text(std::string(4096, '\0') + "\n1\n")), StandardArgs,
+       Reached::Start, 0, noNumber + "params"},
+      {"DevNullAsParameterFile", Only::Both, {}, args("obs", "/dev/null", "res"), Reached::Start, 0,
+       noNumber + "/dev/null"},
+      {"FolderAsParameterFile", Only::Both, {{"folder/", {}}}, args("obs", "folder", "res"), Reached::Start, 0,
+       "Error opening input parameter filefolder"},
+      {"FolderAsObservationFile", Only::Both, {{"folder/", {}}}, args("folder", "params", "res"),
+       Reached::Observations, 0, "Error opening input filefolder"},
+      {"FolderAsResultFile", Only::Both, {{"folder/", {}}}, args("obs", "params", "folder"), Reached::Sampler,
+       ObservationCount, "ERROR: Unable to open file: folder", 30},
+      {"ResultPathThroughAFile", Only::Both, {}, args("obs", "params", "obs/res"), Reached::Sampler,
+       ObservationCount, "ERROR: Unable to open file: obs/res", 30},
+      // Files that open but whose first read fails.
+      {"UnreadableParameterFile", Only::Both, {}, args("obs", "/proc/self/mem", "res"), Reached::Start, 0,
+       "Error opening input parameter file/proc/self/mem"},
+      {"UnreadableObservationFile", Only::Both, {}, args("/proc/self/mem", "params", "res"), Reached::Observations,
+       0, "Error opening input file/proc/self/mem"},
+      // Bin indices and values at the edges of their types.
+      {"HighestIndex", Only::Both, obs("3 4\n2147483647 5\n"), StandardArgs, Reached::Records, 2,
+       "2147483647 **2"},
+      {"LowestIndex", Only::Both, obs("3 4\n-2147483648 5\n"), StandardArgs, Reached::Records, 2,
+       "-2147483648 **2"},
+      {"ValueOf1e300", Only::Both, obs("3 1e300\n"), StandardArgs, Reached::Records, 1,
+       "Value out of range at bin 3"},
+      {"ValueOfMinus1e300", Only::Both, obs("3 -1e300\n"), StandardArgs, Reached::Records, 1,
+       "Value out of range at bin 3"},
+      {"FirstFailingRecordIsReported", Only::Both, obs("5 1e300\n20 1\n"), StandardArgs, Reached::Records, 2,
+       "Value out of range at bin 5"},
+      {"LowestStorableValueIsANegativeCount", Only::Tessel, obs("3 -2147483648.9\n"), StandardArgs,
+       Reached::Records, 1, "Negative count -2147483648 at bin 3"},
+      // Memory that cannot be had: refused, never a crash.
+      {"ChromosomeSizeAtTheTopOf32Bits", Only::Both, {}, args("obs", "params", "res", "2147483647"),
+       Reached::Observations, 0, "Unable to allocate memory for 2147483647 bins", 1, "ulimit -v 1000000; exec "},
+      // 200 million bins: the states and the probabilities (2.4 GB) fit into
+      // 2.8 GB, the sampler's bin values (0.8 GB more) do not.
+      {"BinValuesCannotBeAllocated", Only::Both, {}, args("obs", "params", "res", "200000000"), Reached::Records,
+       ObservationCount, "Unable to allocate memory for 200000000 bins", 1, "ulimit -v 2800000; exec "},
+      {"ParameterLineBeyondTheMemoryLimit", Only::Both, params(fiftyMegabyteLine("1")), StandardArgs,
+       Reached::Start, 0, "Unable to allocate memory", 1, TightMemory, Line::BeginsWithAndNames, "params"},
+      {"ObservationLineBeyondTheMemoryLimit", Only::Both, {{"obs", fiftyMegabyteLine("3 4")}}, StandardArgs,
+       Reached::Observations, 0, "Unable to allocate memory", 1, TightMemory, Line::BeginsWithAndNames, "obs"},
+  };
+}
+
+struct RefusalRun {
+  Refusal refusal;
+  const Program* program;
+};
+
+void PrintTo(const RefusalRun& r, std::ostream* os) { *os << r.program->name << "_" << r.refusal.name; }
+
+std::vector<RefusalRun> refusalRuns() {
+  std::vector<RefusalRun> runs;
+  for (const Program* p : {&Tessel, &Minus})
+    for (const Refusal& r : refusals())
+      if (appliesTo(r.only, *p)) runs.push_back({r, p});
+  return runs;
+}
+
+class Refusals : public testing::TestWithParam<RefusalRun> {};
+
+TEST_P(Refusals, OneLineAndNothingWritten) {
+  const Refusal& c = GetParam().refusal;
+  const Program& p = *GetParam().program;
+  if (!c.prefix.empty() && BuiltWithAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than ulimit -v leaves";
+  TempDir dir;
+  prepareFolder(dir, p, c.files);
+  const auto before = snapshot(dir);
+
+  const Outcome run = runIn(dir, p.path, c.args, c.prefix);
+  const std::string printed = printedBefore(p, c.reached, c.records);
+  if (c.match == Line::Exact) {
+    EXPECT_EQ(run.out, printed + c.line + "\n");
+  } else {
+    ASSERT_EQ(run.out.substr(0, printed.size()), printed) << run.out;
+    const std::string line = run.out.substr(printed.size());
+    EXPECT_EQ(line.rfind(c.line, 0), 0u) << line;
+    EXPECT_NE(line.find(c.named), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  }
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(snapshot(dir), before) << "a refused run changed or created a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Refusals, testing::ValuesIn(refusalRuns()),
+                         [](const testing::TestParamInfo<RefusalRun>& info) {
+                           return info.param.program->name + "_" + info.param.refusal.name;
+                         });
+
+// ---------------------------------------------------------------------------
+// Odd input that is still input: the run prints and writes exactly what the
+// run on its clean equivalent does, at the same frozen second.
+
+struct Equivalent {
+  std::string name;
+  Only only;
+  std::vector<File> files;
+  std::vector<File> clean;
+  int records;  // in the clean observation file
+  std::vector<std::string> args = StandardArgs;
+};
+
+std::vector<Equivalent> equivalents() {
+  const auto obs = [](Content content) { return std::vector<File>{{"obs", std::move(content)}}; };
+  const auto params = [](Content content) { return std::vector<File>{{"params", std::move(content)}}; };
+  const Content validParameters = [](const Program& p) { return p.parameters; };
+  const Content crlfParameters = [](const Program& p) {
+    std::string crlf;
+    for (char c : p.parameters) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return crlf;
+  };
+  // The valid lines, then lines that are never read: numbers, words, bytes.
+  const Content tenThousandLines = [](const Program& p) {
+    std::string lines = p.parameters;
+    for (auto i = std::count(lines.begin(), lines.end(), '\n'); i < 10'000; ++i)
+      lines += i % 3 ? "0\n" : "x\x01\xff\n";
+    return lines;
+  };
+  const Content wideFirstLine = [](const Program& p) {
+    const size_t end = p.parameters.find('\n');
+    return wideLine(p.parameters.substr(0, end)) + p.parameters.substr(end + 1);
+  };
+  return {
+      {"RandomBytesAsObservationFile", Only::Both, obs(randomBytes(65536)), obs(text("")), 0},
+      {"NulBytesAsObservationFile", Only::Both, obs(nulBytes()), obs(text("")), 0},
+      {"NulBytesAroundRecords", Only::Both, obs(text("5 3\0junk\n\0 8 1\n7 2\0\n"s)), obs(text("5 3\n7 2\n")), 2},
+      {"DevNullAsObservationFile", Only::Both, {}, obs(text("")), 0, {"/dev/null", "params", "res", "200", "10"}},
+      {"FiftyMegabyteLineWithoutLineFeed", Only::Both, obs(fiftyMegabyteLine("3 4")), obs(text("3 4\n")), 1},
+      {"LineOfHundredThousandFields", Only::Both, obs(text(wideLine("3 4") + "5 6\n")), obs(text("3 4\n5 6\n")),
+       2},
+      {"ParameterLineOfHundredThousandFields", Only::Both, params(wideFirstLine), params(validParameters),
+       ObservationCount},
+      {"ParameterFileOfTenThousandLines", Only::Both, params(tenThousandLines), params(validParameters),
+       ObservationCount},
+      {"CrlfFiles", Only::Both,
+       {{"params", crlfParameters}, {"obs", text("bin\tcount\r\n3 4\r\n\r\n5 6\r\n")}},
+       {{"params", validParameters}, {"obs", text("3 4\n5 6\n")}}, 2},
+      // Carriage returns alone do not end lines: the file is one line.
+      {"CarriageReturnsOnly", Only::Both, obs(text("3 4\r5 6\r7 8\r")), obs(text("3 4\n")), 1},
+      {"IndicesBeyond32BitsAreNotRecords", Only::Both, obs(text("2147483648 5\n3 4\n-2147483649 5\n")),
+       obs(text("3 4\n")), 1},
+      {"ValuesThatAreNoNumbersAreNotRecords", Only::Both, obs(text("3 nan\n4 inf\n5 -1e999\n6 1e-320\n7 4\n")),
+       obs(text("6 0\n7 4\n")), 2},
+      // A plain decimal fraction below the smallest double reads as 0.
+      {"FractionBelowTheSmallestDouble", Only::Both, obs(text("2 150.5\n3 0." + std::string(400, '0') + "1\n")),
+       obs(text("2 150.5\n3 0\n")), 2},
+      {"HighestStorableValue", Only::Both, obs(text("3 2147483647.9\n4 5\n")), obs(text("3 2147483647\n4 5\n")), 2},
+      {"LowestStorableDifferenceWeighsAsZero", Only::Minus, obs(text("3 -2147483648.9\n4 5\n")),
+       obs(text("3 0\n4 5\n")), 2},
+  };
+}
+
+struct EquivalentRun {
+  Equivalent equivalent;
+  const Program* program;
+};
+
+void PrintTo(const EquivalentRun& r, std::ostream* os) { *os << r.program->name << "_" << r.equivalent.name; }
+
+std::vector<EquivalentRun> equivalentRuns() {
+  std::vector<EquivalentRun> runs;
+  for (const Program* p : {&Tessel, &Minus})
+    for (const Equivalent& e : equivalents())
+      if (appliesTo(e.only, *p)) runs.push_back({e, p});
+  return runs;
+}
+
+class Equivalents : public testing::TestWithParam<EquivalentRun> {
+ protected:
+  void SetUp() override {
+    if (!haveCommand("faketime")) GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
+  }
+};
+
+TEST_P(Equivalents, RunAsOnTheCleanInput) {
+  const Equivalent& c = GetParam().equivalent;
+  const Program& p = *GetParam().program;
+  TempDir odd, clean;
+  prepareFolder(odd, p, c.files);
+  prepareFolder(clean, p, c.clean);
+
+  const Outcome expected = runIn(clean, p.path, StandardArgs, frozenAt(FrozenTime));
+  ASSERT_EQ(expected.out, p.parameterLines + counted(c.records) + p.samplerLines);
+  ASSERT_EQ(expected.status, 0);
+  const Outcome run = runIn(odd, p.path, c.args, frozenAt(FrozenTime));
+  EXPECT_EQ(run.out, expected.out);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(readFile(odd.file("res")), readFile(clean.file("res")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Equivalents, testing::ValuesIn(equivalentRuns()),
+                         [](const testing::TestParamInfo<EquivalentRun>& info) {
+                           return info.param.program->name + "_" + info.param.equivalent.name;
+                         });
+
+}  // namespace

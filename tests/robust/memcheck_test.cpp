@@ -1,0 +1,49 @@
+// One run of each program on the bundled example under valgrind's memcheck: no
+// invalid access, no use of an undefined value, no memory definitely lost.
+#include "programs.hpp"
+#include "tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Examples = std::string(TESSEL_SOURCE_DIR) + "/examples/";
+
+struct ExampleRun {
+  std::string name;
+  std::string program;
+  std::string observations;
+  std::string parameters;
+};
+
+void PrintTo(const ExampleRun& run, std::ostream* os) { *os << run.name; }
+
+// The status valgrind ends with when it found an error or a definite leak.
+const int MemcheckFound = 99;
+
+class Memcheck : public testing::TestWithParam<ExampleRun> {};
+
+TEST_P(Memcheck, CleanRunOfTheExample) {
+  if (BuiltWithAddressSanitizer) GTEST_SKIP() << "a sanitizer build does not run under valgrind";
+  if (!haveCommand("valgrind")) GTEST_SKIP() << "valgrind is not installed (Debian package valgrind)";
+  const ExampleRun& example = GetParam();
+  TempDir dir;
+  const std::string memcheck = "valgrind --tool=memcheck --quiet --error-exitcode=" + std::to_string(MemcheckFound) +
+                               " --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite "
+                               "--track-origins=yes ";
+  const Outcome run = runIn(dir, example.program, {example.observations, example.parameters, "res", "200", "5000"},
+                            memcheck);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("There are "), std::string::npos) << run.out;
+  EXPECT_FALSE(readFile(dir.file("res")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Memcheck,
+    testing::Values(ExampleRun{"tessel", TESSEL_PROGRAM, Examples + "counts.txt", Examples + "tessel.params"},
+                    ExampleRun{"tesselminus", TESSELMINUS_PROGRAM, Examples + "differences.txt",
+                               Examples + "tesselminus.params"}),
+    [](const testing::TestParamInfo<ExampleRun>& info) { return info.param.name; });
+
+}  // namespace
