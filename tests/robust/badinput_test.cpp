@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <zlib.h>
 
 namespace {
 
@@ -74,6 +75,24 @@ std::string wideLine(const std::string& record) {
   std::string line = record;
   for (int i = 2; i < 100'000; ++i) line += " 7";
   return line + "\n";
+}
+
+// The content in one gzip member, as gzip writes it.
+Content gzipped(Content content) {
+  return [content](const Program& p) {
+    const std::string plain = content(p);
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string packed(deflateBound(&z, plain.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    return packed;
+  };
 }
 
 // 1 MiB of NUL bytes, and lines of nothing else.
@@ -295,6 +314,8 @@ std::vector<Equivalent> equivalents() {
       {"NulBytesAroundRecords", Only::Both, obs(text("5 3\0junk\n\0 8 1\n7 2\0\n"s)), obs(text("5 3\n7 2\n")), 2},
       {"DevNullAsObservationFile", Only::Both, {}, obs(text("")), 0, {"/dev/null", "params", "res", "200", "10"}},
       {"FiftyMegabyteLineWithoutLineFeed", Only::Both, obs(fiftyMegabyteLine("3 4")), obs(text("3 4\n")), 1},
+      // 50 kB that inflate to the 50 MB line.
+      {"CompressedFiftyMegabyteLine", Only::Both, obs(gzipped(fiftyMegabyteLine("3 4"))), obs(text("3 4\n")), 1},
       {"LineOfHundredThousandFields", Only::Both, obs(text(wideLine("3 4") + "5 6\n")), obs(text("3 4\n5 6\n")),
        2},
       {"ParameterLineOfHundredThousandFields", Only::Both, params(wideFirstLine), params(validParameters),
