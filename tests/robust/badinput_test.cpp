@@ -172,6 +172,7 @@ struct Refusal {
   std::string prefix = "";  // before the program in the shell command
   Line match = Line::Exact;
   std::string named = "";   // the file a BeginsWithAndNames line names
+  std::string written = ""; // a result file the run had begun to write
 };
 
 std::vector<Refusal> refusals() {
@@ -181,6 +182,8 @@ std::vector<Refusal> refusals() {
     return std::vector<std::string>{std::move(o), std::move(p), std::move(r), "200", std::move(chromosomeSize)};
   };
   const std::string noNumber = "No number on line 1 of parameter file ";
+  std::string manyCertainBins;  // 500 result lines, 6 kB
+  for (int bin = 500; bin < 1000; ++bin) manyCertainBins += std::to_string(bin) + " 150\n";
   return {
       {"RandomBytesAsParameterFile", Only::Both, params(randomBytes(65536)), StandardArgs, Reached::Start, 0,
        noNumber + "params"},
@@ -214,6 +217,11 @@ std::vector<Refusal> refusals() {
        "Value out of range at bin 5"},
       {"LowestStorableValueIsANegativeCount", Only::Tessel, obs("3 -2147483648.9\n"), StandardArgs,
        Reached::Records, 1, "Negative count -2147483648 at bin 3"},
+      // A file size limit stops the result file part-way: the write fails
+      // like one to a full disk, and the signal it raises must not end the run.
+      {"ResultBeyondTheFileSizeLimit", Only::Both, obs(manyCertainBins), args("obs", "params", "new.res", "1000"),
+       Reached::Sampler, 500, "ERROR: Unable to write file: new.res", 30, "ulimit -f 1; exec ", Line::Exact, "",
+       "new.res"},
       // Memory that cannot be had: refused, never a crash.
       {"ChromosomeSizeAtTheTopOf32Bits", Only::Both, {}, args("obs", "params", "res", "2147483647"),
        Reached::Observations, 0, "Unable to allocate memory for 2147483647 bins", 1, "ulimit -v 1000000; exec "},
@@ -248,7 +256,7 @@ class Refusals : public testing::TestWithParam<RefusalRun> {};
 TEST_P(Refusals, OneLineAndNothingWritten) {
   const Refusal& c = GetParam().refusal;
   const Program& p = *GetParam().program;
-  if (!c.prefix.empty() && BuiltWithAddressSanitizer)
+  if (c.prefix.find("ulimit -v") != std::string::npos && BuiltWithAddressSanitizer)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than ulimit -v leaves";
   TempDir dir;
   prepareFolder(dir, p, c.files);
@@ -267,7 +275,9 @@ TEST_P(Refusals, OneLineAndNothingWritten) {
   }
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(snapshot(dir), before) << "a refused run changed or created a file";
+  auto after = snapshot(dir);
+  if (!c.written.empty()) after.erase(c.written);
+  EXPECT_EQ(after, before) << "a refused run changed or created a file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Refusals, testing::ValuesIn(refusalRuns()),
@@ -286,6 +296,7 @@ struct Equivalent {
   std::vector<File> clean;
   int records;  // in the clean observation file
   std::vector<std::string> args = StandardArgs;
+  std::string prefix = "";  // before the program in the shell command
 };
 
 std::vector<Equivalent> equivalents() {
@@ -334,6 +345,13 @@ std::vector<Equivalent> equivalents() {
       // A plain decimal fraction below the smallest double reads as 0.
       {"FractionBelowTheSmallestDouble", Only::Both, obs(text("2 150.5\n3 0." + std::string(400, '0') + "1\n")),
        obs(text("2 150.5\n3 0\n")), 2},
+      // Read through a pipe, as from a process substitution; the compressed
+      // file arrives one byte first, then the rest.
+      {"ObservationsThroughAPipe", Only::Both, {}, {}, ObservationCount, {"pipe", "params", "res", "200", "10"},
+       "mkfifo pipe && { cat obs > pipe & }; "},
+      {"CompressedObservationsThroughAPipe", Only::Both, {{"obs.gz", gzipped(text(Observations))}}, {},
+       ObservationCount, {"pipe", "params", "res", "200", "10"},
+       "mkfifo pipe && { { head -c 1 obs.gz; sleep 0.2; tail -c +2 obs.gz; } > pipe & }; "},
       {"HighestStorableValue", Only::Both, obs(text("3 2147483647.9\n4 5\n")), obs(text("3 2147483647\n4 5\n")), 2},
       {"LowestStorableDifferenceWeighsAsZero", Only::Minus, obs(text("3 -2147483648.9\n4 5\n")),
        obs(text("3 0\n4 5\n")), 2},
@@ -372,7 +390,7 @@ TEST_P(Equivalents, RunAsOnTheCleanInput) {
   const Outcome expected = runIn(clean, p.path, StandardArgs, frozenAt(FrozenTime));
   ASSERT_EQ(expected.out, p.parameterLines + counted(c.records) + p.samplerLines);
   ASSERT_EQ(expected.status, 0);
-  const Outcome run = runIn(odd, p.path, c.args, frozenAt(FrozenTime));
+  const Outcome run = runIn(odd, p.path, c.args, c.prefix + frozenAt(FrozenTime));
   EXPECT_EQ(run.out, expected.out);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
