@@ -62,8 +62,10 @@ bool scanObservationLine(std::string_view line, int32_t* binIndex, double* value
 
   double number64;
   if (fraction) {
-    // Correctly rounded, like the strtod behind stream extraction.
-    if (std::from_chars(number, p, number64).ptr != p) return parseObservationLine(line, binIndex, value);
+    // Correctly rounded, like the strtod behind stream extraction; a fraction
+    // beyond the range of a double is left to the stream rules.
+    const std::from_chars_result read = std::from_chars(number, p, number64);
+    if (read.ec != std::errc() || read.ptr != p) return parseObservationLine(line, binIndex, value);
   } else {
     // At most 15 digits convert exactly; the minus applies after, so "-0" stays -0.0.
     number64 = static_cast<double>(whole);

@@ -5,6 +5,7 @@
 #include "console.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,6 +40,10 @@ bool writeAll(int fd, const char* data, size_t size) {
 
 void writeResults(const std::string& name, int32_t chromosomeSize, const int32_t* states,
                   const double* probabilities, const int32_t* binValues) {
+  // A file size limit or a reader that went away must show as a failed write,
+  // not end the process with a signal.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fail("ERROR: Unable to open file: " + name, ExitResultFile);
   const std::string cannotWrite = "ERROR: Unable to write file: " + name;
