@@ -199,6 +199,12 @@ std::vector<Refusal> refusals() {
        ObservationCount, "ERROR: Unable to open file: folder", 30},
       {"ResultPathThroughAFile", Only::Both, {}, args("obs", "params", "obs/res"), Reached::Sampler,
        ObservationCount, "ERROR: Unable to open file: obs/res", 30},
+      {"EmptyParameterFileName", Only::Both, {}, args("obs", "", "res"), Reached::Start, 0,
+       "Error opening input parameter file"},
+      {"EmptyObservationFileName", Only::Both, {}, args("", "params", "res"), Reached::Observations, 0,
+       "Error opening input file"},
+      {"EmptyResultFileName", Only::Both, {}, args("obs", "params", ""), Reached::Sampler, ObservationCount,
+       "ERROR: Unable to open file: ", 30},
       // Files that open but whose first read fails.
       {"UnreadableParameterFile", Only::Both, {}, args("obs", "/proc/self/mem", "res"), Reached::Start, 0,
        "Error opening input parameter file/proc/self/mem"},
@@ -231,6 +237,11 @@ std::vector<Refusal> refusals() {
        ObservationCount, "Unable to allocate memory for 200000000 bins", 1, "ulimit -v 2800000; exec "},
       {"ParameterLineBeyondTheMemoryLimit", Only::Both, params(fiftyMegabyteLine("1")), StandardArgs,
        Reached::Start, 0, "Unable to allocate memory", 1, TightMemory, Line::BeginsWithAndNames, "params"},
+      // Files without end: read until the memory runs out, never for ever.
+      {"EndlessParameterFile", Only::Both, {}, args("obs", "/dev/zero", "res"), Reached::Start, 0,
+       "Unable to allocate memory", 1, TightMemory, Line::BeginsWithAndNames, "/dev/zero"},
+      {"EndlessObservationFile", Only::Both, {}, args("/dev/zero", "params", "res"), Reached::Observations, 0,
+       "Unable to allocate memory", 1, TightMemory, Line::BeginsWithAndNames, "/dev/zero"},
       {"ObservationLineBeyondTheMemoryLimit", Only::Both, {{"obs", fiftyMegabyteLine("3 4")}}, StandardArgs,
        Reached::Observations, 0, "Unable to allocate memory", 1, TightMemory, Line::BeginsWithAndNames, "obs"},
   };
