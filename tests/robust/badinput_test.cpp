@@ -156,10 +156,6 @@ std::string printedBefore(const Program& p, Reached reached, int records) {
   return "";
 }
 
-// The line is either exact, or (where its wording is open) a line that begins
-// with the given text and names the file.
-enum class Line { Exact, BeginsWithAndNames };
-
 struct Refusal {
   std::string name;
   Only only;
@@ -169,10 +165,8 @@ struct Refusal {
   int records;
   std::string line;
   int status = 1;
-  std::string prefix = "";  // before the program in the shell command
-  Line match = Line::Exact;
-  std::string named = "";   // the file a BeginsWithAndNames line names
-  std::string written = ""; // a result file the run had begun to write
+  std::string prefix = "";   // before the program in the shell command
+  std::string written = "";  // a result file the run had begun to write
 };
 
 std::vector<Refusal> refusals() {
@@ -226,8 +220,7 @@ std::vector<Refusal> refusals() {
       // A file size limit stops the result file part-way: the write fails
       // like one to a full disk, and the signal it raises must not end the run.
       {"ResultBeyondTheFileSizeLimit", Only::Both, obs(manyCertainBins), args("obs", "params", "new.res", "1000"),
-       Reached::Sampler, 500, "ERROR: Unable to write file: new.res", 30, "ulimit -f 1; exec ", Line::Exact, "",
-       "new.res"},
+       Reached::Sampler, 500, "ERROR: Unable to write file: new.res", 30, "ulimit -f 1; exec ", "new.res"},
       // Memory that cannot be had: refused, never a crash.
       {"ChromosomeSizeAtTheTopOf32Bits", Only::Both, {}, args("obs", "params", "res", "2147483647"),
        Reached::Observations, 0, "Unable to allocate memory for 2147483647 bins", 1, "ulimit -v 1000000; exec "},
@@ -236,14 +229,14 @@ std::vector<Refusal> refusals() {
       {"BinValuesCannotBeAllocated", Only::Both, {}, args("obs", "params", "res", "200000000"), Reached::Records,
        ObservationCount, "Unable to allocate memory for 200000000 bins", 1, "ulimit -v 2800000; exec "},
       {"ParameterLineBeyondTheMemoryLimit", Only::Both, params(fiftyMegabyteLine("1")), StandardArgs,
-       Reached::Start, 0, "Unable to allocate memory", 1, TightMemory, Line::BeginsWithAndNames, "params"},
+       Reached::Start, 0, "Unable to allocate memory for the lines of parameter file params", 1, TightMemory},
+      {"ObservationLineBeyondTheMemoryLimit", Only::Both, {{"obs", fiftyMegabyteLine("3 4")}}, StandardArgs,
+       Reached::Observations, 0, "Unable to allocate memory for the records of obs", 1, TightMemory},
       // Files without end: read until the memory runs out, never for ever.
       {"EndlessParameterFile", Only::Both, {}, args("obs", "/dev/zero", "res"), Reached::Start, 0,
-       "Unable to allocate memory", 1, TightMemory, Line::BeginsWithAndNames, "/dev/zero"},
+       "Unable to allocate memory for the lines of parameter file /dev/zero", 1, TightMemory},
       {"EndlessObservationFile", Only::Both, {}, args("/dev/zero", "params", "res"), Reached::Observations, 0,
-       "Unable to allocate memory", 1, TightMemory, Line::BeginsWithAndNames, "/dev/zero"},
-      {"ObservationLineBeyondTheMemoryLimit", Only::Both, {{"obs", fiftyMegabyteLine("3 4")}}, StandardArgs,
-       Reached::Observations, 0, "Unable to allocate memory", 1, TightMemory, Line::BeginsWithAndNames, "obs"},
+       "Unable to allocate memory for the records of /dev/zero", 1, TightMemory},
   };
 }
 
@@ -274,16 +267,7 @@ TEST_P(Refusals, OneLineAndNothingWritten) {
   const auto before = snapshot(dir);
 
   const Outcome run = runIn(dir, p.path, c.args, c.prefix);
-  const std::string printed = printedBefore(p, c.reached, c.records);
-  if (c.match == Line::Exact) {
-    EXPECT_EQ(run.out, printed + c.line + "\n");
-  } else {
-    ASSERT_EQ(run.out.substr(0, printed.size()), printed) << run.out;
-    const std::string line = run.out.substr(printed.size());
-    EXPECT_EQ(line.rfind(c.line, 0), 0u) << line;
-    EXPECT_NE(line.find(c.named), std::string::npos) << line;
-    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
-  }
+  EXPECT_EQ(run.out, printedBefore(p, c.reached, c.records) + c.line + "\n");
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.err, "");
   auto after = snapshot(dir);
