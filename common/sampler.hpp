@@ -69,15 +69,25 @@ inline double logOnePlusExp(double x) { return x < -40 ? 0.0 : std::log(std::exp
 // The probability that a bin is background given the log-odds of its forward
 // values and the ratio r of the transitions into the next bin's state:
 // 1 / (exp(logOdds) r + 1), with the cases whose result is exact in double
-// precision taken without an exponential.
+// precision taken without an exponential. A ratio that overflows to infinity
+// or underflows to 0 (an enter probability near the smallest double) would
+// make that 0 x infinity; such a ratio is applied as its logarithm instead.
 struct BackgroundOdds {
   double ratio;
+  double logRatio;
+  bool inLogSpace;
   double certainBelow;  // exp(logOdds) r + 1 rounds to 1 below this
 
-  explicit BackgroundOdds(double r) : ratio(r), certainBelow(-40 - std::log(r)) {}
+  BackgroundOdds(double r, double logR)
+      : ratio(r), logRatio(logR), inLogSpace(!(r > 0 && r < std::numeric_limits<double>::infinity())),
+        certainBelow(-40 - (inLogSpace ? logR : std::log(r))) {}
 
   double probability(double logOdds) const {
     if (logOdds < certainBelow) return 1.0;
+    if (inLogSpace) {
+      const double scaled = logOdds + logRatio;
+      return scaled >= 710 ? 0.0 : 1 / (std::exp(scaled) + 1);
+    }
     if (logOdds >= 710) return 0.0;  // exp overflows to infinity
     return 1 / (std::exp(logOdds) * ratio + 1);
   }
@@ -130,8 +140,9 @@ void pathFinder(int32_t count, const int32_t* binIndices, const double* values, 
 
   // Backward: one draw per bin from the last down to bin 0, each from the bin's
   // background probability given the state drawn for the next bin.
-  const BackgroundOdds last(1.0);
-  const BackgroundOdds given[2] = {BackgroundOdds(T.t[1][0] / T.t[0][0]), BackgroundOdds(T.t[1][1] / T.t[0][1])};
+  const BackgroundOdds last(1.0, 0.0);
+  const BackgroundOdds given[2] = {BackgroundOdds(T.t[1][0] / T.t[0][0], T.logT[1][0] - T.logT[0][0]),
+                                   BackgroundOdds(T.t[1][1] / T.t[0][1], T.logT[1][1] - T.logT[0][1])};
   const BackgroundOdds* odds = &last;
   for (int32_t i = L - 1; i >= 0; --i) {
     if (odds == &given[0] && logOdds[i] < given[0].certainBelow) {

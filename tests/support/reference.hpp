@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,11 +67,20 @@ struct DifferenceModel {
         for (int32_t j = 0; j < DifferenceTableSize - v; ++j) terms.push_back(logPoisson(v + j, r1) + logPoisson(j, r2));
         double largest = terms[0];
         for (double t : terms) largest = std::max(largest, t);
+        if (largest == -std::numeric_limits<double>::infinity()) return largest;
         double sum = 0.0;
         for (double t : terms) sum += std::exp(t - largest);
         return largest + std::log(sum);
       };
-      const double w0 = 1 / (1 + std::exp(logEntry(first, second) - logEntry(background, background)));
+      const auto halfLargest = [v](double r1, double r2) {
+        double largest = -std::numeric_limits<double>::infinity();
+        for (int32_t j = 0; j < DifferenceTableSize - v; ++j)
+          largest = std::max(largest, logPoisson(v + j, r1) / 2 + logPoisson(j, r2) / 2);
+        return largest;
+      };
+      double logOdds = logEntry(first, second) - logEntry(background, background);
+      if (std::isnan(logOdds)) logOdds = 2 * (halfLargest(first, second) - halfLargest(background, background));
+      const double w0 = 1 / (1 + std::exp(logOdds));
       return {w0, 1.0 - w0, 0, 0};
     }
     const double w0 = b / (b + f);
@@ -135,7 +145,10 @@ Path pathFinder(const std::vector<int32_t>& binValues, const Model& model, doubl
   for (size_t i = L - 1; i-- > 0;) {
     const int s = path.states[i + 1];
     const double r = T[1][s] / T[0][s];
-    p0 = 1 / (std::exp(forward[2 * i + 1] - forward[2 * i]) * r + 1);
+    if (r == 0 || r == std::numeric_limits<double>::infinity())  // applied as a logarithm
+      p0 = 1 / (std::exp((forward[2 * i + 1] - forward[2 * i]) + (lnT[1][s] - lnT[0][s])) + 1);
+    else
+      p0 = 1 / (std::exp(forward[2 * i + 1] - forward[2 * i]) * r + 1);
     path.probabilities[i] = 1 - p0;
     u = unran(&s1, &s2, &s3);
     path.states[i] = p0 >= u ? 0 : 1;

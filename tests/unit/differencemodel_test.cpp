@@ -100,3 +100,17 @@ TEST(DifferenceModel, EntriesThatBothUnderflowStillGiveAPair) {
     EXPECT_LT(model.pairFor(v).w0, 0.5) << v;  // the first foreground rate is the larger
   }
 }
+
+TEST(DifferenceModel, RatesNearTheLargestDoubleGiveNoNaN) {
+  // Foreground terms whose logarithms overflow weigh nothing beside a moderate background.
+  const DifferenceEmissionModel foregroundHuge = prepared(1e308, 1e308, 1000);
+  // Both sides overflow: their largest terms decide.
+  const DifferenceEmissionModel bothHuge = prepared(1e308, 1.5e308, 1.2e308);
+  for (int32_t v = 1; v < DifferenceTableSize; ++v) {
+    EXPECT_EQ(foregroundHuge.pairFor(v).w0, 1.0) << v;
+    const EmissionPair pair = bothHuge.pairFor(v);
+    EXPECT_FALSE(std::isnan(pair.w0)) << v;
+    EXPECT_GE(pair.w0, 0.0) << v;
+    EXPECT_LE(pair.w0, 1.0) << v;
+  }
+}

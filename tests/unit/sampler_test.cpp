@@ -153,3 +153,20 @@ TEST(PathFinder, PrintsTheWidthLineOfTheModel) {
   EXPECT_EQ(sample(model, {}, {}, 3, 10, 4, 1).printed, "width=4 a=0.840896\n");
   EXPECT_EQ(sample(model, {}, {}, 3, 10, 0.1, 1).printed, "width=0.1 a=0.000976562\n");
 }
+
+TEST(PathFinder, AnEnterProbabilityNearTheSmallestDoubleGivesNoNaN) {
+  // a / enterProbability overflows to infinity; the ratio is applied as its logarithm.
+  FixedModel model;
+  model.pairs = {{3, makePair(0.3, 0.7)}, {150, makePair(0.0, 1.0)}};
+  for (unsigned seed = 0; seed < 20; ++seed) {
+    const Sampled run = sample(model, {1, 3}, {3, 150}, 4, 1e-320, 4, seed);
+    for (int32_t bin = 0; bin < 4; ++bin) {
+      EXPECT_GE(run.probabilities[bin], 0.0) << bin;
+      EXPECT_LE(run.probabilities[bin], 1.0) << bin;
+    }
+    EXPECT_EQ(run.probabilities[3], 1.0);
+    // Bin 2 holds no data and cannot enter the foreground of bin 3 at that
+    // probability unless it was foreground itself: not certain either way.
+    EXPECT_EQ(run.states[0], 0);
+  }
+}
