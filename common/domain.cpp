@@ -17,11 +17,11 @@ namespace {
 }  // namespace
 
 void requireRate(std::string_view name, double value) {
-  if (!(value > 0 && std::isfinite(value))) refuse(name, value, "must be positive and finite");
+  if (!isRate(value)) refuse(name, value, "must be positive and finite");
 }
 
 void requireOpenProbability(std::string_view name, double value) {
-  if (!(value > 0 && value < 1)) refuse(name, value, "must lie strictly between 0 and 1");
+  if (!isOpenProbability(value)) refuse(name, value, "must lie strictly between 0 and 1");
 }
 
 void requireTransition(double enterNumerator, double width) {

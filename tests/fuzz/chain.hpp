@@ -4,6 +4,7 @@
 // every bit as the plain composition of the same steps gives it.
 #pragma once
 
+#include "domain.hpp"
 #include "sampler.hpp"
 
 #include "fuzzinput.hpp"
@@ -12,10 +13,10 @@
 #include <cstdint>
 #include <vector>
 
-// The rules the programs apply to model values before a run; a value outside
-// them never reaches the sampler.
-inline bool positiveFinite(double value) { return value > 0 && std::isfinite(value); }
-inline bool strictlyBetweenZeroAndOne(double value) { return value > 0 && value < 1; }
+// The rules the programs apply to model values before a run (a value outside
+// them never reaches the sampler), without the refusal that ends the process.
+inline bool positiveFinite(double value) { return isRate(value); }
+inline bool strictlyBetweenZeroAndOne(double value) { return isOpenProbability(value); }
 
 struct Chain {
   int32_t chromosomeSize;
