@@ -1,46 +1,21 @@
 // Gzip-compressed observation files: read transparently, refused when damaged.
+#include "examples.hpp"
 #include "programs.hpp"
 #include "tempdir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 namespace {
 
-const std::string Examples = std::string(TESSEL_SOURCE_DIR) + "/examples/";
+const ExampleRun Programs[] = {CountExample, DifferenceExample};
 
-struct Program {
-  std::string name, path, observations, parameters;
-};
-
-const Program Programs[] = {
-    {"tessel", TESSEL_PROGRAM, Examples + "counts.txt", Examples + "tessel.params"},
-    {"tesselminus", TESSELMINUS_PROGRAM, Examples + "differences.txt", Examples + "tesselminus.params"},
-};
-
-// One gzip member holding text.
-std::string gzipped(const std::string& text) {
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, text.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-class Gzip : public testing::TestWithParam<Program> {
+class Gzip : public testing::TestWithParam<ExampleRun> {
  protected:
   void SetUp() override {
     if (!haveCommand("faketime")) GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
   }
   Outcome run(const std::string& observations, const std::string& result) {
-    return runIn(dir, GetParam().path, {observations, GetParam().parameters, result, "200", "5000"},
+    return runIn(dir, GetParam().program, {observations, GetParam().parameters, result, "200", "5000"},
                  frozenAt(FrozenTime));
   }
   TempDir dir;
@@ -87,20 +62,20 @@ TEST_P(Gzip, DamagedFilesAreRefusedNotReadShort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Gzip, testing::ValuesIn(Programs),
-                         [](const testing::TestParamInfo<Program>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ExampleRun>& info) { return info.param.name; });
 
 TEST(HelpAndVersion, AnswerAloneAndExitZero) {
   TempDir dir;
-  for (const Program& p : Programs) {
-    Outcome help = runIn(dir, p.path, {"--help"});
+  for (const ExampleRun& p : Programs) {
+    Outcome help = runIn(dir, p.program, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, "5 options need to be specified:\n\tinput file name,\n\tinformation file name,\n"
                         "\toutputfile name,\n\tbin size,\n\tchromosome size.\n");
-    Outcome version = runIn(dir, p.path, {"--version"});
+    Outcome version = runIn(dir, p.program, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, p.name + " 1.0.0\n");
     // Not alone: the usual short command line.
-    Outcome other = runIn(dir, p.path, {"--version", "x"});
+    Outcome other = runIn(dir, p.program, {"--version", "x"});
     EXPECT_EQ(other.status, 1);
     EXPECT_EQ(other.out, help.out);
   }

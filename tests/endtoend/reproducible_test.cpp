@@ -7,6 +7,7 @@
 #include "results.hpp"
 #include "sampler.hpp"
 
+#include "examples.hpp"
 #include "programs.hpp"
 #include "tempdir.hpp"
 
@@ -15,18 +16,6 @@
 #include <cstdlib>
 
 namespace {
-
-const std::string Examples = std::string(TESSEL_SOURCE_DIR) + "/examples/";
-
-struct ExampleRun {
-  std::string name;
-  std::string program;
-  std::string observations;
-  std::string parameters;
-};
-
-const ExampleRun CountExample{"tessel", TESSEL_PROGRAM, Examples + "counts.txt", Examples + "tessel.params"};
-const ExampleRun DifferenceExample{"tesselminus", TESSELMINUS_PROGRAM, Examples + "differences.txt", Examples + "tesselminus.params"};
 
 Outcome runAt(const TempDir& dir, const ExampleRun& example, const std::string& time, const std::string& result) {
   return runIn(dir, example.program, {example.observations, example.parameters, result, "200", "5000"},
@@ -52,8 +41,6 @@ TEST_P(Reproducible, SameSecondSameResultOtherSecondOtherPath) {
   EXPECT_EQ(readFile(dir.file("again")), readFile(dir.file("first")));
   EXPECT_NE(readFile(dir.file("later")), readFile(dir.file("first")));
 }
-
-void PrintTo(const ExampleRun& run, std::ostream* os) { *os << run.name; }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Reproducible, testing::Values(CountExample, DifferenceExample),
                          [](const testing::TestParamInfo<ExampleRun>& info) { return info.param.name; });

@@ -2,6 +2,7 @@
 // open but cannot be read, lines of 50 MB, numbers at the edges of their types,
 // memory limits. A refusal prints one line and leaves everything as it was; an
 // input that is merely odd gives the run its clean equivalent gives.
+#include "examples.hpp"
 #include "programs.hpp"
 #include "tempdir.hpp"
 
@@ -12,7 +13,6 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <zlib.h>
 
 namespace {
 
@@ -79,20 +79,7 @@ std::string wideLine(const std::string& record) {
 
 // The content in one gzip member, as gzip writes it.
 Content gzipped(Content content) {
-  return [content](const Program& p) {
-    const std::string plain = content(p);
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string packed(deflateBound(&z, plain.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
-    z.avail_in = static_cast<uInt>(plain.size());
-    z.next_out = reinterpret_cast<Bytef*>(packed.data());
-    z.avail_out = static_cast<uInt>(packed.size());
-    deflate(&z, Z_FINISH);
-    packed.resize(z.total_out);
-    deflateEnd(&z);
-    return packed;
-  };
+  return [content](const Program& p) { return ::gzipped(content(p)); };
 }
 
 // 1 MiB of NUL bytes, and lines of nothing else.

@@ -1,22 +1,12 @@
 // One run of each program on the bundled example under valgrind's memcheck: no
 // invalid access, no use of an undefined value, no memory definitely lost.
+#include "examples.hpp"
 #include "programs.hpp"
 #include "tempdir.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const std::string Examples = std::string(TESSEL_SOURCE_DIR) + "/examples/";
-
-struct ExampleRun {
-  std::string name;
-  std::string program;
-  std::string observations;
-  std::string parameters;
-};
-
-void PrintTo(const ExampleRun& run, std::ostream* os) { *os << run.name; }
 
 // The status valgrind ends with when it found an error or a definite leak.
 const int MemcheckFound = 99;
@@ -41,9 +31,7 @@ TEST_P(Memcheck, CleanRunOfTheExample) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, Memcheck,
-    testing::Values(ExampleRun{"tessel", TESSEL_PROGRAM, Examples + "counts.txt", Examples + "tessel.params"},
-                    ExampleRun{"tesselminus", TESSELMINUS_PROGRAM, Examples + "differences.txt",
-                               Examples + "tesselminus.params"}),
+    testing::Values(CountExample, DifferenceExample),
     [](const testing::TestParamInfo<ExampleRun>& info) { return info.param.name; });
 
 }  // namespace
