@@ -5,10 +5,17 @@
 #include "console.hpp"
 #include "refusal.hpp"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <semaphore>
+#include <string_view>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tessel {
 
@@ -52,9 +59,81 @@ struct OutputFile {
   }
 };
 
+// The lines of the reported bins in the caller's bins [from, to), formatted
+// into out (room for at least ResultLineRoom bytes more than the limit); stops
+// at the first bin past the limit and returns where the text and the bins end.
+struct Formatted {
+  char* end;
+  int32_t nextBin;
+};
+
+Formatted formatLines(const PathArrays& path, const BinValueArray& binValues, int32_t from, char* out,
+                      const char* limit) {
+  const int32_t* states = path.states.data();
+  const double* probabilities = path.probabilities.data();
+  const int32_t* values = binValues.data();
+  int32_t i = from;
+  for (; i < path.size() && out <= limit; ++i)
+    if (probabilities[i] > ReportThreshold) out = formatResultLine(out, i, states[i], probabilities[i], values[i]);
+  return {out, i};
+}
+
+// The result lines formatted on a thread of their own, a block at a time, while
+// the caller writes the blocks before: the caller's thread then only writes.
+class LinesFormattedAhead {
+ public:
+  LinesFormattedAhead(const PathArrays& path, const BinValueArray& binValues)
+      : path_(path), binValues_(binValues), formatter_([this] { formatAll(); }) {}
+  ~LinesFormattedAhead() {
+    stopping_ = true;
+    free_.release();  // a formatter waiting for room sees the stop
+  }
+  LinesFormattedAhead(const LinesFormattedAhead&) = delete;
+  LinesFormattedAhead& operator=(const LinesFormattedAhead&) = delete;
+
+  // The next block of whole lines; empty after the last.
+  std::string_view next() {
+    if (taken_ > 0) free_.release();
+    filled_.acquire();
+    const Block& block = blocks_[taken_++ % BlockCount];
+    return {block.text.data(), block.size};
+  }
+
+ private:
+  static constexpr int BlockCount = 4;
+  static constexpr size_t BlockRoom = size_t(64) << 10;
+  struct Block {
+    std::vector<char> text = std::vector<char>(BlockRoom + ResultLineRoom);
+    size_t size = 0;
+  };
+
+  void formatAll() {
+    int32_t bin = 0;
+    for (int64_t filled = 0;; ++filled) {
+      free_.acquire();
+      if (stopping_) return;
+      Block& block = blocks_[filled % BlockCount];
+      const Formatted lines = formatLines(path_, binValues_, bin, block.text.data(), block.text.data() + BlockRoom);
+      block.size = static_cast<size_t>(lines.end - block.text.data());
+      bin = lines.nextBin;
+      filled_.release();
+      if (block.size == 0) return;  // the empty block that ends the lines
+    }
+  }
+
+  const PathArrays& path_;
+  const BinValueArray& binValues_;
+  std::array<Block, BlockCount> blocks_;
+  std::counting_semaphore<BlockCount + 1> free_{BlockCount};
+  std::counting_semaphore<BlockCount> filled_{0};
+  std::atomic<bool> stopping_{false};
+  int64_t taken_ = 0;
+  std::jthread formatter_;  // last: it starts when everything it uses is there
+};
+
 }  // namespace
 
-void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues) {
+void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues, int threads) {
   // A file size limit or a reader that went away must show as a failed write,
   // not end the process with a signal.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -62,14 +141,23 @@ void writeResults(const std::string& name, const PathArrays& path, const BinValu
   OutputFile file{::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
   if (file.fd < 0) throw Refusal("ERROR: Unable to open file: " + name, ExitResultFile);
   const std::string cannotWrite = "ERROR: Unable to write file: " + name;
-  const int32_t* states = path.states.data();
-  const double* probabilities = path.probabilities.data();
-  const int32_t* values = binValues.data();
-  char line[ResultLineRoom];
-  for (int32_t i = 0; i < path.size(); ++i) {
-    if (probabilities[i] > ReportThreshold) {
-      char* end = formatResultLine(line, i, states[i], probabilities[i], values[i]);
-      if (!writeAll(file.fd, line, static_cast<size_t>(end - line))) throw Refusal(cannotWrite, ExitResultFile);
+  const auto writeLines = [&](std::string_view text) {
+    // One write per line, so that each line reaches the file before the next.
+    for (const char* p = text.data(); p < text.data() + text.size();) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text.data() + text.size() - p)));
+      if (!writeAll(file.fd, p, static_cast<size_t>(lf + 1 - p))) throw Refusal(cannotWrite, ExitResultFile);
+      p = lf + 1;
+    }
+  };
+  if (threads > 1) {
+    LinesFormattedAhead lines(path, binValues);
+    for (std::string_view block; !(block = lines.next()).empty();) writeLines(block);
+  } else {
+    char line[ResultLineRoom];
+    for (int32_t bin = 0; bin < path.size();) {
+      const Formatted one = formatLines(path, binValues, bin, line, line);
+      bin = one.nextBin;
+      writeLines(std::string_view(line, static_cast<size_t>(one.end - line)));
     }
   }
   if (!file.close()) throw Refusal(cannotWrite, ExitResultFile);

@@ -17,9 +17,12 @@ inline constexpr double ReportThreshold = 0.01;
 inline constexpr int ResultLineRoom = 128;
 char* formatResultLine(char* out, int32_t bin, int32_t state, double probability, int32_t value);
 
-// Creates or empties the file, then writes each line before the next bin is
-// examined. Throws the Refusal (status 30) of a file that cannot be opened or
+// Creates or empties the file, then writes each line with one write of its
+// own, in bin order. With more than one thread the lines are formatted on a
+// second thread ahead of the writes; with one, each line is written before the
+// next bin is examined. Throws the Refusal (status 30) of a file that cannot be opened or
 // written.
-void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues);
+void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues,
+                  int threads = 1);
 
 }  // namespace tessel

@@ -1,7 +1,38 @@
 // The backward pass of the path sampler.
 #include "sampler.hpp"
 
+#include <array>
+
 namespace tessel {
+
+namespace {
+
+// The powers of each component's multiplier modulo its modulus for the jumps
+// of up to JumpTableSize draws, so that a jump costs one product a component.
+constexpr uint32_t JumpTableSize = 4096;
+
+template <int64_t Multiplier, int64_t Modulus>
+constexpr std::array<int32_t, JumpTableSize> powersOf() {
+  std::array<int32_t, JumpTableSize> powers{};
+  int64_t power = 1;
+  for (uint32_t k = 0; k < JumpTableSize; ++k, power = power * Multiplier % Modulus)
+    powers[k] = static_cast<int32_t>(power);
+  return powers;
+}
+
+constexpr std::array<int32_t, JumpTableSize> Powers1 = powersOf<171, 30269>();
+constexpr std::array<int32_t, JumpTableSize> Powers2 = powersOf<172, 30307>();
+constexpr std::array<int32_t, JumpTableSize> Powers3 = powersOf<170, 30323>();
+
+// What advanceGeneratorBy gives, the same products and remainders.
+void jumpGenerator(uint32_t k, int32_t* s1, int32_t* s2, int32_t* s3) {
+  if (k >= JumpTableSize) return advanceGeneratorBy(k, s1, s2, s3);
+  *s1 = static_cast<int32_t>(int64_t{*s1} * Powers1[k] % 30269);
+  *s2 = static_cast<int32_t>(int64_t{*s2} * Powers2[k] % 30307);
+  *s3 = static_cast<int32_t>(int64_t{*s3} * Powers3[k] % 30323);
+}
+
+}  // namespace
 
 void sampleBackward(const TransitionTable& T, PathArrays& path, int32_t* s1, int32_t* s2, int32_t* s3) {
   const int32_t L = path.size();
@@ -20,7 +51,7 @@ void sampleBackward(const TransitionTable& T, PathArrays& path, int32_t* s1, int
       while (i > 0 && logOdds[i - 1] < given[0].certainBelow) --i;
       std::fill(probabilities + i, probabilities + top + 1, 0.0);
       std::fill(states + i, states + top + 1, 0);
-      advanceGeneratorBy(static_cast<uint32_t>(top - i + 1), s1, s2, s3);
+      jumpGenerator(static_cast<uint32_t>(top - i + 1), s1, s2, s3);
       continue;
     }
     const double p0 = odds->probability(logOdds[i]);

@@ -4,6 +4,7 @@
 #include "countmodel.hpp"
 #include "countparameters.hpp"
 #include "numerics.hpp"
+#include "firsttouch.hpp"
 #include "observations.hpp"
 #include "parameters.hpp"
 #include "path.hpp"
@@ -11,14 +12,17 @@
 #include "report.hpp"
 #include "results.hpp"
 #include "sampler.hpp"
+#include "threads.hpp"
 
 using namespace tessel;
 
 int main(int argc, char** argv) try {
   if (const auto answer = helpOrVersion(argc, argv, "tessel", UsageText)) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
+  const int threads = runThreads();
   const CountValues values = countValues(readParameters(line.parameterFile, CountParameterCount), line.binSize);
   PathArrays path(line.chromosomeSize);
+  const FirstTouch pathTouched(threads, path.states, path.probabilities);
   seedClock();
   Observations observations = readData(line.observationFile, line.chromosomeSize, CountRule);
   printRecordCount(observations.count);
@@ -26,8 +30,8 @@ int main(int argc, char** argv) try {
   const CountEmissionModel model(values.rates);
   printRates(values.rates.foreground, values.rates.background);
   printWidthLine(values.transition);
-  pathFinder(binValues, model, values.transition, path);
-  writeResults(line.resultFile, path, binValues);
+  pathFinder(binValues, model, values.transition, path, {threads});
+  writeResults(line.resultFile, path, binValues, threads);
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.report();

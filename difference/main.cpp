@@ -5,6 +5,7 @@
 #include "differencemodel.hpp"
 #include "differenceparameters.hpp"
 #include "numerics.hpp"
+#include "firsttouch.hpp"
 #include "observations.hpp"
 #include "parameters.hpp"
 #include "path.hpp"
@@ -12,25 +13,28 @@
 #include "report.hpp"
 #include "results.hpp"
 #include "sampler.hpp"
+#include "threads.hpp"
 
 using namespace tessel;
 
 int main(int argc, char** argv) try {
   if (const auto answer = helpOrVersion(argc, argv, "tesselminus", UsageText)) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
+  const int threads = runThreads();
   const DifferenceValues values =
       differenceValues(readParameters(line.parameterFile, DifferenceParameterCount), line.binSize);
   printParameterLines(values.rates.rateFactor, values.rates.first, values.rates.second, values.rates.background,
                       values.transition);
   PathArrays path(line.chromosomeSize);
+  const FirstTouch pathTouched(threads, path.states, path.probabilities);
   seedClock();
   Observations observations = readData(line.observationFile, line.chromosomeSize);
   printRecordCount(observations.count);
   const BinValueArray binValues = std::move(observations).accepted();
   const DifferenceEmissionModel model(values.rates);
   printSpacedWidthLine(values.transition);
-  pathFinder(binValues, model, values.transition, path);
-  writeResults(line.resultFile, path, binValues);
+  pathFinder(binValues, model, values.transition, path, {threads});
+  writeResults(line.resultFile, path, binValues, threads);
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.report();
