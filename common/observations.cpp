@@ -4,12 +4,16 @@
 #include "console.hpp"
 #include "domain.hpp"
 #include "input.hpp"
+#include "firsttouch.hpp"
+#include "linechunks.hpp"
 #include "lines.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <sstream>
+#include <vector>
 
 namespace tessel {
 
@@ -96,7 +100,57 @@ BinValueArray Observations::accepted() && {
   return std::move(binValues);
 }
 
-Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule rule) {
+namespace {
+
+// What the shared rules make of one record: the value stored for it, or why it
+// is refused.
+inline std::optional<RecordRefusal> judgeRecord(int32_t bin, double value, int32_t chromosomeSize,
+                                                const ValueRule& rule, int32_t* stored) {
+  if (!isBinOf(bin, chromosomeSize)) return RecordRefusal{RecordRefusal::Kind::OutsideChromosome, bin, 0};
+  if (!fitsBinValue(value)) return RecordRefusal{RecordRefusal::Kind::ValueOutOfRange, bin, 0};
+  *stored = static_cast<int32_t>(value);
+  if (rule.accepts != nullptr && !rule.accepts(*stored)) return RecordRefusal{RecordRefusal::Kind::RuleRefused, bin, *stored};
+  return std::nullopt;
+}
+
+// What one chunk of lines gives: its records up to the first refused one, as
+// bin and stored value, the number of all its records, and that refused record.
+struct ChunkRecords {
+  struct Stored {
+    int32_t bin;
+    int32_t value;
+  };
+  std::vector<Stored> accepted;
+  int64_t count = 0;
+  std::optional<RecordRefusal> refused;
+};
+
+void scanChunk(std::string_view text, int32_t chromosomeSize, const ValueRule& rule, ChunkRecords& records) {
+  records.accepted.clear();
+  records.count = 0;
+  records.refused.reset();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* lineEnd = lf == nullptr ? end : lf;
+    int32_t bin;
+    double value;
+    if (scanObservationLine(std::string_view(p, static_cast<size_t>(lineEnd - p)), &bin, &value)) {
+      ++records.count;
+      int32_t stored = 0;
+      if (!records.refused) {
+        records.refused = judgeRecord(bin, value, chromosomeSize, rule, &stored);
+        if (!records.refused) records.accepted.push_back({bin, stored});
+      }
+    }
+    p = lineEnd + 1;
+  }
+}
+
+}  // namespace
+
+Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule rule, ReaderThreads work) {
   Observations read;
   read.rule = rule;
   // Without room for the bin values the file is still read to the end, so its
@@ -118,29 +172,42 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
   LinesEnd end;
   try {
     const auto readChunk = [&file](char* buffer, size_t size) { return file.read(buffer, size); };
-    end = forEachLineOf(readChunk, [&](std::string_view line) {
-      int32_t bin;
-      double value;
-      if (!scanObservationLine(line, &bin, &value)) return true;
-      if (count == std::numeric_limits<int32_t>::max()) {
-        tooMany = true;
-        return false;
-      }
-      ++count;
-      if (read.refusedRecord) return true;  // only the first refused record is reported
-      if (!isBinOf(bin, chromosomeSize)) {
-        read.refusedRecord = {RecordRefusal::Kind::OutsideChromosome, bin, 0};
-      } else if (!fitsBinValue(value)) {
-        read.refusedRecord = {RecordRefusal::Kind::ValueOutOfRange, bin, 0};
-      } else {
-        const int32_t stored = static_cast<int32_t>(value);
-        if (rule.accepts != nullptr && !rule.accepts(stored))
-          read.refusedRecord = {RecordRefusal::Kind::RuleRefused, bin, stored};
-        else if (applying)
-          bins[bin] = stored;
-      }
-      return true;
-    });
+    if (work.threads > 1) {
+      // Chunks scanned side by side, applied in file order: a later record
+      // for a bin still wins, and the first refused record stays the first.
+      const FirstTouch binsTouched(work.threads, read.binValues);
+      end = forEachChunkOf<ChunkRecords>(
+          readChunk, work.threads, work.chunkBytes,
+          [&](std::string_view text, ChunkRecords& records) { scanChunk(text, chromosomeSize, rule, records); },
+          [&](const ChunkRecords& records) {
+            if (count + records.count > std::numeric_limits<int32_t>::max()) {
+              tooMany = true;
+              return false;
+            }
+            count += records.count;
+            if (read.refusedRecord) return true;
+            if (applying)
+              for (const ChunkRecords::Stored& record : records.accepted) bins[record.bin] = record.value;
+            read.refusedRecord = records.refused;
+            return true;
+          });
+    } else {
+      end = forEachLineOf(readChunk, [&](std::string_view line) {
+        int32_t bin;
+        double value;
+        if (!scanObservationLine(line, &bin, &value)) return true;
+        if (count == std::numeric_limits<int32_t>::max()) {
+          tooMany = true;
+          return false;
+        }
+        ++count;
+        if (read.refusedRecord) return true;  // only the first refused record is reported
+        int32_t stored = 0;
+        read.refusedRecord = judgeRecord(bin, value, chromosomeSize, rule, &stored);
+        if (!read.refusedRecord && applying) bins[bin] = stored;
+        return true;
+      });
+    }
   } catch (const std::bad_alloc&) {
     throw Refusal("Unable to allocate memory for the records of " + name);
   }

@@ -6,6 +6,7 @@
 #include "binarray.hpp"
 #include "refusal.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,11 +52,18 @@ struct Observations {
   BinValueArray accepted() &&;
 };
 
+// How the reader spreads its work: with more than one thread the file is
+// scanned in chunks of about chunkBytes on threads - 1 threads.
+struct ReaderThreads {
+  int threads = 1;
+  size_t chunkBytes = size_t(512) << 10;
+};
+
 // Reads every record, in file order, into bin values of chromosomeSize bins:
 // the value truncated toward zero, a later record for a bin winning. Throws
 // the Refusal of a file that cannot be read, is damaged, or holds more than
 // 2147483647 records; a refused record comes back in the result.
-Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule rule = {});
+Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule rule = {}, ReaderThreads work = {});
 
 // The line that refuses a record once the file's record count is known.
 Refusal refusalOf(const RecordRefusal& record, int32_t count, const ValueRule& rule);

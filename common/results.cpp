@@ -11,8 +11,11 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <optional>
 #include <semaphore>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -149,9 +152,15 @@ void writeResults(const std::string& name, const PathArrays& path, const BinValu
       p = lf + 1;
     }
   };
-  if (threads > 1) {
-    LinesFormattedAhead lines(path, binValues);
-    for (std::string_view block; !(block = lines.next()).empty();) writeLines(block);
+  std::optional<LinesFormattedAhead> formattedAhead;
+  try {
+    if (threads > 1) formattedAhead.emplace(path, binValues);
+  } catch (const std::system_error&) {
+    // No second thread to be had: the lines are formatted as they are written.
+  } catch (const std::bad_alloc&) {
+  }
+  if (formattedAhead) {
+    for (std::string_view block; !(block = formattedAhead->next()).empty();) writeLines(block);
   } else {
     char line[ResultLineRoom];
     for (int32_t bin = 0; bin < path.size();) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -28,7 +29,15 @@ int threadsFor(const char* requested, unsigned cores) {
   return threads;
 }
 
-int runThreads() { return threadsFor(std::getenv("TESSEL_THREADS"), std::thread::hardware_concurrency()); }
+int runThreads() {
+  // The cores this process may run on, which taskset or a batch system can
+  // make fewer than the machine's.
+  unsigned cores = std::thread::hardware_concurrency();
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    cores = std::min(cores == 0 ? ~0u : cores, static_cast<unsigned>(CPU_COUNT(&allowed)));
+  return threadsFor(std::getenv("TESSEL_THREADS"), cores);
+}
 
 void forEachPart(int threads, int64_t parts, const std::function<void(int64_t part)>& work) {
   std::atomic<int64_t> next{0};

@@ -24,7 +24,7 @@ int main(int argc, char** argv) try {
   PathArrays path(line.chromosomeSize);
   const FirstTouch pathTouched(threads, path.states, path.probabilities);
   seedClock();
-  Observations observations = readData(line.observationFile, line.chromosomeSize, CountRule);
+  Observations observations = readData(line.observationFile, line.chromosomeSize, CountRule, {threads});
   printRecordCount(observations.count);
   const BinValueArray binValues = std::move(observations).accepted();
   const CountEmissionModel model(values.rates);

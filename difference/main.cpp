@@ -28,7 +28,7 @@ int main(int argc, char** argv) try {
   PathArrays path(line.chromosomeSize);
   const FirstTouch pathTouched(threads, path.states, path.probabilities);
   seedClock();
-  Observations observations = readData(line.observationFile, line.chromosomeSize);
+  Observations observations = readData(line.observationFile, line.chromosomeSize, {}, {threads});
   printRecordCount(observations.count);
   const BinValueArray binValues = std::move(observations).accepted();
   const DifferenceEmissionModel model(values.rates);
