@@ -17,7 +17,7 @@
 namespace tessel {
 
 int threadsFor(const char* requested, unsigned cores) {
-  if (requested == nullptr) return std::clamp(static_cast<int>(std::min(cores, 1024u)), 1, MostThreads);
+  if (requested == nullptr || *requested == '\0') return std::clamp(static_cast<int>(std::min(cores, 1024u)), 1, MostThreads);
   const std::string text(requested);
   int threads = 0;
   bool whole = !text.empty() && text.size() <= 2;

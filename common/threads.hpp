@@ -11,7 +11,7 @@ inline constexpr int MostThreads = 8;
 // The most that TESSEL_THREADS may ask for.
 inline constexpr int MostRequestedThreads = 64;
 
-// TESSEL_THREADS when it is set, else the cores the process may run on (the
+// TESSEL_THREADS when it is set and not empty, else the cores the process may run on (the
 // machine's, or fewer under an affinity mask) up to MostThreads;
 // 1 runs every step on the calling thread. Throws the Refusal
 // "Invalid TESSEL_THREADS <text>: a whole number from 1 to 64" for any other value.

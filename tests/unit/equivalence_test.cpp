@@ -46,15 +46,18 @@ double logUniform(std::mt19937_64& random, double low, double high) {
   return std::exp(std::uniform_real_distribution<double>(std::log(low), std::log(high))(random));
 }
 
+// One thread, and chains cut into stretches of a few bins on several.
+const SamplerThreads SamplerWays[] = {{1, 1 << 16}, {2, 1}, {4, 7}, {8, 300}};
+
 template <class Model, class Reference>
 void expectSamePath(const std::vector<int32_t>& chain, const Model& model, const Reference& plain,
-                    double enterNumerator, double width, unsigned seed) {
+                    double enterNumerator, double width, unsigned seed, SamplerThreads work) {
   const int32_t L = static_cast<int32_t>(chain.size());
   BinValueArray binValues(L);
   for (int32_t i = 0; i < L; ++i) binValues[i] = chain[static_cast<size_t>(i)];
   PathArrays path(L);
   std::srand(seed);
-  pathFinder(binValues, model, transitionInBins(enterNumerator, width), path);
+  pathFinder(binValues, model, transitionInBins(enterNumerator, width), path, work);
 
   std::srand(seed);
   const int32_t s1 = static_cast<int32_t>(static_cast<uint32_t>(std::rand()) + 1u);
@@ -85,7 +88,7 @@ TEST(SameAsPlain, CountSamplerOnRandomChains) {
     const CountEmissionModel model(CountRates{lambdaForeground, lambdaBackground});
     const reference::CountModel plain{lambdaForeground, lambdaBackground};
     SCOPED_TRACE("trial " + std::to_string(trial));
-    expectSamePath(chain, model, plain, p3, width, static_cast<unsigned>(trial));
+    expectSamePath(chain, model, plain, p3, width, static_cast<unsigned>(trial), SamplerWays[trial % 4]);
   }
 }
 
@@ -102,7 +105,7 @@ TEST(SameAsPlain, DifferenceSamplerOnRandomChains) {
     const DifferenceTables tables = differenceTables(rates);
     const reference::DifferenceModel plain{&tables, first, second, background};
     SCOPED_TRACE("trial " + std::to_string(trial));
-    expectSamePath(chain, model, plain, enter, width, static_cast<unsigned>(1000 + trial));
+    expectSamePath(chain, model, plain, enter, width, static_cast<unsigned>(1000 + trial), SamplerWays[trial % 4]);
   }
 }
 
@@ -174,10 +177,14 @@ TEST(SameAsPlain, ObservationReaderAgreesWithGetlineAndStreams) {
     reference::readRecords(dir.file("obs"), bins, values);
     const reference::Applied expected = reference::applyRecords(bins, values, L, ValueRule{});
     ASSERT_EQ(expected.refusal, "");
-    Observations fast = readData(dir.file("obs"), L);
-    ASSERT_EQ(fast.count, static_cast<int32_t>(bins.size()));
-    const BinValueArray applied = std::move(fast).accepted();
-    ASSERT_EQ(std::memcmp(applied.data(), expected.binValues.data(), sizeof(int32_t) * L), 0);
+    // One thread, and chunks from a few bytes up on several.
+    for (const ReaderThreads work : {ReaderThreads{1}, ReaderThreads{2, 1}, ReaderThreads{4, 61}, ReaderThreads{8}}) {
+      Observations fast = readData(dir.file("obs"), L, {}, work);
+      ASSERT_EQ(fast.count, static_cast<int32_t>(bins.size())) << work.threads << " threads";
+      const BinValueArray applied = std::move(fast).accepted();
+      ASSERT_EQ(std::memcmp(applied.data(), expected.binValues.data(), sizeof(int32_t) * L), 0)
+          << work.threads << " threads";
+    }
   }
 }
 
@@ -203,7 +210,10 @@ TEST(SameAsPlain, ResultWriterAgreesWithAnOutputStream) {
       arrays.probabilities[bin] = path.probabilities[i];
       binValues[bin] = path.binValues[i];
     }
-    writeResults(dir.file("res"), arrays, binValues);
-    ASSERT_EQ(readFile(dir.file("res")), reference::resultText(path)) << "trial " << trial;
+    // Formatted as written, and formatted ahead on a second thread.
+    for (int threads : {1, 2}) {
+      writeResults(dir.file("res"), arrays, binValues, threads);
+      ASSERT_EQ(readFile(dir.file("res")), reference::resultText(path)) << "trial " << trial << ", " << threads;
+    }
   }
 }

@@ -23,6 +23,10 @@ struct Record {
   bool operator==(const Record&) const = default;
 };
 
+// One thread; chunks of a byte (each line a chunk of its own, cut wherever the
+// lines run past it) and of a few bytes on several.
+const ReaderThreads ReaderWays[] = {{1}, {3, 1}, {4, 5}};
+
 std::optional<Record> parse(const std::string& line) {
   Record r{};
   if (!parseObservationLine(line, &r.index, &r.value)) return std::nullopt;
@@ -124,11 +128,13 @@ TEST(ReadData, AppliesEveryRecordInFileOrderAndCountsThem) {
   TempDir dir;
   for (const Case& c : cases) {
     writeFile(dir.file("obs"), c.content);
-    Observations read = readData(dir.file("obs"), 8);
-    EXPECT_EQ(read.count, c.count) << "file '" << c.content << "'";
-    const BinValueArray binValues = std::move(read).accepted();
-    EXPECT_EQ(std::vector<int32_t>(binValues.data(), binValues.data() + 8), c.binValues)
-        << "file '" << c.content << "'";
+    for (const ReaderThreads work : ReaderWays) {
+      Observations read = readData(dir.file("obs"), 8, {}, work);
+      EXPECT_EQ(read.count, c.count) << "file '" << c.content << "', " << work.threads << " threads";
+      const BinValueArray binValues = std::move(read).accepted();
+      EXPECT_EQ(std::vector<int32_t>(binValues.data(), binValues.data() + 8), c.binValues)
+          << "file '" << c.content << "', " << work.threads << " threads";
+    }
   }
 }
 
@@ -145,21 +151,24 @@ TEST(ReadData, NamesTheFirstRefusedRecordWithTheCountOfAllRecords) {
       {"2 -4\n9 1\n", CountRule, "Negative count -4 at bin 2"},
       {"2 -0.5\n3 -1\n", CountRule, "Negative count -1 at bin 3"},
       {"2 -4\n", {}, ""},
+      {"1 3\n2 2\n3 4\n1 -2\n4 -9\n30 1\n", CountRule, "Negative count -2 at bin 1"},
   };
   TempDir dir;
   for (const Case& c : cases) {
     writeFile(dir.file("obs"), c.content);
-    Observations read = readData(dir.file("obs"), 8, c.rule);
-    if (c.refusal.empty()) {
-      EXPECT_NO_THROW(std::move(read).accepted()) << c.content;
-      continue;
-    }
-    try {
-      std::move(read).accepted();
-      ADD_FAILURE() << "accepted '" << c.content << "'";
-    } catch (const Refusal& refusal) {
-      EXPECT_EQ(refusal.what(), c.refusal + "\n");
-      EXPECT_EQ(refusal.status(), 1);
+    for (const ReaderThreads work : ReaderWays) {
+      Observations read = readData(dir.file("obs"), 8, c.rule, work);
+      if (c.refusal.empty()) {
+        EXPECT_NO_THROW(std::move(read).accepted()) << c.content;
+        continue;
+      }
+      try {
+        std::move(read).accepted();
+        ADD_FAILURE() << "accepted '" << c.content << "'";
+      } catch (const Refusal& refusal) {
+        EXPECT_EQ(refusal.what(), c.refusal + "\n") << work.threads << " threads";
+        EXPECT_EQ(refusal.status(), 1);
+      }
     }
   }
 }
