@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sanitizer stage: everything, tests included, built with AddressSanitizer and
+# Sanitizer stages. First everything, tests included, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-asan (the asan preset of
 # CMakePresets.json), then the whole test suite run there. Every report ends the
 # process that makes it, so it fails its test.
@@ -13,3 +13,12 @@ cd "$(dirname "$0")/../.."
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j "$(nproc)"
+
+# ThreadSanitizer on the code that runs on several threads (the tsan preset):
+# the thread count, the sampler, reader and writer tests that spread their
+# work, and the end-to-end suite on eight threads. Left out: the run under a
+# memory limit, which the sanitizer's own reservations break, and the
+# 20-million-bin reader comparison, which the 1-byte chunk tables cover faster.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+ctest --preset tsan -j "$(nproc)"

@@ -178,7 +178,7 @@ TEST(SameAsPlain, ObservationReaderAgreesWithGetlineAndStreams) {
     const reference::Applied expected = reference::applyRecords(bins, values, L, ValueRule{});
     ASSERT_EQ(expected.refusal, "");
     // One thread, and chunks from a few bytes up on several.
-    for (const ReaderThreads work : {ReaderThreads{1}, ReaderThreads{2, 1}, ReaderThreads{4, 61}, ReaderThreads{8}}) {
+    for (const ReaderThreads work : {ReaderThreads{1}, ReaderThreads{2, 61}, ReaderThreads{4, 997}, ReaderThreads{8}}) {
       Observations fast = readData(dir.file("obs"), L, {}, work);
       ASSERT_EQ(fast.count, static_cast<int32_t>(bins.size())) << work.threads << " threads";
       const BinValueArray applied = std::move(fast).accepted();
