@@ -17,6 +17,12 @@ void say(std::string_view line);
 std::string formatNumber(double value);
 std::string formatNumber(int64_t value);
 
+// A name or argument as a message shows it, on one line and harmless to a
+// terminal: line feeds, carriage returns and tabs as \n, \r and \t, every
+// other control character (C1 ones of UTF-8 included) and every byte that is
+// not part of valid UTF-8 as \xNN; printable text, UTF-8 included, as it is.
+std::string shown(std::string_view text);
+
 // Room that appendNumber needs for one number.
 inline constexpr int NumberRoom = 32;
 // Writes the number at out (NumberRoom bytes free) and returns the end.

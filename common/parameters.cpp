@@ -1,6 +1,7 @@
 // Parameter file reader.
 #include "parameters.hpp"
 
+#include "console.hpp"
 #include "lines.hpp"
 #include "refusal.hpp"
 
@@ -30,7 +31,7 @@ struct FileDescriptor {
 }  // namespace
 
 ParameterList readParameters(const std::string& name, int k) {
-  const std::string cannotRead = "Error opening input parameter file" + name;
+  const std::string cannotRead = "Error opening input parameter file" + shown(name);
   const FileDescriptor file{openForReading(name)};
   if (file.fd < 0) throw Refusal(cannotRead);
 
@@ -52,10 +53,10 @@ ParameterList readParameters(const std::string& name, int k) {
       return static_cast<int>(values.size()) < k;
     }, 4096);
   } catch (const std::bad_alloc&) {
-    throw Refusal("Unable to allocate memory for the lines of parameter file " + name);
+    throw Refusal("Unable to allocate memory for the lines of parameter file " + shown(name));
   }
   if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
-  if (firstLineMissing || values.empty()) throw Refusal("No number on line 1 of parameter file " + name);
+  if (firstLineMissing || values.empty()) throw Refusal("No number on line 1 of parameter file " + shown(name));
   while (static_cast<int>(values.size()) < k) values.push_back(values.back());
   return values;
 }

@@ -60,8 +60,8 @@ void writeResults(const std::string& name, const PathArrays& path, const BinValu
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   OutputFile file{::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (file.fd < 0) throw Refusal("ERROR: Unable to open file: " + name, ExitResultFile);
-  const std::string cannotWrite = "ERROR: Unable to write file: " + name;
+  if (file.fd < 0) throw Refusal("ERROR: Unable to open file: " + shown(name), ExitResultFile);
+  const std::string cannotWrite = "ERROR: Unable to write file: " + shown(name);
   const int32_t* states = path.states.data();
   const double* probabilities = path.probabilities.data();
   const int32_t* values = binValues.data();

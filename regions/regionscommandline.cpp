@@ -2,6 +2,7 @@
 #include "regionscommandline.hpp"
 
 #include "commandline.hpp"
+#include "console.hpp"
 #include "refusal.hpp"
 
 #include <string_view>
@@ -26,22 +27,6 @@ bool isTrackName(std::string_view name) {
   for (unsigned char c : name)
     if (c < ' ' || c == 0x7f || c == '"') return false;
   return true;
-}
-
-// The name as it can be shown on one line: control characters as \xNN.
-std::string shown(std::string_view name) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : name) {
-    if (c < ' ' || c == 0x7f) {
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ const char* parseResultLine(std::string_view line, int64_t previousBin, ResultRe
 }
 
 std::vector<ResultRecord> readResultFile(const std::string& name) {
-  const std::string cannotRead = "Error opening result file " + name;
+  const std::string cannotRead = "Error opening result file " + shown(name);
   int fd = openForReading(name);
   if (fd < 0) throw Refusal(cannotRead);
 
@@ -91,7 +91,7 @@ std::vector<ResultRecord> readResultFile(const std::string& name) {
   ::close(fd);
   if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
   if (problem != nullptr)
-    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of result file " + name + ": " + problem);
+    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of result file " + shown(name) + ": " + problem);
   return records;
 }
 

@@ -119,6 +119,17 @@ std::vector<Case> casesFor(const Program& p) {
        ResultFile::Absent},
       {P + "ChromosomeSizeWithoutDigits", q, {}, {"obs", "params", "res", "200", " kb"},
        "Invalid chromosome size  kb\n", 1, ResultFile::Absent},
+      // Names and arguments in messages: control characters as C escapes, so
+      // that a refusal stays one line and cannot steer a terminal.
+      {P + "LineFeedInAMissingObservationFile", q, {}, {"no\nthere", "params", "res", "200", "10"},
+       p.before + "Error opening input fileno\\nthere\n", 1, ResultFile::Unchanged, "", true},
+      {P + "EscapeInAMissingResultFolder", q, {{"obs", CertainData}},
+       {"obs", "params", "missing\x1b[31m/res", "200", "10"},
+       success(p, 3) + "ERROR: Unable to open file: missing\\x1b[31m/res\n", 30, ResultFile::Absent},
+      {P + "TabAndCarriageReturnInTheBinSize", q, {}, {"obs", "params", "res", "x\t\r", "10"},
+       "Invalid bin size x\\t\\r\n", 1, ResultFile::Absent},
+      {P + "Utf8NameAsItIs", q, {}, {"obs", "paramètres", "res", "200", "10"},
+       "Error opening input parameter fileparamètres\n", 1, ResultFile::Absent},
       {P + "EmptyParameterFile", q, {{"obs", CertainData}, {"params", ""}}, standardArgs(),
        "No number on line 1 of parameter file params\n", 1, ResultFile::Unchanged, "", true},
       {P + "FirstParameterLineWithoutNumber", q, {{"obs", CertainData}, {"params", "abc\n1\n"}}, standardArgs(),
