@@ -243,6 +243,52 @@ TEST_P(Runs, PrintExitAndWriteAsPromised) {
 INSTANTIATE_TEST_SUITE_P(Table, Runs, testing::ValuesIn(allCases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// Two runs started together on one result file: each either writes the whole
+// file or is refused without writing, and the file holds exactly one run's
+// lines, never a mix of both or the holes of a file emptied under a writer.
+TEST(Runs, TwoRunsOnOneResultFileLeaveOneWholeResult) {
+  constexpr int Bins = 20000;  // 20000 result lines, one write each
+  TempDir dir;
+  std::string first, second, firstResult, secondResult;
+  for (int bin = 0; bin < Bins; ++bin) {
+    const std::string b = std::to_string(bin);
+    first += b + " 150\n";
+    second += b + " 151\n";
+    if (bin == 0) continue;  // bin 0 starts in the background, whatever its value
+    firstResult += b + "\t1\t1\t150\n";
+    secondResult += b + "\t1\t1\t151\n";
+  }
+  writeFile(dir.file("first"), first);
+  writeFile(dir.file("second"), second);
+  writeFile(dir.file("params"), Tessel.parameters);
+  const auto inBackground = [](const std::string& obs) {
+    return "{ " + shellQuoted(TESSEL_PROGRAM) + " " + obs + " params res 200 20000 >" + obs + ".out; echo $? >" +
+           obs + ".status; } & ";
+  };
+  const std::string run = inBackground("first") + inBackground("second") + "wait";
+  const std::string refused = "ERROR: Unable to open file: res\n";
+  int overlaps = 0;
+  for (int round = 0; round < 30; ++round) {
+    std::filesystem::remove(dir.file("res"));
+    ASSERT_EQ(runIn(dir, "/bin/sh", {"-c", run}).status, 0);
+    const int firstStatus = std::stoi(readFile(dir.file("first.status")));
+    const int secondStatus = std::stoi(readFile(dir.file("second.status")));
+    const std::string result = readFile(dir.file("res"));
+    ASSERT_TRUE(result == firstResult || result == secondResult)
+        << "round " << round << ": a result of " << result.size() << " bytes that is neither run's";
+    const bool firstWrote = result == firstResult;
+    EXPECT_EQ(firstWrote ? firstStatus : secondStatus, 0) << "round " << round;
+    for (const auto& [status, out] : {std::pair{firstStatus, readFile(dir.file("first.out"))},
+                                      std::pair{secondStatus, readFile(dir.file("second.out"))}}) {
+      ASSERT_TRUE(status == 0 || status == 30) << "round " << round << ": status " << status;
+      EXPECT_EQ(out, success(Tessel, Bins) + (status == 30 ? refused : "")) << "round " << round;
+    }
+    overlaps += firstStatus == 30 || secondStatus == 30;
+  }
+  // How often the runs met is up to the machine; the promise holds either way.
+  RecordProperty("RoundsWithARefusedRun", overlaps);
+}
+
 TEST(Runs, ArraysThatCannotBeAllocatedAreRefused) {
   if (BuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs more virtual memory than ulimit -v leaves";
   for (const Program* p : {&Tessel, &Minus}) {

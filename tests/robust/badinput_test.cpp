@@ -191,6 +191,9 @@ std::vector<Refusal> refusals() {
        "Error opening input parameter file/proc/self/mem"},
       {"UnreadableObservationFile", Only::Both, {}, args("/proc/self/mem", "params", "res"), Reached::Observations,
        0, "Error opening input file/proc/self/mem"},
+      // Another run holds the result file (a lock that this shell keeps on it).
+      {"LockedResultFile", Only::Both, {}, StandardArgs, Reached::Sampler, ObservationCount,
+       "ERROR: Unable to open file: res", 30, "exec 9>>res && flock -x 9 && exec "},
       // Bin indices and values at the edges of their types.
       {"HighestIndex", Only::Both, obs("3 4\n2147483647 5\n"), StandardArgs, Reached::Records, 2,
        "2147483647 **2"},
