@@ -2,9 +2,12 @@
 #include "console.hpp"
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 
 namespace tessel {
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void sayText(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);

@@ -8,7 +8,13 @@
 
 namespace tessel {
 
-// Writes text as it stands and flushes it.
+// A file size limit (ulimit -f) makes a write fail instead of ending the
+// process with SIGXFSZ: called first in every main, so that each failed write
+// is seen and reported by the code that made it.
+void ignoreFileSizeSignal();
+
+// Writes text as it stands and flushes it. A failed write does not stop the
+// run: the result file is what a run makes.
 void sayText(std::string_view text);
 // Writes one line (a line feed is appended) and flushes it.
 void say(std::string_view line);

@@ -75,9 +75,8 @@ bool empty(int fd) {
 }  // namespace
 
 void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues) {
-  // A file size limit or a reader that went away must show as a failed write,
-  // not end the process with a signal.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A reader that went away must show as a failed write, not end the process
+  // with a signal (main ignores the signal of a file size limit).
   std::signal(SIGPIPE, SIG_IGN);
   const Refusal cannotOpen("ERROR: Unable to open file: " + shown(name), ExitResultFile);
   // Opened without O_TRUNC: the file is emptied only once this run holds it.

@@ -16,6 +16,7 @@
 using namespace tessel;
 
 int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
   if (const auto answer = helpOrVersion(argc, argv, "tesselminus", UsageText)) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
   const DifferenceValues values =

@@ -11,6 +11,7 @@
 using namespace tessel;
 
 int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
   if (const auto answer = helpOrVersion(argc, argv, "tesselregions", RegionsUsageText)) return sayText(*answer), 0;
   const RegionsCommandLine line = readRegionsCommandLine(argc, argv);
   const std::vector<ResultRecord> records = readResultFile(line.resultFile);

@@ -289,6 +289,28 @@ TEST(Runs, TwoRunsOnOneResultFileLeaveOneWholeResult) {
   RecordProperty("RoundsWithARefusedRun", overlaps);
 }
 
+// The console is progress, the result file the product: a console that cannot
+// be written (a full disk, a file at its size limit) does not stop the run.
+TEST(Runs, FailedConsoleWritesDoNotStopTheRun) {
+  const std::string full(512, 'x');  // as much as ulimit -f 1 lets a file hold
+  const std::pair<std::string, std::string> consoles[] = {
+      {"FullDisk", "exec \"$0\" obs params res 200 10 >/dev/full"},
+      {"FileSizeLimit", "ulimit -f 1; exec \"$0\" obs params res 200 10 >>console"},
+  };
+  for (const Program* p : {&Tessel, &Minus}) {
+    for (const auto& [name, script] : consoles) {
+      TempDir dir;
+      writeFile(dir.file("params"), p->parameters);
+      writeFile(dir.file("obs"), CertainData);
+      writeFile(dir.file("console"), full);
+      const Outcome run = runIn(dir, "/bin/sh", {"-c", script, p->path});
+      EXPECT_EQ(run.status, 0) << p->name << " " << name;
+      EXPECT_EQ(readFile(dir.file("res")), CertainResult) << p->name << " " << name;
+      EXPECT_EQ(readFile(dir.file("console")), full) << p->name << " " << name;
+    }
+  }
+}
+
 TEST(Runs, ArraysThatCannotBeAllocatedAreRefused) {
   if (BuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs more virtual memory than ulimit -v leaves";
   for (const Program* p : {&Tessel, &Minus}) {

@@ -172,6 +172,19 @@ TEST(RegionsOutput, FullStandardOutputIsRefusedOnStandardError) {
   EXPECT_EQ(outcome.err, "tesselregions: unable to write standard output\n");
 }
 
+// Under a file size limit the output stops part-way: said on standard error,
+// status 1, never a death by SIGXFSZ.
+TEST(RegionsOutput, OutputBeyondTheFileSizeLimitIsRefusedOnStandardError) {
+  TempDir dir;
+  std::string result;
+  for (int bin = 0; bin < 100; bin += 2) result += std::to_string(bin) + "\t1\t0.5\t1\n";
+  writeFile(dir.file("counts.result"), result);  // 50 BED lines, 1.2 kB
+  const Outcome outcome =
+      runIn(dir, "/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" counts.result chr1 10 >out.bed", Regions});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "tesselregions: unable to write standard output\n");
+}
+
 // The browser rules, checked on the output for the bundled example.
 std::vector<std::vector<std::string>> tabFields(const std::string& text) {
   std::vector<std::vector<std::string>> lines;
