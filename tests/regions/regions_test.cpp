@@ -128,6 +128,10 @@ const std::vector<Case> Cases = {
     {"MissingFileWithLineFeedInItsName", "", {"{dir}/new\nline", "chr1", "10"},
      "Error opening result file {dir}/new\\nline\n", 1},
     {"ChromosomeCheckedBeforeFile", "", {"{dir}/missing", "chr 1", "10"}, "Invalid chromosome name \"chr 1\"\n", 1},
+    // Files of other kinds: a byte-order mark first is skipped, another compressor refused.
+    {"ByteOrderMarkFirst", "\xef\xbb\xbf" "3\t1\t0.5\t1\n", {"{file}", "chr1", "10"}, "chr1\t30\t40\tfg1\t500\t.\n", 0},
+    {"XzResultFile", std::string("\xfd" "7zXZ\0\x01", 7), {"{file}", "chr1", "10"},
+     "Unsupported compression (xz) in {file}\n", 1},
     // Files that cannot be read.
     {"MissingFile", "", {"{dir}/missing", "chr1", "10"}, "Error opening result file {dir}/missing\n", 1},
     {"Directory", "", {"{dir}", "chr1", "10"}, "Error opening result file {dir}\n", 1},
