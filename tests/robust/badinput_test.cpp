@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -293,6 +294,34 @@ INSTANTIATE_TEST_SUITE_P(Table, Refusals, testing::ValuesIn(refusalRuns()),
                          [](const testing::TestParamInfo<RefusalRun>& info) {
                            return info.param.program->name + "_" + info.param.refusal.name;
                          });
+
+// A chromosome whose per-bin arrays (16 bytes a bin) exceed the machine's
+// memory and swap is refused where the allocation fails, not killed by the
+// kernel once the run writes them: after the states and probabilities (12
+// bytes a bin) when they still fit, before the record count line when not.
+TEST(MemoryOfTheMachine, ChromosomeBeyondItIsRefused) {
+  std::ifstream meminfo("/proc/meminfo");
+  uint64_t machine = 0;
+  for (std::string field; meminfo >> field;) {
+    uint64_t kilobytes;
+    if ((field == "MemTotal:" || field == "SwapTotal:") && meminfo >> kilobytes) machine += kilobytes * 1024;
+  }
+  constexpr uint64_t Bins = 2147483647;
+  if (machine >= 16 * Bins) GTEST_SKIP() << "the machine holds the per-bin arrays of 2147483647 bins";
+  for (const Program* p : {&Tessel, &Minus}) {
+    TempDir dir;
+    prepareFolder(dir, *p, {});
+    const auto before = snapshot(dir);
+    const Outcome run = runIn(dir, p->path, {"obs", "params", "res", "200", "2147483647"});
+    const std::string refused = "Unable to allocate memory for 2147483647 bins\n";
+    const std::string early = p->parameterLines + refused;
+    const std::string late = p->parameterLines + counted(ObservationCount) + refused;
+    // A control group may hold less than the machine: then the early refusal.
+    EXPECT_TRUE(run.out == early || (machine >= 12 * Bins && run.out == late)) << p->name << ": " << run.out;
+    EXPECT_EQ(run.status, 1) << p->name;
+    EXPECT_EQ(snapshot(dir), before) << p->name;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Odd input that is still input: the run prints and writes exactly what the
