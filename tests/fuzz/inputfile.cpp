@@ -78,10 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(!whole.failed && whole.text == content.substr(marked ? 3 : 0));
     return 0;
   }
-  // Zero bytes after a whole file change nothing; anything after them is garbage.
+  // Zero bytes after a whole file change nothing; anything after them is
+  // garbage. (Zeros after a file cut short may complete it.)
+  if (whole.failed) return 0;
   const Reading padded = readAll(scratch("padded", content + std::string(1 + data[0] % 7, '\0')), smallReads);
-  FUZZ_REQUIRE(padded.failed == whole.failed);
-  if (!whole.failed) FUZZ_REQUIRE(padded.text == whole.text);
+  FUZZ_REQUIRE(!padded.failed && padded.text == whole.text);
   FUZZ_REQUIRE(readAll(scratch("garbage", content + std::string(1, '\0') + "x"), smallReads).corrupt);
   return 0;
 }
