@@ -7,51 +7,62 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace differencefit {
 
 namespace {
 
 constexpr double MinusInfinity = -std::numeric_limits<double>::infinity();
+// The searches keep the rates within e^-30 and 10000: far beyond any bin's
+// rates, and the sums above stay short.
+constexpr double LowestLogRate = -30.0;
+const double HighestLogRate = std::log(10000.0);
 
-// ln of table entry k of tesselminus's tables for the two rates; summed in log
-// space over the same terms where the entry underflows to 0.
-double logEntry(const double* table, int32_t k, double rateFirst, double rateSecond) {
-  if (table[k] > 0) return std::log(table[k]);
-  double largest = MinusInfinity;
-  for (int32_t j = 0; j < DifferenceTableSize - k; ++j)
-    largest = std::max(largest, logPoisson(k + j, rateFirst) + logPoisson(j, rateSecond));
-  if (!(largest > MinusInfinity)) return MinusInfinity;
-  double sum = 0;
-  for (int32_t j = 0; j < DifferenceTableSize - k; ++j)
-    sum += std::exp((logPoisson(k + j, rateFirst) + logPoisson(j, rateSecond)) - largest);
-  return largest + std::log(sum);
+// ln P(D = k) for k = 0 .. 99, D the difference of a Poisson count of rate
+// rateFirst and one of rate rateSecond: the entries of tesselminus's tables
+// wherever the first count stays below the table size, without their cut
+// there. (Normalised over 1 to 99, the cut entries make a distribution that
+// the data can prefer at rates far beyond the truth.) Terms of the second
+// count beyond limit weigh less than 1e-20 of the sum.
+void logDifferenceDistribution(double rateFirst, double rateSecond, double* logProbability) {
+  const int32_t limit = static_cast<int32_t>(std::ceil(rateSecond + 10 * std::sqrt(rateSecond) + 25));
+  std::vector<double> first(static_cast<size_t>(DifferenceTableSize + limit)), second(static_cast<size_t>(limit));
+  for (int32_t k = 0; k < DifferenceTableSize + limit; ++k) first[static_cast<size_t>(k)] = std::exp(logPoisson(k, rateFirst));
+  for (int32_t j = 0; j < limit; ++j) second[static_cast<size_t>(j)] = std::exp(logPoisson(j, rateSecond));
+  for (int32_t k = 0; k < DifferenceTableSize; ++k) {
+    double sum = 0;
+    for (int32_t j = 0; j < limit; ++j) sum += first[static_cast<size_t>(k + j)] * second[static_cast<size_t>(j)];
+    if (sum > 0) {
+      logProbability[k] = std::log(sum);
+      continue;
+    }
+    // Every product underflows: the same sum in log space.
+    double largest = MinusInfinity;
+    for (int32_t j = 0; j < limit; ++j) largest = std::max(largest, logPoisson(k + j, rateFirst) + logPoisson(j, rateSecond));
+    double scaled = 0;
+    if (largest > MinusInfinity)
+      for (int32_t j = 0; j < limit; ++j)
+        scaled += std::exp((logPoisson(k + j, rateFirst) + logPoisson(j, rateSecond)) - largest);
+    logProbability[k] = largest > MinusInfinity ? largest + std::log(scaled) : MinusInfinity;
+  }
 }
 
-// The logarithms of the foreground entries 1 to 99 over their sum: the
-// foreground distribution truncated to the differences the tables weigh.
+// The foreground distribution truncated to the differences 1 to 99, which the
+// tables weigh.
 void truncatedForeground(const DifferenceRates& rates, double* logWeight) {
-  DifferenceEmissionModel model(rates.foregroundFirst, rates.foregroundSecond, rates.background);
-  model.prepare();
-  const double* table = model.foregroundDifferenceTable();
+  logDifferenceDistribution(rates.foregroundFirst, rates.foregroundSecond, logWeight);
   double largest = MinusInfinity;
-  for (int32_t v = 1; v < DifferenceTableSize; ++v) {
-    logWeight[v] = logEntry(table, v, rates.foregroundFirst, rates.foregroundSecond);
-    largest = std::max(largest, logWeight[v]);
-  }
+  for (int32_t v = 1; v < DifferenceTableSize; ++v) largest = std::max(largest, logWeight[v]);
   double sum = 0;
   for (int32_t v = 1; v < DifferenceTableSize; ++v) sum += std::exp(logWeight[v] - largest);
   const double logTotal = largest + std::log(sum);
   for (int32_t v = 1; v < DifferenceTableSize; ++v) logWeight[v] -= logTotal;
 }
 
-// The logarithms of the background entries 0 to 99.
-void background(double rate, double* logWeight) {
-  DifferenceEmissionModel model(rate, rate, rate);
-  model.prepare();
-  const double* table = model.backgroundDifferenceTable();
-  for (int32_t k = 0; k < DifferenceTableSize; ++k) logWeight[k] = logEntry(table, k, rate, rate);
-}
+// The background distribution of the differences 0 to 99 (and, by its
+// symmetry, of 0 to -99).
+void background(double rate, double* logWeight) { logDifferenceDistribution(rate, rate, logWeight); }
 
 double backgroundObjective(const ExpectedCounts& counts, double rate) {
   double logWeight[DifferenceTableSize];
@@ -103,7 +114,7 @@ DifferenceRates maximise(const ExpectedCounts& counts, const DifferenceRates& cu
   DifferenceRates next = current;
   // The background rate, searched on its logarithm.
   const double logRate = maximiseFrom([&](double x) { return backgroundObjective(counts, std::exp(x)); },
-                                      std::log(current.background), 1.0, -30.0, 30.0);
+                                      std::log(current.background), 1.0, LowestLogRate, HighestLogRate);
   next.background = std::exp(logRate);
 
   // The foreground rates as the mean of the difference (their difference) and
@@ -126,7 +137,7 @@ DifferenceRates maximise(const ExpectedCounts& counts, const DifferenceRates& cu
     mean = maximiseFrom([&](double x) { return foregroundObjective(counts, ratesOf(x, logVariance)); }, mean,
                         0.25 * variance, -inside * variance, inside * variance);
     logVariance = maximiseFrom([&](double x) { return foregroundObjective(counts, ratesOf(mean, x)); }, logVariance,
-                               0.5, std::log(std::fabs(mean)) + 1e-12, 30.0);
+                               0.5, std::log(std::fabs(mean)) + 1e-12, HighestLogRate);
     if (std::fabs(mean - lastMean) <= 1e-10 * variance && std::fabs(logVariance - lastLogVariance) <= 1e-10) break;
   }
   const DifferenceRates found = ratesOf(mean, logVariance);
