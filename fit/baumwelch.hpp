@@ -5,7 +5,7 @@
 
 #include "domain.hpp"
 #include "fitmodel.hpp"
-#include "fitrefusal.hpp"
+#include "refusal.hpp"
 #include "forwardbackward.hpp"
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace tessel {
 
 struct FitOptions {
   int maxIterations = 200;
@@ -70,12 +72,12 @@ template <class Model>
 void requireFitDomain(const FitValues<typename Model::Rates>& values, int iteration) {
   const std::string after = " after iteration " + std::to_string(iteration);
   for (const auto& [name, rate] : Model::namedRates(values.rates))
-    if (!isRate(rate)) throw FitRefusal("the fitted " + name + " is not positive and finite" + after);
+    if (!isRate(rate)) throw Refusal("the fitted " + name + " is not positive and finite" + after);
   if (!isOpenProbability(values.chain.enter))
-    throw FitRefusal("the fitted enter probability does not lie strictly between 0 and 1" + after +
+    throw Refusal("the fitted enter probability does not lie strictly between 0 and 1" + after +
                      " (no foreground stretch begins)");
   if (!isOpenProbability(values.chain.stay))
-    throw FitRefusal("the fitted stay probability does not lie strictly between 0 and 1" + after);
+    throw Refusal("the fitted stay probability does not lie strictly between 0 and 1" + after);
 }
 
 // Fits from start; onIteration sees each iteration's number and log-likelihood.
@@ -118,3 +120,5 @@ FitOutcome<typename Model::Rates> baumWelch(const std::vector<ChromosomeClasses>
   }
   return outcome;
 }
+
+}  // namespace tessel

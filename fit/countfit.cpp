@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace tessel {
+
 namespace countfit {
 
 void weigh(const CountRates& rates, ClassWeights* weights, double* logScale) {
@@ -45,7 +47,12 @@ CountRates maximise(const ExpectedCounts& counts, const std::vector<ChromosomeCl
     }
   weight[1] += counts.occupancy[1][CountCeiling + 1];
   for (const ChromosomeClasses& chromosome : chromosomes) weighted[1] += chromosome.aboveCeilingSum;
-  return {weighted[0] / weight[0], weighted[1] / weight[1]};
+  CountRates rates;
+  rates.background = weighted[0] / weight[0];
+  rates.foreground = weighted[1] / weight[1];
+  return rates;
 }
 
 }  // namespace countfit
+
+}  // namespace tessel

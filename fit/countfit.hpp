@@ -5,6 +5,7 @@
 #pragma once
 
 #include "countmodel.hpp"
+#include "countparameters.hpp"
 #include "fitmodel.hpp"
 
 #include <cstdint>
@@ -12,10 +13,8 @@
 #include <utility>
 #include <vector>
 
-struct CountRates {
-  double background;
-  double foreground;
-};
+namespace tessel {
+
 
 namespace countfit {
 
@@ -53,3 +52,5 @@ struct CountFit {
     return {{"background rate", rates.background}, {"foreground rate", rates.foreground}};
   }
 };
+
+}  // namespace tessel

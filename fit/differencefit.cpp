@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace tessel {
+
 namespace differencefit {
 
 namespace {
@@ -51,7 +53,7 @@ void logDifferenceDistribution(double rateFirst, double rateSecond, double* logP
 // The foreground distribution truncated to the differences 1 to 99, which the
 // tables weigh.
 void truncatedForeground(const DifferenceRates& rates, double* logWeight) {
-  logDifferenceDistribution(rates.foregroundFirst, rates.foregroundSecond, logWeight);
+  logDifferenceDistribution(rates.first, rates.second, logWeight);
   double largest = MinusInfinity;
   for (int32_t v = 1; v < DifferenceTableSize; ++v) largest = std::max(largest, logWeight[v]);
   double sum = 0;
@@ -124,12 +126,12 @@ DifferenceRates maximise(const ExpectedCounts& counts, const DifferenceRates& cu
   const auto ratesOf = [&](double mean, double logVariance) {
     const double variance = std::exp(logVariance);
     DifferenceRates rates = next;
-    rates.foregroundFirst = (variance + mean) / 2;
-    rates.foregroundSecond = (variance - mean) / 2;
+    rates.first = (variance + mean) / 2;
+    rates.second = (variance - mean) / 2;
     return rates;
   };
-  double mean = current.foregroundFirst - current.foregroundSecond;
-  double logVariance = std::log(current.foregroundFirst + current.foregroundSecond);
+  double mean = current.first - current.second;
+  double logVariance = std::log(current.first + current.second);
   const double inside = 1 - 1e-12;
   for (int cycle = 0; cycle < 50; ++cycle) {
     const double lastMean = mean, lastLogVariance = logVariance;
@@ -141,9 +143,11 @@ DifferenceRates maximise(const ExpectedCounts& counts, const DifferenceRates& cu
     if (std::fabs(mean - lastMean) <= 1e-10 * variance && std::fabs(logVariance - lastLogVariance) <= 1e-10) break;
   }
   const DifferenceRates found = ratesOf(mean, logVariance);
-  next.foregroundFirst = found.foregroundFirst;
-  next.foregroundSecond = found.foregroundSecond;
+  next.first = found.first;
+  next.second = found.second;
   return next;
 }
 
 }  // namespace differencefit
+
+}  // namespace tessel

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "differencemodel.hpp"
+#include "differenceparameters.hpp"
 #include "fitmodel.hpp"
 
 #include <cstdint>
@@ -13,11 +14,8 @@
 #include <utility>
 #include <vector>
 
-struct DifferenceRates {
-  double foregroundFirst;
-  double foregroundSecond;
-  double background;
-};
+namespace tessel {
+
 
 namespace differencefit {
 
@@ -57,8 +55,10 @@ struct DifferenceFit {
     return differencefit::maximise(counts, current);
   }
   static std::vector<std::pair<std::string, double>> namedRates(const Rates& rates) {
-    return {{"first foreground rate", rates.foregroundFirst},
-            {"second foreground rate", rates.foregroundSecond},
+    return {{"first foreground rate", rates.first},
+            {"second foreground rate", rates.second},
             {"background rate", rates.background}};
   }
 };
+
+}  // namespace tessel

@@ -2,17 +2,20 @@
 #include "fitcommandline.hpp"
 
 #include "console.hpp"
-#include "fitrefusal.hpp"
+#include "refusal.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
+namespace tessel {
+
+
 namespace {
 
 [[noreturn]] void refuseUsage(const std::string& why) {
-  throw FitRefusal(why + " (tesselfit --help shows the usage)");
+  throw Refusal(why + " (tesselfit --help shows the usage)");
 }
 
 int32_t sizeArgument(const std::string& text, const std::string& what) {
@@ -85,3 +88,5 @@ FitCommandLine readFitCommandLine(int argc, char** argv) {
   }
   return line;
 }
+
+}  // namespace tessel

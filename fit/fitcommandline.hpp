@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace tessel {
+
+
 inline constexpr const char* FitUsageText =
     "usage: tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]\n"
     "\tcount|difference: the model of tessel (count) or of tesselminus (difference),\n"
@@ -38,5 +41,7 @@ struct FitCommandLine {
 };
 
 // Reads the arguments; prints the usage text or the version when asked for.
-// Throws FitRefusal for a command line that cannot be used.
+// Throws Refusal for a command line that cannot be used.
 FitCommandLine readFitCommandLine(int argc, char** argv);
+
+}  // namespace tessel

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace tessel {
+
 // The chain's transitions as the programs form them: bin 0 background, then
 // entering the foreground from the background and staying in it.
 struct ChainTransitions {
@@ -29,3 +31,5 @@ struct ChromosomeClasses {
   double aboveCeilingLogFactorials = 0;    // the sum of ln k! over them
   int64_t aboveCeilingBins = 0;
 };
+
+}  // namespace tessel

@@ -4,10 +4,12 @@
 #include "console.hpp"
 #include "countparameters.hpp"
 #include "differenceparameters.hpp"
-#include "fitrefusal.hpp"
+#include "refusal.hpp"
 #include "parameters.hpp"
 
 #include <algorithm>
+
+namespace tessel {
 
 namespace {
 
@@ -15,7 +17,7 @@ namespace {
 int quantileClass(const std::vector<double>& binsOfClass, double share) {
   double total = 0;
   for (double n : binsOfClass) total += n;
-  if (total == 0) throw FitRefusal("no bin after bin 0 in the observation files: nothing to fit");
+  if (total == 0) throw Refusal("no bin after bin 0 in the observation files: nothing to fit");
   double running = 0;
   for (size_t c = 0; c < binsOfClass.size(); ++c) {
     running += binsOfClass[c];
@@ -33,7 +35,7 @@ ChainTransitions startTransitions(double foregroundShare, double stayCap) {
 }
 
 [[noreturn]] void refuseNoForeground(const std::string& quantile) {
-  throw FitRefusal("no value above the 90 % quantile " + quantile +
+  throw Refusal("no value above the 90 % quantile " + quantile +
                    " of the observation files: the values show no foreground to fit");
 }
 
@@ -78,26 +80,20 @@ FitValues<DifferenceRates> differenceStart(const std::vector<double>& binsOfClas
   if (high == 0 || highSum <= 0) refuseNoForeground(formatNumber(int64_t{differencefit::differenceOf(q)}));
   FitValues<DifferenceRates> start;
   start.rates.background = std::max(0.01, lowSquares / low / 2);
-  start.rates.foregroundSecond = start.rates.background;
-  start.rates.foregroundFirst = highSum / high + start.rates.foregroundSecond;
+  start.rates.second = start.rates.background;
+  start.rates.first = highSum / high + start.rates.second;
   start.chain = startTransitions(high / (low + high), stayCap);
   return start;
 }
 
 FitValues<CountRates> countStartFrom(const std::string& parameterFile, int32_t binSize) {
-  const CountModelValues values = countModelValues(readParameters(parameterFile, CountParameterCount), binSize);
-  FitValues<CountRates> start;
-  start.rates.background = CountEmissionModel::backgroundRate(values.p1, values.multiplier);
-  start.rates.foreground = CountEmissionModel::foregroundRate(values.p2, values.p3, values.multiplier);
-  start.chain = {enterProbability(values.p3), stayProbability(values.width)};
-  return start;
+  const CountValues values = countValues(readParameters(parameterFile, CountParameterCount), binSize);
+  return {values.rates, {values.transition.enter, values.transition.stay}};
 }
 
 FitValues<DifferenceRates> differenceStartFrom(const std::string& parameterFile, int32_t binSize) {
-  const DifferenceModelValues values =
-      differenceModelValues(readParameters(parameterFile, DifferenceParameterCount), binSize);
-  FitValues<DifferenceRates> start;
-  start.rates = {values.foregroundRateFirst, values.foregroundRateSecond, values.backgroundRate};
-  start.chain = {enterProbability(values.enterNumerator), stayProbability(values.width)};
-  return start;
+  const DifferenceValues values = differenceValues(readParameters(parameterFile, DifferenceParameterCount), binSize);
+  return {values.rates, {values.transition.enter, values.transition.stay}};
 }
+
+}  // namespace tessel

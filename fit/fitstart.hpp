@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace tessel {
+
 // The share of the weighed bins whose values the start takes as background.
 inline constexpr double StartBackgroundShare = 0.9;
 // The start's stay probability, when the width cap allows it.
@@ -28,3 +30,5 @@ FitValues<DifferenceRates> differenceStart(const std::vector<double>& binsOfClas
 // The model of a parameter file, formed by the program's own rules.
 FitValues<CountRates> countStartFrom(const std::string& parameterFile, int32_t binSize);
 FitValues<DifferenceRates> differenceStartFrom(const std::string& parameterFile, int32_t binSize);
+
+}  // namespace tessel

@@ -2,12 +2,14 @@
 #include "fittedparameters.hpp"
 
 #include "console.hpp"
-#include "fitrefusal.hpp"
+#include "refusal.hpp"
 #include "transition.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+namespace tessel {
 
 double widthInPositions(double stay, double stayCap, int32_t binSize) {
   if (stay >= stayCap) return WidthCap;
@@ -36,10 +38,10 @@ std::vector<ParameterLine> differenceParameterLines(const FitValues<DifferenceRa
   const double p1 = values.chain.enter * ScaleDivisor;
   return {
       {p1, "P1 = enter probability " + formatNumber(values.chain.enter) + " x 2790"},
-      {values.rates.foregroundFirst * p1 * 1000000.0,
-       "P2 = first foreground rate " + formatNumber(values.rates.foregroundFirst) + " x P1 x 1000000"},
-      {values.rates.foregroundSecond * p1 * 1000000.0,
-       "P3 = second foreground rate " + formatNumber(values.rates.foregroundSecond) + " x P1 x 1000000"},
+      {values.rates.first * p1 * 1000000.0,
+       "P2 = first foreground rate " + formatNumber(values.rates.first) + " x P1 x 1000000"},
+      {values.rates.second * p1 * 1000000.0,
+       "P3 = second foreground rate " + formatNumber(values.rates.second) + " x P1 x 1000000"},
       {values.rates.background * ScaleDivisor * 1000000.0,
        "P4 = background rate " + formatNumber(values.rates.background) + " x 2790 x 1000000"},
       {0, "P5 = unused"},
@@ -60,8 +62,10 @@ void writeParameterFile(const std::string& name, const std::vector<ParameterLine
   for (const ParameterLine& line : lines) text += exactNumber(line.value) + " " + line.meaning + "\n";
   // Nothing between the open and the close can throw: the file is closed on every path.
   std::FILE* file = std::fopen(name.c_str(), "w");
-  if (file == nullptr) throw FitRefusal("cannot write parameter file " + name);
+  if (file == nullptr) throw Refusal("cannot write parameter file " + name);
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) throw FitRefusal("cannot write parameter file " + name);
+  if (!written || !closed) throw Refusal("cannot write parameter file " + name);
 }
+
+}  // namespace tessel

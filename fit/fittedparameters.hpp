@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace tessel {
+
 struct ParameterLine {
   double value;
   std::string meaning;
@@ -26,5 +28,7 @@ std::vector<ParameterLine> differenceParameterLines(const FitValues<DifferenceRa
 // The shortest text that reads back as the same double.
 std::string exactNumber(double value);
 
-// Writes the lines; throws FitRefusal when the file cannot be written.
+// Writes the lines; throws Refusal when the file cannot be written.
 void writeParameterFile(const std::string& name, const std::vector<ParameterLine>& lines);
+
+}  // namespace tessel

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace tessel {
+
 void addPosteriors(const uint8_t* classOf, int64_t binCount, const ClassWeights* weights,
                    const TransitionTable& transitions, ForwardValues& forward, ExpectedCounts& counts) {
   if (binCount <= 1) return;
@@ -64,3 +66,5 @@ void addPosteriors(const uint8_t* classOf, int64_t binCount, const ClassWeights*
   counts.transitions[1][0] += n10;
   counts.transitions[1][1] += n11;
 }
+
+}  // namespace tessel

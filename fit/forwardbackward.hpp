@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tessel {
+
 // The weights of one value class under background (w[0]) and foreground (w[1]),
 // divided by the larger one, which is then 1: at least one weight is 1, a weight
 // of 0 is a state the value rules out.
@@ -34,3 +36,5 @@ using ForwardValues = std::vector<double>;
 // forward and backward values sum to 1 at each bin.
 void addPosteriors(const uint8_t* classOf, int64_t binCount, const ClassWeights* weights,
                    const TransitionTable& transitions, ForwardValues& forward, ExpectedCounts& counts);
+
+}  // namespace tessel

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace tessel {
+
 // The best point found for f on [lo, hi] by golden-section search, start
 // included: f at the result is never below f(start), so a maximisation step
 // built from these searches never lowers its objective.
@@ -52,3 +54,5 @@ double maximiseFrom(const F& f, double start, double halfWidth, double lowest, d
   }
   return x;
 }
+
+}  // namespace tessel

@@ -7,7 +7,7 @@
 #include "countfit.hpp"
 #include "differencefit.hpp"
 #include "fitcommandline.hpp"
-#include "fitrefusal.hpp"
+#include "refusal.hpp"
 #include "fitstart.hpp"
 #include "fittedparameters.hpp"
 #include "transition.hpp"
@@ -18,9 +18,11 @@
 #include <type_traits>
 #include <vector>
 
+using namespace tessel;
+
 namespace {
 
-constexpr bool isCount(FitModelKind kind) { return kind == FitModelKind::Count; }
+constexpr bool isCountModel(FitModelKind kind) { return kind == FitModelKind::Count; }
 
 void tell(const std::string& line) { std::fputs(("tesselfit: " + line + "\n").c_str(), stderr); }
 
@@ -31,7 +33,8 @@ std::vector<ChromosomeClasses> readChromosomes(const FitCommandLine& line) {
   int64_t bins = 0;
   for (const ChromosomeInput& input : line.chromosomes) {
     chromosomes.push_back(readChromosomeClasses(input.observationFile, input.chromosomeSize,
-                                                counts ? &countfit::classOf : &differencefit::classOf, !counts,
+                                                counts ? CountRule : ValueRule{},
+                                                counts ? &countfit::classOf : &differencefit::classOf,
                                                 counts ? CountFit::AboveCeilingClass : -1));
     bins += input.chromosomeSize;
   }
@@ -77,8 +80,8 @@ void reportFitted(const FitValues<CountRates>& values) {
 }
 
 void reportFitted(const FitValues<DifferenceRates>& values) {
-  tell("foreground rates " + formatNumber(values.rates.foregroundFirst) + " " +
-       formatNumber(values.rates.foregroundSecond) + ", background rate " + formatNumber(values.rates.background) +
+  tell("foreground rates " + formatNumber(values.rates.first) + " " +
+       formatNumber(values.rates.second) + ", background rate " + formatNumber(values.rates.background) +
        ", " + transitionsText(values.chain));
 }
 
@@ -113,15 +116,16 @@ void fitAndWrite(const FitCommandLine& line) {
 int main(int argc, char** argv) try {
   const FitCommandLine line = readFitCommandLine(argc, argv);
   if (line.helpOrVersion) return 0;
-  if (isCount(line.model))
+  if (isCountModel(line.model))
     fitAndWrite<CountFit>(line);
   else
     fitAndWrite<DifferenceFit>(line);
   return 0;
-} catch (const FitRefusal& refusal) {
-  tell(refusal.line);
-  return ExitRefused;
+} catch (const Refusal& refusal) {
+  // The shared refusals (of a file, a parameter, a record) as tesselfit's.
+  std::fputs(("tesselfit: " + std::string(refusal.what())).c_str(), stderr);
+  return refusal.status();
 } catch (const std::bad_alloc&) {
-  tell("unable to allocate memory for the bins of the observation files");
+  tell("unable to allocate memory for the value classes of the observation files");
   return ExitRefused;
 }
