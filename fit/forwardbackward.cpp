@@ -13,8 +13,9 @@ void addPosteriors(const uint8_t* classOf, int64_t binCount, const ClassWeights*
   const double t10 = transitions.t[1][0], t11 = transitions.t[1][1];
 
   // Forward: the filtered probabilities of each bin, normalised to sum 1. The
-  // logarithm of the product of the normalisers is kept as a mantissa and a
-  // binary exponent, so no bin pays for a logarithm.
+  // logarithm of the product of the normalisers (each at most 1) is kept as a
+  // mantissa and a binary exponent, taken apart only when the mantissa gets
+  // small, so no bin pays for a logarithm.
   double* alpha = forward.data();
   alpha[0] = 1.0;
   alpha[1] = 0.0;
@@ -25,12 +26,20 @@ void addPosteriors(const uint8_t* classOf, int64_t binCount, const ClassWeights*
     const double p0 = alpha[2 * i - 2], p1 = alpha[2 * i - 1];
     const double a0 = (p0 * t00 + p1 * t10) * e.w[0];
     const double a1 = (p0 * t01 + p1 * t11) * e.w[1];
-    const double sum = a0 + a1;
-    alpha[2 * i] = a0 / sum;
-    alpha[2 * i + 1] = a1 / sum;
+    double sum = a0 + a1;
+    const double scale = 1 / sum;
+    alpha[2 * i] = a0 * scale;
+    alpha[2 * i + 1] = a1 * scale;
     int binaryExponent;
-    mantissa = std::frexp(mantissa * sum, &binaryExponent);
-    exponent += binaryExponent;
+    if (sum < 0x1p-500) {  // the product below would leave the normal range
+      sum = std::frexp(sum, &binaryExponent);
+      exponent += binaryExponent;
+    }
+    mantissa *= sum;
+    if (mantissa < 0x1p-500) {
+      mantissa = std::frexp(mantissa, &binaryExponent);
+      exponent += binaryExponent;
+    }
   }
   counts.scaledLogLikelihood += std::log(mantissa) + static_cast<double>(exponent) * std::log(2.0);
   counts.weighedBins += binCount - 1;
