@@ -57,7 +57,7 @@ double expectation(const std::vector<ChromosomeClasses>& chromosomes, const std:
   std::vector<ClassWeights> weights(Model::ClassCount);
   std::vector<double> logScale(Model::ClassCount);
   Model::weigh(values.rates, weights.data(), logScale.data());
-  const TransitionTable table = transitionTableOf(values.chain);
+  const TransitionTable table = transitionOf(values.chain).table;
   for (const ChromosomeClasses& chromosome : chromosomes)
     addPosteriors(chromosome.classOf.data(), static_cast<int64_t>(chromosome.classOf.size()), weights.data(), table,
                   forward, counts);

@@ -12,17 +12,18 @@ namespace tessel {
 ChromosomeClasses readChromosomeClasses(const std::string& name, int32_t chromosomeSize, ValueRule rule,
                                         int (*classOf)(int32_t), int aboveCeilingClass) {
   Observations observations = readData(name, chromosomeSize, rule);
-  if (observations.refusedRecord) {
-    const RecordRefusal& record = *observations.refusedRecord;
-    if (record.kind == RecordRefusal::Kind::OutsideChromosome)
-      throw Refusal("bin " + formatNumber(int64_t{record.bin}) + " of " + name + " lies outside its " +
-                    formatNumber(int64_t{chromosomeSize}) + " bins");
-    // The programs' line, without its line feed, and the file it is about.
-    std::string line = refusalOf(record, observations.count, rule).what();
+  if (observations.refusedRecord && observations.refusedRecord->kind == RecordRefusal::Kind::OutsideChromosome)
+    throw Refusal("bin " + formatNumber(int64_t{observations.refusedRecord->bin}) + " of " + name +
+                  " lies outside its " + formatNumber(int64_t{chromosomeSize}) + " bins");
+  BinValueArray binValues;
+  try {
+    binValues = std::move(observations).accepted();
+  } catch (const Refusal& refusal) {
+    // The programs' line, and the file it is about.
+    std::string line = refusal.what();
     line.pop_back();
-    throw Refusal(line + " of " + name);
+    throw Refusal(line + " of " + name, refusal.status());
   }
-  const BinValueArray binValues = std::move(observations).accepted();
 
   ChromosomeClasses chromosome;
   chromosome.name = name;

@@ -5,6 +5,7 @@
 #include "forwardbackward.hpp"
 #include "transition.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@ struct ChainTransitions {
   double stay;
 };
 
-inline TransitionTable transitionTableOf(const ChainTransitions& chain) {
-  return makeTransitionTable(chain.enter, chain.stay);
+// The chain as the programs form it: from the enter numerator (enter x 2790)
+// and the width in bins whose `a` is the stay probability.
+inline Transition transitionOf(const ChainTransitions& chain) {
+  return transitionInBins(chain.enter * ScaleDivisor, std::log(0.5) / std::log(chain.stay));
 }
 
 // The value classes of one chromosome, one byte a bin, and what the classes

@@ -96,7 +96,7 @@ void reportCappedWidth(const FitOutcome<Rates>& outcome, double stayCap, const F
 
 template <class Model>
 void fitAndWrite(const FitCommandLine& line) {
-  const double stayCap = stayProbability(WidthCap / static_cast<double>(line.binSize));
+  const double stayCap = transitionInBins(1, WidthCap / static_cast<double>(line.binSize)).stay;
   const FitOptions options{line.maxIterations, line.tolerance, stayCap};
   const std::vector<ChromosomeClasses> chromosomes = readChromosomes<Model>(line);
   const FitValues<typename Model::Rates> start = startOf<Model>(line, chromosomes, stayCap);

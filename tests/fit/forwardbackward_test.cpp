@@ -13,6 +13,14 @@ using namespace tessel;
 
 namespace {
 
+// The transition table of an enter and a stay probability, written out.
+TransitionTable tableOf(double enter, double stay) {
+  TransitionTable table{{{1 - enter, enter}, {1 - stay, stay}}, {}};
+  for (int from = 0; from < 2; ++from)
+    for (int to = 0; to < 2; ++to) table.logT[from][to] = std::log(table.t[from][to]);
+  return table;
+}
+
 struct Chain {
   const char* name;
   std::vector<uint8_t> classOf;
@@ -25,7 +33,7 @@ struct Chain {
 ExpectedCounts bruteForce(const Chain& chain) {
   const size_t classes = chain.weights.size();
   ExpectedCounts counts(static_cast<int>(classes));
-  const TransitionTable table = makeTransitionTable(chain.enter, chain.stay);
+  const TransitionTable table = tableOf(chain.enter, chain.stay);
   const int L = static_cast<int>(chain.classOf.size());
   double total = 0;
   std::vector<double> occupancy[2] = {std::vector<double>(classes), std::vector<double>(classes)};
@@ -58,7 +66,7 @@ TEST_P(ForwardBackward, MatchesTheSumOverEveryPath) {
   ExpectedCounts counts(static_cast<int>(chain.weights.size()));
   ForwardValues forward;
   addPosteriors(chain.classOf.data(), static_cast<int64_t>(chain.classOf.size()), chain.weights.data(),
-                makeTransitionTable(chain.enter, chain.stay), forward, counts);
+                tableOf(chain.enter, chain.stay), forward, counts);
   const ExpectedCounts expected = bruteForce(chain);
   EXPECT_NEAR(counts.scaledLogLikelihood, expected.scaledLogLikelihood, 1e-12 * (1 + std::fabs(expected.scaledLogLikelihood)));
   for (int s = 0; s < 2; ++s)
@@ -85,7 +93,7 @@ TEST(ForwardBackwardEdge, OneBinAddsNothing) {
   const std::vector<uint8_t> classOf = {3};
   ExpectedCounts counts(4);
   ForwardValues forward;
-  addPosteriors(classOf.data(), 1, Weights.data(), makeTransitionTable(0.1, 0.9), forward, counts);
+  addPosteriors(classOf.data(), 1, Weights.data(), tableOf(0.1, 0.9), forward, counts);
   EXPECT_EQ(counts.scaledLogLikelihood, 0.0);
   EXPECT_EQ(counts.weighedBins, 0);
   for (int s = 0; s < 2; ++s)
