@@ -38,7 +38,8 @@ std::vector<ChromosomeClasses> readChromosomes(const FitCommandLine& line) {
                                                 counts ? CountFit::AboveCeilingClass : -1));
     bins += input.chromosomeSize;
   }
-  tell(formatNumber(int64_t(chromosomes.size())) + " chromosomes, " + formatNumber(bins) + " bins");
+  tell(formatNumber(int64_t(chromosomes.size())) + (chromosomes.size() == 1 ? " chromosome, " : " chromosomes, ") +
+       formatNumber(bins) + " bins");
   return chromosomes;
 }
 
