@@ -11,9 +11,10 @@
 
 namespace tessel {
 
+double stretchInPositions(double stay, int32_t binSize) { return std::log(0.5) / std::log(stay) * binSize; }
+
 double widthInPositions(double stay, double stayCap, int32_t binSize) {
-  if (stay >= stayCap) return WidthCap;
-  return std::log(0.5) / std::log(stay) * binSize;
+  return stay >= stayCap ? WidthCap : stretchInPositions(stay, binSize);
 }
 
 std::vector<ParameterLine> countParameterLines(const FitValues<CountRates>& values, double stayCap, int32_t binSize) {

@@ -17,8 +17,10 @@ struct ParameterLine {
   std::string meaning;
 };
 
-// The stretch width in positions whose stay probability is stay
-// (stay^(width / binSize) = 1/2), exactly the cap where stay is the capped one.
+// The stretch width in positions whose stay probability is stay:
+// stay^(width / binSize) = 1/2.
+double stretchInPositions(double stay, int32_t binSize);
+// The same, exactly the cap where stay is the capped one.
 double widthInPositions(double stay, double stayCap, int32_t binSize);
 
 std::vector<ParameterLine> countParameterLines(const FitValues<CountRates>& values, double stayCap, int32_t binSize);

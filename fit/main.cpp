@@ -90,7 +90,7 @@ template <class Rates>
 void reportCappedWidth(const FitOutcome<Rates>& outcome, double stayCap, const FitCommandLine& line) {
   if (!(outcome.uncappedStay > stayCap)) return;
   tell("the fitted foreground stretch of " +
-       formatNumber(widthInPositions(outcome.uncappedStay, 2.0, line.binSize)) +
+       formatNumber(stretchInPositions(outcome.uncappedStay, line.binSize)) +
        " positions is longer than the programs' cap of " + formatNumber(WidthCap) + " positions; " +
        line.parameterFile + " holds " + formatNumber(WidthCap) + " and the fit is made with it");
 }
