@@ -1,8 +1,9 @@
-// The difference model of tesselminus as the fit sees it: every difference
-// weighed from tesselminus's own tables (0 and below certain background, from
-// the table size up certain foreground), the foreground distribution truncated
-// to the differences the tables weigh, and the three rates of the maximisation
-// step found numerically.
+// The difference model of tesselminus as the fit sees it: its value rules (0
+// and below certain background, from the table size up certain foreground, the
+// differences between weighed), each state's distribution of the difference of
+// two Poisson counts (the tables' entries, without their cut at a first count
+// of 99), the foreground's truncated to the weighed differences, and the three
+// rates of the maximisation step found numerically.
 #pragma once
 
 #include "differencemodel.hpp"
@@ -20,7 +21,7 @@ namespace tessel {
 namespace differencefit {
 
 // Class v + LowestDifference for the difference v: from -99 (and below) to 0,
-// 1 to 99 weighed by the tables, then one class for the table size and above.
+// 1 to 99 weighed, then one class for the table size and above.
 inline constexpr int32_t LowestDifference = -(DifferenceTableSize - 1);
 inline constexpr int ClassCount = DifferenceTableSize - LowestDifference + 1;
 inline int classOf(int32_t difference) {
@@ -31,9 +32,9 @@ inline int classOf(int32_t difference) {
 inline int32_t differenceOf(int classIndex) { return classIndex + LowestDifference; }
 
 // The scaled weights of every class and the logarithm of each class's scale:
-// the background weighs a difference v <= 0 as the table entry of -v (the
+// the background weighs a difference v <= 0 as its probability of -v (the
 // background distribution is symmetric), the foreground the differences 1 to
-// 99 by its table entries over their sum.
+// 99 by their probabilities over the sum of them.
 void weigh(const DifferenceRates& rates, ClassWeights* weights, double* logScale);
 
 // Rates at least as likely as current under the expected counts: the
