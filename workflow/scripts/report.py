@@ -20,37 +20,49 @@ SECTION = """\
 # pconfig:
 #     id: 'tessel_table'
 #     namespace: 'tessel'
+#     col1_header: 'Sample'
 # headers:
 #     Program:
+#         placement: 10
+#         scale: False
 #         description: 'The program run on the sample'
 #     Records read:
+#         placement: 20
 #         description: 'Observation records read, summed over the chromosomes'
 #         format: '{:,.0f}'
 #     Parameters:
+#         placement: 30
+#         scale: False
 #         description: 'The values of the parameter file, in line order'
 #     Bins listed:
+#         placement: 40
 #         description: 'Bins with a foreground probability above 0.01 (the result files)'
 #         format: '{:,.0f}'
 #     Bins in state 1:
+#         placement: 50
 #         description: 'Listed bins whose drawn state is foreground'
 #         format: '{:,.0f}'
 #     Regions:
+#         placement: 60
 #         description: 'Foreground regions (runs of consecutive bins in state 1)'
 #         format: '{:,.0f}'
 #     bp covered:
+#         placement: 70
 #         description: 'Positions inside the regions'
 #         format: '{:,.0f}'
-#     Median region length:
+#     Median length:
+#         placement: 80
 #         description: 'Median length of the regions, in bp'
 #         suffix: ' bp'
 #         format: '{:,.0f}'
 #     Genome called:
+#         placement: 90
 #         description: 'Share of the chromosomes run that lies inside a region'
 #         suffix: '%'
 #         format: '{:,.3f}'
 """
 COLUMNS = ["Program", "Records read", "Parameters", "Bins listed", "Bins in state 1", "Regions",
-           "bp covered", "Median region length", "Genome called"]
+           "bp covered", "Median length", "Genome called"]
 COUNT_LINE = ("There are ", " nonzero counts.")
 
 
