@@ -3,6 +3,7 @@
 #include "bigwigtrack.hpp"
 
 #include "console.hpp"
+#include "refusal.hpp"
 
 #include <bigWig.h>
 
@@ -13,6 +14,8 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+
+namespace tessel {
 
 namespace {
 
@@ -103,7 +106,8 @@ std::vector<ChromosomeTrack> readChromosomeTracks(const std::vector<ChromosomeRe
   for (size_t i = 0; i < results.size(); ++i) {
     const ChromosomeResult& result = results[i];
     given.emplace(result.chromosome, i);
-    if (!listed.contains(result.chromosome)) fail("Chromosome " + result.chromosome + " is not in sizes file " + sizesFile, ExitRefused);
+    if (!listed.contains(result.chromosome))
+      throw Refusal("Chromosome " + result.chromosome + " is not in sizes file " + sizesFile);
   }
 
   std::vector<ChromosomeTrack> tracks;
@@ -113,16 +117,17 @@ std::vector<ChromosomeTrack> readChromosomeTracks(const std::vector<ChromosomeRe
     const ChromosomeResult& result = results[found->second];
     ChromosomeTrack track{size.name, size.length, readResultFile(result.resultFile)};
     if (!track.records.empty() && track.records.back().bin * binSize >= size.length)
-      fail("Bin " + formatNumber(track.records.back().bin) + " of result file " + result.resultFile +
-               " lies beyond the end of " + size.name + " (" + formatNumber(int64_t{size.length}) +
-               " positions)",
-           ExitRefused);
+      throw Refusal("Bin " + formatNumber(track.records.back().bin) + " of result file " + result.resultFile +
+                    " lies beyond the end of " + size.name + " (" + formatNumber(int64_t{size.length}) +
+                    " positions)");
     tracks.push_back(std::move(track));
   }
   return tracks;
 }
 
-bool writeBigWig(const std::string& name, const std::vector<ChromosomeTrack>& tracks, int32_t binSize) {
+namespace {
+
+bool writtenInFull(const std::string& name, const std::vector<ChromosomeTrack>& tracks, int32_t binSize) {
   BigWigLibrary library;
   PartialFile partial(name);
   if (!library.ready() || !partial.created()) return false;
@@ -144,3 +149,11 @@ bool writeBigWig(const std::string& name, const std::vector<ChromosomeTrack>& tr
   }  // closing writes the last block, the zoom levels and the indices
   return partial.keepAs(name);
 }
+
+}  // namespace
+
+void writeBigWig(const std::string& name, const std::vector<ChromosomeTrack>& tracks, int32_t binSize) {
+  if (!writtenInFull(name, tracks, binSize)) throw Refusal("Unable to write bigWig file " + name);
+}
+
+}  // namespace tessel

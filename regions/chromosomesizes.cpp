@@ -3,11 +3,14 @@
 
 #include "console.hpp"
 #include "lines.hpp"
+#include "refusal.hpp"
 
 #include <charconv>
 #include <limits>
 #include <unordered_set>
 #include <unistd.h>
+
+namespace tessel {
 
 namespace {
 
@@ -43,8 +46,8 @@ const char* parseSizesLine(std::string_view line, ChromosomeSize* size) {
 
 std::vector<ChromosomeSize> readChromosomeSizes(const std::string& name) {
   const std::string cannotRead = "Error opening sizes file " + name;
-  int fd = openForReading(name);
-  if (fd < 0) fail(cannotRead, ExitRefused);
+  const int fd = openForReading(name);
+  if (fd < 0) throw Refusal(cannotRead);
 
   std::vector<ChromosomeSize> sizes;
   std::unordered_set<std::string> names;  // assemblies may list 10^5 scaffolds
@@ -64,9 +67,10 @@ std::vector<ChromosomeSize> readChromosomeSizes(const std::string& name) {
     return true;
   });
   ::close(fd);
-  if (end == LinesEnd::ReadError) fail(cannotRead, ExitRefused);
+  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
   if (problem != nullptr)
-    fail("Malformed line " + formatNumber(lineNumber) + " of sizes file " + name + ": " + problem,
-         ExitRefused);
+    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of sizes file " + name + ": " + problem);
   return sizes;
 }
+
+}  // namespace tessel

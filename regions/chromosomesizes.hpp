@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tessel {
+
 struct ChromosomeSize {
   std::string name;
   uint32_t length = 0;  // bigWig positions are 32-bit
@@ -15,7 +17,8 @@ struct ChromosomeSize {
 // *size) or is blank or a '#' comment (then size->name is left empty).
 const char* parseSizesLine(std::string_view line, ChromosomeSize* size);
 
-// The chromosomes of the named file in file order; prints one line and ends the
-// process when the file cannot be read, at its first malformed line, or at a
-// chromosome listed twice.
+// The chromosomes of the named file in file order; throws the Refusal of a file
+// that cannot be read, naming its first malformed line or chromosome listed twice.
 std::vector<ChromosomeSize> readChromosomeSizes(const std::string& name);
+
+}  // namespace tessel

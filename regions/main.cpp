@@ -2,22 +2,24 @@
 #include "bigwigtrack.hpp"
 #include "browsertracks.hpp"
 #include "chromosomesizes.hpp"
+#include "commandline.hpp"
 #include "console.hpp"
+#include "refusal.hpp"
 #include "regionscommandline.hpp"
 #include "resultrecords.hpp"
 
 #include <cstdio>
 
+using namespace tessel;
+
 namespace {
 
-// Many chromosomes' result files to one bigWig file.
-int writeBigWigRun(const RegionsCommandLine& line) {
+// Many chromosomes' result files to one bigWig file, read whole before it is written.
+void writeBigWigRun(const RegionsCommandLine& line) {
   const std::vector<ChromosomeSize> sizes = readChromosomeSizes(line.sizesFile);
   const std::vector<ChromosomeTrack> tracks =
       readChromosomeTracks(line.chromosomeResults, sizes, line.sizesFile, line.binSize);
-  if (!writeBigWig(*line.bigWigFile, tracks, line.binSize))
-    fail("Unable to write bigWig file " + *line.bigWigFile, ExitRefused);
-  return 0;
+  writeBigWig(*line.bigWigFile, tracks, line.binSize);
 }
 
 std::string trackText(const RegionsCommandLine& line, const std::vector<ResultRecord>& records) {
@@ -31,16 +33,17 @@ std::string trackText(const RegionsCommandLine& line, const std::vector<ResultRe
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  if (const auto answer = helpOrVersion(argc, argv, "tesselregions", RegionsUsageText)) return sayText(*answer), 0;
   const RegionsCommandLine line = readRegionsCommandLine(argc, argv);
-  if (line.bigWigFile) return writeBigWigRun(line);
+  if (line.bigWigFile) return writeBigWigRun(line), 0;
   const std::vector<ResultRecord> records = readResultFile(line.resultFile);
   const std::string text = trackText(line, records);
   // Written only once the whole file has been read, so a refusal never follows output.
   std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("tesselregions: unable to write standard output\n", stderr);
-    return ExitRefused;
-  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw Refusal("tesselregions: unable to write standard output");
   return 0;
+} catch (const Refusal& refusal) {
+  return refusal.report(Channel::StandardError);
 }

@@ -2,18 +2,17 @@
 #include "regionscommandline.hpp"
 
 #include "commandline.hpp"
-#include "console.hpp"
+#include "refusal.hpp"
 
-#include <cstdlib>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+namespace tessel {
 
 namespace {
 
-[[noreturn]] void usage(int status) {
-  sayText(RegionsUsageText);
-  std::exit(status);
-}
+[[noreturn]] void usage() { throw Refusal::text(RegionsUsageText, ExitRefused); }
 
 // Browsers split lines at white space, so a chromosome name must hold none.
 bool isChromosomeName(std::string_view name) {
@@ -50,18 +49,16 @@ std::string shown(std::string_view name) {
 ChromosomeResult chromosomeResult(std::string_view argument) {
   const size_t equals = argument.find('=');
   if (equals == std::string_view::npos)
-    fail("Expected CHROM=RESULT, got \"" + shown(argument) + "\"", ExitRefused);
+    throw Refusal("Expected CHROM=RESULT, got \"" + shown(argument) + "\"");
   ChromosomeResult pair{std::string(argument.substr(0, equals)), std::string(argument.substr(equals + 1))};
   if (!isChromosomeName(pair.chromosome))
-    fail("Invalid chromosome name \"" + shown(pair.chromosome) + "\"", ExitRefused);
+    throw Refusal("Invalid chromosome name \"" + shown(pair.chromosome) + "\"");
   return pair;
 }
 
 }  // namespace
 
 RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
-  answerHelpOrVersion(argc, argv, "tesselregions", RegionsUsageText);
-
   RegionsCommandLine line;
   bool formatGiven = false;
   std::optional<std::string> sizesFile, binSizeText;
@@ -86,33 +83,35 @@ RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
     } else if (argument == "--bin-size" && !binSizeText && hasValue) {
       binSizeText = argv[++i];
     } else {
-      usage(ExitRefused);  // unknown, repeated, or an option without its value
+      usage();  // unknown, repeated, or an option without its value
     }
   }
 
   if (line.bigWigFile) {
     // The bigWig holds probabilities only: no track format, no track line.
     if (!sizesFile || !binSizeText || formatGiven || line.trackName || positional.empty())
-      usage(ExitRefused);
+      usage();
     line.sizesFile = *sizesFile;
     line.binSize = readBinSize(binSizeText->c_str());
+    std::unordered_set<std::string> given;
     for (const char* argument : positional) {
       ChromosomeResult pair = chromosomeResult(argument);
-      for (const ChromosomeResult& before : line.chromosomeResults)
-        if (before.chromosome == pair.chromosome)
-          fail("Chromosome " + pair.chromosome + " is given twice", ExitRefused);
+      if (!given.insert(pair.chromosome).second)
+        throw Refusal("Chromosome " + pair.chromosome + " is given twice");
       line.chromosomeResults.push_back(std::move(pair));
     }
     return line;
   }
 
-  if (sizesFile || binSizeText || positional.size() != 3) usage(ExitRefused);
+  if (sizesFile || binSizeText || positional.size() != 3) usage();
   line.resultFile = positional[0];
   line.chromosome = positional[1];
   if (!isChromosomeName(line.chromosome))
-    fail("Invalid chromosome name \"" + shown(line.chromosome) + "\"", ExitRefused);
+    throw Refusal("Invalid chromosome name \"" + shown(line.chromosome) + "\"");
   line.binSize = readBinSize(positional[2]);
   if (line.trackName && !isTrackName(*line.trackName))
-    fail("Invalid track name \"" + shown(*line.trackName) + "\"", ExitRefused);
+    throw Refusal("Invalid track name \"" + shown(*line.trackName) + "\"");
   return line;
 }
+
+}  // namespace tessel

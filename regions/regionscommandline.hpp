@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tessel {
+
 inline constexpr const char* RegionsUsageText =
     "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak] [--trackline NAME]\n"
     "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
@@ -42,6 +44,8 @@ struct RegionsCommandLine {
   std::vector<ChromosomeResult> chromosomeResults;
 };
 
-// Reads the arguments; prints the usage text, the version or the refusal and ends
-// the process when there is nothing to convert.
+// Reads the arguments; throws the usage text or the refusal of an argument as a
+// Refusal when there is nothing to convert.
 RegionsCommandLine readRegionsCommandLine(int argc, char** argv);
+
+}  // namespace tessel

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+using namespace tessel;
+
 namespace {
 
 struct Program {

@@ -140,7 +140,7 @@ class Refusals(Folder):
                 out = "missing/out.bw" if "folder" in name else "out.bw"
                 done = self.bigwig(out, sizes_file, pairs, bin_size)
                 self.assertEqual(done.returncode, 1)
-                self.assertEqual(done.stdout + done.stderr, message + "\n")
+                self.assertEqual((done.stdout, done.stderr), ("", message + "\n"))
                 self.assertEqual(sorted(os.listdir(self.folder)), before)
 
 
