@@ -118,8 +118,11 @@ def observations_by_hand(sample, chrom):
     return "".join(f"{i}\t{values[i]}\n" for i in sorted(values) if values[i] != 0)
 
 
-def frozen(command):
-    done = subprocess.run(["faketime", "-f", FROZEN, *command], capture_output=True,
+def frozen(command, console=False):
+    """The standard output of a command under the frozen clock; with console,
+    standard error too, in the order written, as the workflow's logs keep it."""
+    done = subprocess.run(["faketime", "-f", FROZEN, *command], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT if console else subprocess.PIPE,
                           env={**os.environ, "TZ": "UTC"})
     check(done.returncode == 0, f"{command} failed: {done.stdout!r}")
     return done.stdout
@@ -145,7 +148,7 @@ def by_hand(folder, programs, name, sample, sizes):
         with open(observations, "w") as out:
             out.write(observations_by_hand(sample, chrom))
         console = frozen([program, observations, sample["parameters"], result,
-                          str(BIN_SIZE), str(-(-length // BIN_SIZE))])
+                          str(BIN_SIZE), str(-(-length // BIN_SIZE))], console=True)
         regions = [programs["tesselregions"], result, chrom, str(BIN_SIZE)]
         with open(result, "rb") as data:
             runs[chrom] = (console, data.read(), clip(frozen(regions), length),
