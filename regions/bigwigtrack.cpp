@@ -1,9 +1,10 @@
-// bigWig output: result files are read whole first, so a refusal leaves no file behind;
-// the file is written under a temporary name and renamed when complete.
+// bigWig output, written under a temporary name that is renamed when the file is
+// complete and removed on every other way out, a refusal included.
 #include "bigwigtrack.hpp"
 
 #include "console.hpp"
 #include "refusal.hpp"
+#include "resultrecords.hpp"
 
 #include <bigWig.h>
 
@@ -72,16 +73,20 @@ struct CloseBigWig {
 };
 using BigWigFile = std::unique_ptr<bigWigFile_t, CloseBigWig>;
 
-// The intervals of one chromosome, in bin order.
-bool addIntervals(bigWigFile_t* file, const ChromosomeTrack& track, int32_t binSize) {
-  const size_t count = track.records.size();
+// A refusal for what the library could not write.
+Refusal unableToWrite(const std::string& name) { return Refusal("Unable to write bigWig file " + name); }
+
+// The intervals of one chromosome, in bin order; false when the library fails.
+bool addIntervals(bigWigFile_t* file, const ChromosomeTrack& track, const std::vector<ResultRecord>& records,
+                  int32_t binSize) {
+  const size_t count = records.size();
   std::vector<uint32_t> starts(count), ends(count);
   std::vector<float> values(count);
   for (size_t i = 0; i < count; ++i) {
-    const int64_t start = track.records[i].bin * binSize;
+    const int64_t start = records[i].bin * binSize;
     starts[i] = static_cast<uint32_t>(start);
     ends[i] = static_cast<uint32_t>(std::min<int64_t>(start + binSize, track.length));
-    values[i] = static_cast<float>(track.records[i].probability);
+    values[i] = static_cast<float>(records[i].probability);
   }
   const char* chromosome = track.chromosome.c_str();
   if (bwAddIntervals(file, &chromosome, starts.data(), ends.data(), values.data(), 1) != 0) return false;
@@ -95,45 +100,43 @@ bool addIntervals(bigWigFile_t* file, const ChromosomeTrack& track, int32_t binS
   return true;
 }
 
+// The records of a chromosome's result file, every bin starting inside the chromosome.
+std::vector<ResultRecord> recordsOf(const ChromosomeTrack& track, int32_t binSize) {
+  std::vector<ResultRecord> records = readResultFile(track.resultFile);
+  if (!records.empty() && records.back().bin * binSize >= track.length)
+    throw Refusal("Bin " + formatNumber(records.back().bin) + " of result file " + track.resultFile +
+                  " lies beyond the end of " + track.chromosome + " (" + formatNumber(int64_t{track.length}) +
+                  " positions)");
+  return records;
+}
+
 }  // namespace
 
-std::vector<ChromosomeTrack> readChromosomeTracks(const std::vector<ChromosomeResult>& results,
-                                                  const std::vector<ChromosomeSize>& sizes,
-                                                  const std::string& sizesFile, int32_t binSize) {
+std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<ChromosomeResult>& results,
+                                              const std::vector<ChromosomeSize>& sizes,
+                                              const std::string& sizesFile) {
   std::unordered_set<std::string> listed;
   for (const ChromosomeSize& size : sizes) listed.insert(size.name);
-  std::unordered_map<std::string, size_t> given;
-  for (size_t i = 0; i < results.size(); ++i) {
-    const ChromosomeResult& result = results[i];
-    given.emplace(result.chromosome, i);
+  std::unordered_map<std::string, const ChromosomeResult*> given;
+  for (const ChromosomeResult& result : results) {
+    given.emplace(result.chromosome, &result);
     if (!listed.contains(result.chromosome))
       throw Refusal("Chromosome " + result.chromosome + " is not in sizes file " + sizesFile);
   }
-
   std::vector<ChromosomeTrack> tracks;
-  for (const ChromosomeSize& size : sizes) {
-    const auto found = given.find(size.name);
-    if (found == given.end()) continue;
-    const ChromosomeResult& result = results[found->second];
-    ChromosomeTrack track{size.name, size.length, readResultFile(result.resultFile)};
-    if (!track.records.empty() && track.records.back().bin * binSize >= size.length)
-      throw Refusal("Bin " + formatNumber(track.records.back().bin) + " of result file " + result.resultFile +
-                    " lies beyond the end of " + size.name + " (" + formatNumber(int64_t{size.length}) +
-                    " positions)");
-    tracks.push_back(std::move(track));
-  }
+  for (const ChromosomeSize& size : sizes)
+    if (const auto found = given.find(size.name); found != given.end())
+      tracks.push_back({size.name, size.length, found->second->resultFile});
   return tracks;
 }
 
-namespace {
-
-bool writtenInFull(const std::string& name, const std::vector<ChromosomeTrack>& tracks, int32_t binSize) {
+void writeBigWig(const std::string& name, const std::vector<ChromosomeTrack>& tracks, int32_t binSize) {
   BigWigLibrary library;
   PartialFile partial(name);
-  if (!library.ready() || !partial.created()) return false;
+  if (!library.ready() || !partial.created()) throw unableToWrite(name);
   {
     BigWigFile file(bwOpen(partial.path().c_str(), nullptr, "w"));
-    if (!file || bwCreateHdr(file.get(), 10) != 0) return false;
+    if (!file || bwCreateHdr(file.get(), 10) != 0) throw unableToWrite(name);
 
     std::vector<const char*> names;
     std::vector<uint32_t> lengths;
@@ -143,17 +146,13 @@ bool writtenInFull(const std::string& name, const std::vector<ChromosomeTrack>& 
     }
     // The list copies the names; the file owns the list and frees it on close.
     file->cl = bwCreateChromList(names.data(), lengths.data(), static_cast<int64_t>(tracks.size()));
-    if (file->cl == nullptr || bwWriteHdr(file.get()) != 0) return false;
-    for (const ChromosomeTrack& track : tracks)
-      if (!track.records.empty() && !addIntervals(file.get(), track, binSize)) return false;
+    if (file->cl == nullptr || bwWriteHdr(file.get()) != 0) throw unableToWrite(name);
+    for (const ChromosomeTrack& track : tracks) {
+      const std::vector<ResultRecord> records = recordsOf(track, binSize);
+      if (!records.empty() && !addIntervals(file.get(), track, records, binSize)) throw unableToWrite(name);
+    }
   }  // closing writes the last block, the zoom levels and the indices
-  return partial.keepAs(name);
-}
-
-}  // namespace
-
-void writeBigWig(const std::string& name, const std::vector<ChromosomeTrack>& tracks, int32_t binSize) {
-  if (!writtenInFull(name, tracks, binSize)) throw Refusal("Unable to write bigWig file " + name);
+  if (!partial.keepAs(name)) throw unableToWrite(name);
 }
 
 }  // namespace tessel

@@ -14,11 +14,10 @@ using namespace tessel;
 
 namespace {
 
-// Many chromosomes' result files to one bigWig file, read whole before it is written.
+// Many chromosomes' result files to one bigWig file.
 void writeBigWigRun(const RegionsCommandLine& line) {
   const std::vector<ChromosomeSize> sizes = readChromosomeSizes(line.sizesFile);
-  const std::vector<ChromosomeTrack> tracks =
-      readChromosomeTracks(line.chromosomeResults, sizes, line.sizesFile, line.binSize);
+  const std::vector<ChromosomeTrack> tracks = chromosomeTracks(line.chromosomeResults, sizes, line.sizesFile);
   writeBigWig(*line.bigWigFile, tracks, line.binSize);
 }
 

@@ -134,6 +134,8 @@ class Refusals(Folder):
             ("an output folder that does not exist", "genome.sizes", [("chrS", good)], 200,
              "Unable to write bigWig file missing/out.bw"),
         ]
+        # A file from before stays as it was; no other file is left behind.
+        old = self.write("old.bw", "from before")
         before = sorted(os.listdir(self.folder))
         for name, sizes_file, pairs, bin_size, message in cases:
             with self.subTest(name):
@@ -142,6 +144,11 @@ class Refusals(Folder):
                 self.assertEqual(done.returncode, 1)
                 self.assertEqual((done.stdout, done.stderr), ("", message + "\n"))
                 self.assertEqual(sorted(os.listdir(self.folder)), before)
+                if out == "out.bw":
+                    done = self.bigwig(old, sizes_file, pairs, bin_size)
+                    self.assertEqual(done.returncode, 1)
+                    with open(old) as data:
+                        self.assertEqual(data.read(), "from before")
 
 
 def main():
