@@ -78,6 +78,9 @@ bool scanObservationLine(std::string_view line, int32_t* binIndex, double* value
   return true;
 }
 
+namespace {
+
+// The line that refuses a record once the file's record count is known.
 Refusal refusalOf(const RecordRefusal& record, int32_t count, const ValueRule& rule) {
   switch (record.kind) {
     case RecordRefusal::Kind::OutsideChromosome:
@@ -89,6 +92,8 @@ Refusal refusalOf(const RecordRefusal& record, int32_t count, const ValueRule& r
   }
   return Refusal(rule.refusal(record.value, record.bin));
 }
+
+}  // namespace
 
 BinValueArray Observations::accepted() && {
   if (noRoom) throw *noRoom;

@@ -66,7 +66,4 @@ struct Observations {
 // 2147483647 records; a refused record comes back in the result.
 Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule rule = {});
 
-// The line that refuses a record once the file's record count is known.
-Refusal refusalOf(const RecordRefusal& record, int32_t count, const ValueRule& rule);
-
 }  // namespace tessel
