@@ -192,7 +192,8 @@ def mqc_table(path):
 
 def expected_figures(name, sample, runs, regions_bed, sizes):
     """The row of a sample's MultiQC table, from the hand runs and merged BED."""
-    records = sum(int(console.decode().splitlines()[0 if "bedgraph" in sample else 2].split()[2])
+    counts = "treatment" not in sample  # tessel; tesselminus prints two lines before the count line
+    records = sum(int(console.decode().splitlines()[0 if counts else 2].split()[2])
                   for console, *_ in runs.values())
     results = [line.split("\t") for _, result, *_ in runs.values() for line in result.decode().splitlines()]
     lengths = [int(end) - int(start) for _, start, end, *_ in
@@ -201,8 +202,8 @@ def expected_figures(name, sample, runs, regions_bed, sizes):
     middle = len(lengths) // 2
     median = (lengths[middle] if len(lengths) % 2 else (lengths[middle - 1] + lengths[middle]) / 2) if lengths else 0
     with open(sample["parameters"]) as data:
-        parameters = " ".join(line.strip() for line in data.read().splitlines()[:6 if "bedgraph" in sample else 7])
-    return {"Sample": name, "Program": "tessel" if "bedgraph" in sample else "tesselminus",
+        parameters = " ".join(line.strip() for line in data.read().splitlines()[:6 if counts else 7])
+    return {"Sample": name, "Program": "tessel" if counts else "tesselminus",
             "Records read": str(records), "Parameters": parameters,
             "Bins listed": str(len(results)), "Bins in state 1": str(sum(r[1] == "1" for r in results)),
             "Regions": str(len(lengths)), "bp covered": str(sum(lengths)), "Median length": f"{median:g}",
