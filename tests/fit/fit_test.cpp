@@ -179,6 +179,20 @@ TEST(FitOptions, InitialFileAndIterationLimit) {
   EXPECT_EQ(linesOf(run.out).at(1), "800 4");
 }
 
+// A file name with a colon of its own splits at the last one; -- ends the
+// options, so a file may start with a dash.
+TEST(FitOptions, ColonsInNamesAndTheEndOfOptions) {
+  TempDir dir;
+  const std::string counts = readFile(ExamplesFolder + "counts.txt");
+  writeFile(dir.file("a:b.txt"), counts);
+  writeFile(dir.file("-c.txt"), counts);
+  const Outcome fit = runIn(dir, TESSELFIT_PROGRAM, {"--max-iterations", "2", "--", "count", "fitted.params", "200",
+                                                     "a:b.txt:5000", "-c.txt:5000"});
+  ASSERT_EQ(fit.status, 0) << fit.err;
+  EXPECT_EQ(lineStarting(fit.err, "tesselfit: 2 chromosomes"), "tesselfit: 2 chromosomes, 10000 bins");
+  EXPECT_EQ(linesOf(readFile(dir.file("fitted.params"))).size(), 6u);
+}
+
 struct Refused {
   const char* name;
   std::vector<std::string> args;
