@@ -5,8 +5,8 @@
 
 #include "domain.hpp"
 #include "fitmodel.hpp"
-#include "refusal.hpp"
 #include "forwardbackward.hpp"
+#include "refusal.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include "console.hpp"
 #include "countparameters.hpp"
 #include "differenceparameters.hpp"
-#include "refusal.hpp"
 #include "parameters.hpp"
+#include "refusal.hpp"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include "countfit.hpp"
 #include "differencefit.hpp"
 #include "fitcommandline.hpp"
-#include "refusal.hpp"
 #include "fitstart.hpp"
 #include "fittedparameters.hpp"
+#include "refusal.hpp"
 #include "transition.hpp"
 
 #include <cstdio>
