@@ -134,6 +134,10 @@ bool InputFile::open(const std::string& name) {
   return true;
 }
 
+Refusal InputFile::failure(const std::string& name, const std::string& cannotRead) const {
+  return Refusal(corrupt_ ? "Corrupt or truncated gzip file " + shown(name) : cannotRead);
+}
+
 ssize_t InputFile::readText(char* buffer, size_t size) {
   if (gzip_ != nullptr) return readGzip(buffer, size);
   return readRaw(reinterpret_cast<unsigned char*>(buffer), size);

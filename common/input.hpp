@@ -5,6 +5,8 @@
 // UTF-8 byte-order mark at the start of the text is skipped.
 #pragma once
 
+#include "refusal.hpp"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -32,6 +34,10 @@ class InputFile {
 
   bool compressed() const { return gzip_ != nullptr; }
   bool corrupt() const { return corrupt_; }
+
+  // Why reading the named file failed: the Refusal "Corrupt or truncated gzip
+  // file <name>" for damaged compressed data, cannotRead for any other error.
+  Refusal failure(const std::string& name, const std::string& cannotRead) const;
 
  private:
   struct Gzip;

@@ -152,8 +152,7 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
   } catch (const std::bad_alloc&) {
     throw Refusal("Unable to allocate memory for the records of " + shown(name));
   }
-  if (end == LinesEnd::ReadError && file.corrupt()) throw Refusal("Corrupt or truncated gzip file " + shown(name));
-  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
+  if (end == LinesEnd::ReadError) throw file.failure(name, cannotRead);
   if (tooMany) throw Refusal("More than 2147483647 records in " + shown(name));
   read.count = static_cast<int32_t>(count);
   read.changes.records = read.count;

@@ -44,8 +44,7 @@ ParameterList readParameters(const std::string& name, int k) {
   } catch (const std::bad_alloc&) {
     throw Refusal("Unable to allocate memory for the lines of parameter file " + shown(name));
   }
-  if (end == LinesEnd::ReadError && file.corrupt()) throw Refusal("Corrupt or truncated gzip file " + shown(name));
-  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
+  if (end == LinesEnd::ReadError) throw file.failure(name, cannotRead);
   if (firstLineMissing || values.empty()) throw Refusal("No number on line 1 of parameter file " + shown(name));
   while (static_cast<int>(values.size()) < k) values.push_back(values.back());
   return values;

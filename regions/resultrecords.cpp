@@ -89,8 +89,7 @@ std::vector<ResultRecord> readResultFile(const std::string& name) {
     records.push_back(std::move(record));
     return true;
   });
-  if (end == LinesEnd::ReadError && file.corrupt()) throw Refusal("Corrupt or truncated gzip file " + shown(name));
-  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
+  if (end == LinesEnd::ReadError) throw file.failure(name, cannotRead);
   if (problem != nullptr)
     throw Refusal("Malformed line " + formatNumber(lineNumber) + " of result file " + shown(name) + ": " + problem);
   return records;
