@@ -1,6 +1,7 @@
 // Command line: file names as given, sizes converted like atoi and then checked.
 #include "commandline.hpp"
 
+#include "console.hpp"
 #include "refusal.hpp"
 
 #include <cctype>
@@ -32,7 +33,7 @@ std::optional<std::string> helpOrVersion(int argc, char** argv, const char* prog
 
 int32_t readBinSize(const char* text) {
   std::optional<int32_t> binSize = positiveInteger(text);
-  if (!binSize) throw Refusal(std::string("Invalid bin size ") + text);
+  if (!binSize) throw Refusal("Invalid bin size " + shown(text));
   return *binSize;
 }
 
@@ -44,7 +45,7 @@ CommandLine readCommandLine(int argc, char** argv) {
   line.resultFile = argv[3];
   line.binSize = readBinSize(argv[4]);
   std::optional<int32_t> chromosomeSize = positiveInteger(argv[5]);
-  if (!chromosomeSize) throw Refusal(std::string("Invalid chromosome size ") + argv[5]);
+  if (!chromosomeSize) throw Refusal("Invalid chromosome size " + shown(argv[5]));
   line.chromosomeSize = *chromosomeSize;
   return line;
 }

@@ -82,6 +82,9 @@ bool scanObservationLine(std::string_view line, int32_t* binIndex, double* value
   return true;
 }
 
+namespace {
+
+// The line that refuses a record once the file's record count is known.
 Refusal refusalOf(const RecordRefusal& record, int32_t count, const ValueRule& rule) {
   switch (record.kind) {
     case RecordRefusal::Kind::OutsideChromosome:
@@ -93,6 +96,8 @@ Refusal refusalOf(const RecordRefusal& record, int32_t count, const ValueRule& r
   }
   return Refusal(rule.refusal(record.value, record.bin));
 }
+
+}  // namespace
 
 BinValueArray Observations::accepted() && {
   if (noRoom) throw *noRoom;
@@ -121,12 +126,15 @@ struct ChunkRecords {
     int32_t value;
   };
   std::vector<Stored> accepted;
+  int32_t fractional = 0;  // of the accepted records, those whose value had a fraction
+  int32_t negative = 0;    // and those below 0
   int64_t count = 0;
   std::optional<RecordRefusal> refused;
 };
 
 void scanChunk(std::string_view text, int32_t chromosomeSize, const ValueRule& rule, ChunkRecords& records) {
   records.accepted.clear();
+  records.fractional = records.negative = 0;
   records.count = 0;
   records.refused.reset();
   const char* p = text.data();
@@ -141,7 +149,11 @@ void scanChunk(std::string_view text, int32_t chromosomeSize, const ValueRule& r
       int32_t stored = 0;
       if (!records.refused) {
         records.refused = judgeRecord(bin, value, chromosomeSize, rule, &stored);
-        if (!records.refused) records.accepted.push_back({bin, stored});
+        if (!records.refused) {
+          records.accepted.push_back({bin, stored});
+          records.fractional += stored != value;
+          records.negative += stored < 0;
+        }
       }
     }
     p = lineEnd + 1;
@@ -161,7 +173,7 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
     read.noRoom = refusal;
   }
 
-  const std::string cannotRead = "Error opening input file" + name;
+  const std::string cannotRead = "Error opening input file" + shown(name);
   InputFile file;
   if (!file.open(name)) throw Refusal(cannotRead);
 
@@ -186,8 +198,11 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
             }
             count += records.count;
             if (read.refusedRecord) return true;
-            if (applying)
+            if (applying) {
               for (const ChunkRecords::Stored& record : records.accepted) bins[record.bin] = record.value;
+              read.changes.fractional += records.fractional;
+              read.changes.negative += records.negative;
+            }
             read.refusedRecord = records.refused;
             return true;
           });
@@ -204,17 +219,21 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
         if (read.refusedRecord) return true;  // only the first refused record is reported
         int32_t stored = 0;
         read.refusedRecord = judgeRecord(bin, value, chromosomeSize, rule, &stored);
-        if (!read.refusedRecord && applying) bins[bin] = stored;
+        if (!read.refusedRecord && applying) {
+          bins[bin] = stored;
+          read.changes.fractional += stored != value;
+          read.changes.negative += stored < 0;
+        }
         return true;
       });
     }
   } catch (const std::bad_alloc&) {
-    throw Refusal("Unable to allocate memory for the records of " + name);
+    throw Refusal("Unable to allocate memory for the records of " + shown(name));
   }
-  if (end == LinesEnd::ReadError && file.corrupt()) throw Refusal("Corrupt or truncated gzip file " + name);
-  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
-  if (tooMany) throw Refusal("More than 2147483647 records in " + name);
+  if (end == LinesEnd::ReadError) throw file.failure(name, cannotRead);
+  if (tooMany) throw Refusal("More than 2147483647 records in " + shown(name));
   read.count = static_cast<int32_t>(count);
+  read.changes.records = read.count;
   return read;
 }
 

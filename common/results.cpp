@@ -15,6 +15,8 @@
 #include <optional>
 #include <semaphore>
 #include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -134,16 +136,35 @@ class LinesFormattedAhead {
   std::jthread formatter_;  // last: it starts when everything it uses is there
 };
 
+// Takes the file for this run: an exclusive lock, not waited for, so that two
+// runs writing one file can never mix their lines. False when another run holds
+// it; a file system that keeps no locks is written as before.
+bool lockForThisRun(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    return errno != EWOULDBLOCK;
+  }
+}
+
+// Empties a regular file; a device or a pipe has nothing to empty.
+bool empty(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return false;
+  return !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) == 0;
+}
+
 }  // namespace
 
 void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues, int threads) {
-  // A file size limit or a reader that went away must show as a failed write,
-  // not end the process with a signal.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A reader that went away must show as a failed write, not end the process
+  // with a signal (main ignores the signal of a file size limit).
   std::signal(SIGPIPE, SIG_IGN);
-  OutputFile file{::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (file.fd < 0) throw Refusal("ERROR: Unable to open file: " + name, ExitResultFile);
-  const std::string cannotWrite = "ERROR: Unable to write file: " + name;
+  const Refusal cannotOpen("ERROR: Unable to open file: " + shown(name), ExitResultFile);
+  // Opened without O_TRUNC: the file is emptied only once this run holds it.
+  OutputFile file{::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
+  if (file.fd < 0 || !lockForThisRun(file.fd) || !empty(file.fd)) throw cannotOpen;
+  const std::string cannotWrite = "ERROR: Unable to write file: " + shown(name);
   const auto writeLines = [&](std::string_view text) {
     // One write per line, so that each line reaches the file before the next.
     for (const char* p = text.data(); p < text.data() + text.size();) {

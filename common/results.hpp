@@ -20,7 +20,9 @@ char* formatResultLine(char* out, int32_t bin, int32_t state, double probability
 // Creates or empties the file, then writes each line with one write of its
 // own, in bin order. With more than one thread the lines are formatted on a
 // second thread ahead of the writes; with one, each line is written before the
-// next bin is examined. Throws the Refusal (status 30) of a file that cannot be opened or
+// next bin is examined. Holds an exclusive lock on the file meanwhile: a file
+// that another run holds is refused as one that cannot be opened, and left as
+// it is. Throws the Refusal (status 30) of a file that cannot be opened or
 // written.
 void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues,
                   int threads = 1);

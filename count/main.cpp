@@ -17,6 +17,7 @@
 using namespace tessel;
 
 int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
   if (const auto answer = helpOrVersion(argc, argv, "tessel", UsageText)) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
   const int threads = runThreads();
@@ -26,7 +27,9 @@ int main(int argc, char** argv) try {
   seedClock();
   Observations observations = readData(line.observationFile, line.chromosomeSize, CountRule, {threads});
   printRecordCount(observations.count);
+  const ValueChanges changes = observations.changes;
   const BinValueArray binValues = std::move(observations).accepted();
+  printFractionNote(changes);
   const CountEmissionModel model(values.rates);
   printRates(values.rates.foreground, values.rates.background);
   printWidthLine(values.transition);

@@ -18,6 +18,7 @@
 using namespace tessel;
 
 int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
   if (const auto answer = helpOrVersion(argc, argv, "tesselminus", UsageText)) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
   const int threads = runThreads();
@@ -30,7 +31,10 @@ int main(int argc, char** argv) try {
   seedClock();
   Observations observations = readData(line.observationFile, line.chromosomeSize, {}, {threads});
   printRecordCount(observations.count);
+  const ValueChanges changes = observations.changes;
   const BinValueArray binValues = std::move(observations).accepted();
+  printFractionNote(changes);
+  printNegativeNote(changes);
   const DifferenceEmissionModel model(values.rates);
   printSpacedWidthLine(values.transition);
   pathFinder(binValues, model, values.transition, path, {threads});

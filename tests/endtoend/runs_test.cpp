@@ -23,6 +23,12 @@ const std::string CertainData = "3 150\n7 0\n8 150\n";
 const std::string CertainResult = "3\t1\t1\t150\n8\t1\t1\t150\n";
 const std::string OldResult = "old result\n";
 
+std::string truncatedNote(int k, int n) {
+  return "Note: " + std::to_string(k) + " of " + std::to_string(n) + " values had a fraction and were truncated toward zero\n";
+}
+std::string negativeNote(int k, int n) {
+  return "Note: " + std::to_string(k) + " of " + std::to_string(n) + " values were negative and weighed as 0\n";
+}
 std::string success(const Program& p, int n) { return p.parameterLines + counted(n) + p.modelLines; }
 
 enum class ResultFile { Absent, Unchanged, Written };
@@ -38,6 +44,7 @@ struct Case {
   std::string resultContent = "";  // when Written
   bool resultExistsBefore = false;
   std::string resultName = "res";
+  std::string err = "";  // the notes on standard error
 };
 
 std::vector<std::string> standardArgs(std::string chromosomeSize = "10") {
@@ -107,6 +114,17 @@ std::vector<Case> casesFor(const Program& p) {
        ResultFile::Absent},
       {P + "ChromosomeSizeWithoutDigits", q, {}, {"obs", "params", "res", "200", " kb"},
        "Invalid chromosome size  kb\n", 1, ResultFile::Absent},
+      // Names and arguments in messages: control characters as C escapes, so
+      // that a refusal stays one line and cannot steer a terminal.
+      {P + "LineFeedInAMissingObservationFile", q, {}, {"no\nthere", "params", "res", "200", "10"},
+       p.parameterLines + "Error opening input fileno\\nthere\n", 1, ResultFile::Unchanged, "", true},
+      {P + "EscapeInAMissingResultFolder", q, {{"obs", CertainData}},
+       {"obs", "params", "missing\x1b[31m/res", "200", "10"},
+       success(p, 3) + "ERROR: Unable to open file: missing\\x1b[31m/res\n", 30, ResultFile::Absent},
+      {P + "TabAndCarriageReturnInTheBinSize", q, {}, {"obs", "params", "res", "x\t\r", "10"},
+       "Invalid bin size x\\t\\r\n", 1, ResultFile::Absent},
+      {P + "Utf8NameAsItIs", q, {}, {"obs", "paramètres", "res", "200", "10"},
+       "Error opening input parameter fileparamètres\n", 1, ResultFile::Absent},
       {P + "EmptyParameterFile", q, {{"obs", CertainData}, {"params", ""}}, standardArgs(),
        "No number on line 1 of parameter file params\n", 1, ResultFile::Unchanged, "", true},
       {P + "FirstParameterLineWithoutNumber", q, {{"obs", CertainData}, {"params", "abc\n1\n"}}, standardArgs(),
@@ -150,6 +168,14 @@ std::vector<Case> allCases() {
       // Differences may be negative: weighed like no difference at all.
       {"tesselminus_NegativeDifferences", m, {{"obs", "3 150\n4 -7\n5 -150\n8 150\n"}}, standardArgs(),
        success(Minus, 4), 0, ResultFile::Written, CertainResult},
+      // Every record counts toward a note, a later one for the same bin too; no
+      // note for a refused run, whose refusal is the last line.
+      {"tessel_FractionsCountedPerRecord", t, {{"obs", "3 150.5\n3 150.25\n8 150\n8 149.999\n"}}, standardArgs(),
+       success(Tessel, 4), 0, ResultFile::Written, "3\t1\t1\t150\n8\t1\t1\t149\n"},
+      {"tessel_NoNoteForARefusedRun", t, {{"obs", "3 150.5\n12 1\n"}}, standardArgs(), counted(2) + "12 **2\n", 1,
+       ResultFile::Unchanged, "", true},
+      {"tesselminus_FractionAndNegativeNotes", m, {{"obs", "3 150.5\n4 -7\n5 -5.5\n"}}, standardArgs(),
+       success(Minus, 3), 0, ResultFile::Written, "3\t1\t1\t150\n"},
       {"tesselminus_HundredIsCertain", m, {{"obs", "3 100\n"}}, standardArgs(), success(Minus, 1), 0,
        ResultFile::Written, "3\t1\t1\t100\n"},
       // Model values outside their domain, refused before anything else is printed.
@@ -179,6 +205,18 @@ std::vector<Case> allCases() {
               "Invalid parameter a = 0: must lie strictly between 0 and 1\n"),
   };
   cases.insert(cases.end(), specific.begin(), specific.end());
+  // Notes after reading, only for values that were changed on the way to the bins.
+  const std::vector<std::pair<std::string, std::string>> notes = {
+      {"tessel_HeaderAndCarriageReturns", truncatedNote(1, 2)},
+      {"tesselminus_HeaderAndCarriageReturns", truncatedNote(1, 2)},
+      {"tessel_NegativeFractionTruncatesToZero", truncatedNote(1, 3)},
+      {"tesselminus_NegativeDifferences", negativeNote(2, 4)},
+      {"tessel_FractionsCountedPerRecord", truncatedNote(3, 4)},
+      {"tesselminus_FractionAndNegativeNotes", truncatedNote(2, 3) + negativeNote(2, 3)},
+  };
+  for (Case& c : cases)
+    for (const auto& [name, err] : notes)
+      if (c.name == name) c.err = err;
   return cases;
 }
 
@@ -199,7 +237,7 @@ TEST_P(Runs, PrintExitAndWriteAsPromised) {
   const Outcome run = runIn(dir, c.program->path, c.args);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, c.err);
   const std::string result = dir.file(c.resultName);
   const bool exists = std::filesystem::exists(result);
   switch (c.result) {
@@ -220,6 +258,74 @@ TEST_P(Runs, PrintExitAndWriteAsPromised) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Runs, testing::ValuesIn(allCases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Two runs started together on one result file: each either writes the whole
+// file or is refused without writing, and the file holds exactly one run's
+// lines, never a mix of both or the holes of a file emptied under a writer.
+TEST(Runs, TwoRunsOnOneResultFileLeaveOneWholeResult) {
+  constexpr int Bins = 20000;  // 20000 result lines, one write each
+  TempDir dir;
+  std::string first, second, firstResult, secondResult;
+  for (int bin = 0; bin < Bins; ++bin) {
+    const std::string b = std::to_string(bin);
+    first += b + " 150\n";
+    second += b + " 151\n";
+    if (bin == 0) continue;  // bin 0 starts in the background, whatever its value
+    firstResult += b + "\t1\t1\t150\n";
+    secondResult += b + "\t1\t1\t151\n";
+  }
+  writeFile(dir.file("first"), first);
+  writeFile(dir.file("second"), second);
+  writeFile(dir.file("params"), Tessel.parameters);
+  const auto inBackground = [](const std::string& obs) {
+    return "{ " + shellQuoted(TESSEL_PROGRAM) + " " + obs + " params res 200 20000 >" + obs + ".out; echo $? >" +
+           obs + ".status; } & ";
+  };
+  const std::string run = inBackground("first") + inBackground("second") + "wait";
+  const std::string refused = "ERROR: Unable to open file: res\n";
+  int overlaps = 0;
+  for (int round = 0; round < 30; ++round) {
+    std::filesystem::remove(dir.file("res"));
+    ASSERT_EQ(runIn(dir, "/bin/sh", {"-c", run}).status, 0);
+    const int firstStatus = std::stoi(readFile(dir.file("first.status")));
+    const int secondStatus = std::stoi(readFile(dir.file("second.status")));
+    const std::string result = readFile(dir.file("res"));
+    ASSERT_TRUE(result == firstResult || result == secondResult)
+        << "round " << round << ": a result of " << result.size() << " bytes that is neither run's";
+    const bool firstWrote = result == firstResult;
+    EXPECT_EQ(firstWrote ? firstStatus : secondStatus, 0) << "round " << round;
+    for (const auto& [status, out] : {std::pair{firstStatus, readFile(dir.file("first.out"))},
+                                      std::pair{secondStatus, readFile(dir.file("second.out"))}}) {
+      ASSERT_TRUE(status == 0 || status == 30) << "round " << round << ": status " << status;
+      EXPECT_EQ(out, success(Tessel, Bins) + (status == 30 ? refused : "")) << "round " << round;
+    }
+    overlaps += firstStatus == 30 || secondStatus == 30;
+  }
+  // How often the runs met is up to the machine; the promise holds either way.
+  RecordProperty("RoundsWithARefusedRun", overlaps);
+}
+
+// The console is progress, the result file the product: a console that cannot
+// be written (a full disk, a file at its size limit) does not stop the run.
+TEST(Runs, FailedConsoleWritesDoNotStopTheRun) {
+  const std::string full(512, 'x');  // as much as ulimit -f 1 lets a file hold
+  const std::pair<std::string, std::string> consoles[] = {
+      {"FullDisk", "exec \"$0\" obs params res 200 10 >/dev/full"},
+      {"FileSizeLimit", "ulimit -f 1; exec \"$0\" obs params res 200 10 >>console"},
+  };
+  for (const Program* p : {&Tessel, &Minus}) {
+    for (const auto& [name, script] : consoles) {
+      TempDir dir;
+      writeFile(dir.file("params"), p->parameters);
+      writeFile(dir.file("obs"), CertainData);
+      writeFile(dir.file("console"), full);
+      const Outcome run = runIn(dir, "/bin/sh", {"-c", script, p->path});
+      EXPECT_EQ(run.status, 0) << p->name << " " << name;
+      EXPECT_EQ(readFile(dir.file("res")), CertainResult) << p->name << " " << name;
+      EXPECT_EQ(readFile(dir.file("console")), full) << p->name << " " << name;
+    }
+  }
+}
 
 TEST(Runs, ArraysThatCannotBeAllocatedAreRefused) {
   if (BuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs more virtual memory than ulimit -v leaves";

@@ -1,5 +1,5 @@
 // The observation reader on several threads against the reader on one, on the
-// same bytes: the same record count, the same refusal or the same bin values,
+// same bytes: the same record count and changed values, the same refusal or the same bin values,
 // whatever the chunk size and the number of threads.
 #include "countmodel.hpp"
 #include "observations.hpp"
@@ -15,6 +15,7 @@ namespace {
 
 struct Outcome {
   int32_t count = 0;
+  int32_t fractional = 0, negative = 0;
   std::optional<std::string> refusal;
   std::vector<int32_t> binValues;
   bool operator==(const Outcome&) const = default;
@@ -25,6 +26,8 @@ Outcome readWith(const std::string& name, int32_t L, const ValueRule& rule, Read
   try {
     Observations read = readData(name, L, rule, work);
     outcome.count = read.count;
+    outcome.fractional = read.changes.fractional;
+    outcome.negative = read.changes.negative;
     const BinValueArray applied = std::move(read).accepted();
     outcome.binValues.assign(applied.data(), applied.data() + L);
   } catch (const Refusal& refusal) {
