@@ -200,8 +200,11 @@ struct BackgroundOdds {
 // The backward pass: one draw per bin from the last down to bin 0, each from
 // the bin's background probability given the state drawn for the next bin.
 // The probabilities hold the forward log-odds on entry and the foreground
-// probabilities on return.
-void sampleBackward(const TransitionTable& T, PathArrays& path, int32_t* s1, int32_t* s2, int32_t* s3);
+// probabilities on return; the generator is left after the last draw. With
+// more than one thread the bins are drawn in blocks side by side, each from its
+// own point of the generator's sequence, with the same draws and results.
+void sampleBackward(const TransitionTable& T, PathArrays& path, int32_t* s1, int32_t* s2, int32_t* s3,
+                    SamplerThreads work = {});
 
 // Fills the path of every bin: seeds the generator from the standard one, runs
 // the forward filter into the probabilities, then draws the states backwards.
@@ -211,7 +214,7 @@ void pathFinder(const BinValueArray& binValues, const Model& model, const Transi
   int32_t s1, s2, s3;
   seedGenerator(&s1, &s2, &s3);
   forwardFilter(binValues, model, transition.table, path.probabilities.data(), work);
-  sampleBackward(transition.table, path, &s1, &s2, &s3);
+  sampleBackward(transition.table, path, &s1, &s2, &s3, work);
 }
 
 }  // namespace tessel

@@ -89,4 +89,14 @@ void sampleAndCheck(const Chain& chain, const Model& model, const Plain& plain, 
     FUZZ_REQUIRE(path.states[i] == expected.states[at]);
     FUZZ_REQUIRE(sameNumber(path.probabilities[i], expected.probabilities[at]));
   }
+
+  // The same path with the chain cut into stretches and blocks of a few bins
+  // on several threads.
+  PathArrays spread(L);
+  std::srand(chain.seed);
+  pathFinder(binValues, model, transition, spread, {2 + static_cast<int>(chain.seed % 7), 1 + static_cast<int32_t>(chain.seed % 13)});
+  for (int32_t i = 0; i < L; ++i) {
+    FUZZ_REQUIRE(spread.states[i] == path.states[i]);
+    FUZZ_REQUIRE(sameBits(spread.probabilities[i], path.probabilities[i]));
+  }
 }
