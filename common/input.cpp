@@ -110,7 +110,7 @@ ssize_t InputFile::readGzip(char* buffer, size_t size) {
   return -1;
 }
 
-bool InputFile::open(const std::string& name) {
+bool InputFile::open(const std::string& name, int threads) {
   fd_ = openForReading(name);
   if (fd_ < 0) return false;
   // Read ahead until the magic numbers can be told apart or the file ends.
@@ -126,6 +126,13 @@ bool InputFile::open(const std::string& name) {
   if (const char* kind = foreignCompression(head_))
     throw Refusal("Unsupported compression (" + std::string(kind) + ") in " + shown(name));
   if (have >= 2 && std::memcmp(head_.data(), GzipMagic, 2) == 0) {
+    std::vector<uint32_t> blockTextSizes;
+    if (threads > 1 && isBgzfFile(fd_, blockTextSizes)) {
+      bgzf_ = std::make_unique<BgzfReader>();
+      if (bgzf_->open(fd_, threads, std::move(blockTextSizes))) return true;
+      bgzf_.reset();
+      if (::lseek(fd_, static_cast<off_t>(have), SEEK_SET) != static_cast<off_t>(have)) return false;
+    }
     gzip_ = std::make_unique<Gzip>();
     // 15 window bits plus 16: a gzip wrapper is required.
     if (inflateInit2(&gzip_->stream, 15 + 16) != Z_OK) return false;
@@ -139,6 +146,11 @@ Refusal InputFile::failure(const std::string& name, const std::string& cannotRea
 }
 
 ssize_t InputFile::readText(char* buffer, size_t size) {
+  if (bgzf_ != nullptr) {
+    const ssize_t got = bgzf_->read(buffer, size);
+    if (got < 0) corrupt_ = true;
+    return got;
+  }
   if (gzip_ != nullptr) return readGzip(buffer, size);
   return readRaw(reinterpret_cast<unsigned char*>(buffer), size);
 }

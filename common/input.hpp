@@ -5,6 +5,7 @@
 // UTF-8 byte-order mark at the start of the text is skipped.
 #pragma once
 
+#include "bgzf.hpp"
 #include "refusal.hpp"
 
 #include <cstddef>
@@ -25,14 +26,15 @@ class InputFile {
   // Opens the file and looks at its first bytes; false when it cannot be
   // opened or those bytes cannot be read. Throws the Refusal "Unsupported
   // compression (<xz|bzip2|zstd|lz4>) in <name>" for a file of another
-  // compressor, which would otherwise be read as text.
-  bool open(const std::string& name);
+  // compressor, which would otherwise be read as text. With more than one
+  // thread a file that bgzip wrote is decompressed on that many threads.
+  bool open(const std::string& name, int threads = 1);
 
   // Reads up to size bytes of the text: 0 at its end, -1 on a read error or
   // damaged compressed data (then corrupt() is true).
   ssize_t read(char* buffer, size_t size);
 
-  bool compressed() const { return gzip_ != nullptr; }
+  bool compressed() const { return gzip_ != nullptr || bgzf_ != nullptr; }
   bool corrupt() const { return corrupt_; }
 
   // Why reading the named file failed: the Refusal "Corrupt or truncated gzip
@@ -48,7 +50,8 @@ class InputFile {
   int fd_ = -1;
   std::vector<unsigned char> head_;  // bytes read ahead to tell the kinds of file apart
   size_t headUsed_ = 0;
-  std::unique_ptr<Gzip> gzip_;  // set for a compressed file
+  std::unique_ptr<Gzip> gzip_;         // set for a compressed file
+  std::unique_ptr<BgzfReader> bgzf_;  // instead, for a file of BGZF blocks read on several threads
   bool corrupt_ = false;        // the compressed data is damaged or cut short
   bool textStarted_ = false;    // the start of the text has been looked at for a byte-order mark
   std::vector<char> textHead_;  // text read ahead to look for it

@@ -175,7 +175,7 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
 
   const std::string cannotRead = "Error opening input file" + shown(name);
   InputFile file;
-  if (!file.open(name)) throw Refusal(cannotRead);
+  if (!file.open(name, work.threads)) throw Refusal(cannotRead);
 
   int32_t* const bins = read.binValues.data();
   const bool applying = bins != nullptr;

@@ -65,6 +65,56 @@ TEST_P(Gzip, DamagedFilesAreRefusedNotReadShort) {
   }
 }
 
+// Files of BGZF blocks as bgzip writes them (read on several threads when
+// there are several): the same run as the text, and the same refusals of
+// damaged blocks as any gzip file.
+TEST_P(Gzip, BgzipFilesGiveTheSameRunAndRefusals) {
+  if (!haveCommand("bgzip")) GTEST_SKIP() << "bgzip is not installed (Debian package tabix)";
+  std::string text;
+  for (int copy = 0; copy < 30; ++copy) text += readFile(GetParam().observations);  // several blocks
+  writeFile(dir.file("plain.txt"), text);
+  ASSERT_EQ(std::system(("bgzip -c " + shellQuoted(dir.file("plain.txt")) + " >" + shellQuoted(dir.file("one.bgz"))).c_str()), 0);
+  const std::string blocks = readFile(dir.file("one.bgz"));
+  const size_t second = 1 + static_cast<unsigned char>(blocks[16]) + 256 * static_cast<unsigned char>(blocks[17]);
+  ASSERT_LT(second + 100, blocks.size() - 28) << "one block only";
+  const auto changed = [&](size_t at) {
+    std::string damaged = blocks;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x21);
+    return damaged;
+  };
+  writeFile(dir.file("joined.bgz"), blocks + blocks);
+  writeFile(dir.file("padded.bgz"), blocks + std::string(1000, '\0'));
+  writeFile(dir.file("twice.txt"), text + text);
+
+  const Outcome plain = run("plain.txt", "plain.res"), twice = run("twice.txt", "twice.res");
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  for (const auto& [name, same] : {std::pair{"one.bgz", "plain"}, std::pair{"padded.bgz", "plain"},
+                                   std::pair{"joined.bgz", "twice"}}) {
+    const Outcome compressed = run(name, std::string(name) + ".res");
+    EXPECT_EQ(compressed.status, 0) << name;
+    EXPECT_EQ(compressed.out, std::string(same) == "plain" ? plain.out : twice.out) << name;
+    EXPECT_EQ(readFile(dir.file(std::string(name) + ".res")), readFile(dir.file(std::string(same) + ".res"))) << name;
+  }
+
+  const size_t secondEnd = second + 1 + static_cast<unsigned char>(blocks[second + 16]) +
+                           256 * static_cast<unsigned char>(blocks[second + 17]);
+  const std::pair<std::string, std::string> damaged[] = {
+      {"data.bgz", changed(second + 40)},
+      {"crc.bgz", changed(secondEnd - 8)},
+      {"size.bgz", changed(secondEnd - 4)},  // the text size of the block
+      {"cut.bgz", blocks.substr(0, second + 60)},
+      {"garbage.bgz", blocks + "trailing text"},
+  };
+  const std::string before = GetParam().name == "tesselminus" ? "1 6 1 1\n800 4\n" : "";
+  for (const auto& [name, content] : damaged) {
+    writeFile(dir.file(name), content);
+    const Outcome refused = run(name, "res");
+    EXPECT_EQ(refused.out, before + "Corrupt or truncated gzip file " + name + "\n") << name;
+    EXPECT_EQ(refused.status, 1) << name;
+    EXPECT_EQ(refused.err, "") << name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Gzip, testing::ValuesIn(Programs),
                          [](const testing::TestParamInfo<ExampleRun>& info) { return info.param.name; });
 
