@@ -14,7 +14,8 @@ BUILD_FIRST=1
 DEFAULT_RUNS="tessel:sparse:1e6 tessel:sparse:1e7 tessel:sparse:1e8 tessel:dense:1e6 tessel:dense:1e7
 tesselminus:diff-sparse:1e6 tesselminus:diff-sparse:1e7 tesselminus:diff-sparse:1e8
 tesselminus:diff-dense:1e6 tesselminus:diff-dense:1e7 tesselminus:dense:1e7
-tessel:sparse.gz:1e8 tessel:dense.gz:1e7 tessel:duplicates:1e8 tessel:duplicates.gz:1e8"
+tessel:sparse.gz:1e8 tessel:dense.gz:1e7 tessel:sparse.bgz:1e8 tessel:dense.bgz:1e7
+tessel:duplicates:1e8 tessel:duplicates.gz:1e8"
 QUICK_RUNS="tessel:sparse:1e6 tessel:dense:1e6 tesselminus:diff-sparse:1e6 tesselminus:diff-dense:1e6"
 RUNS=${TESSEL_BENCH_RUNS:-$DEFAULT_RUNS}
 
@@ -27,7 +28,8 @@ usage: bench/whole-run.sh [--quick] [--runs "program:variant:bins ..."] [--repea
                  variants: sparse dense (tessel and tesselminus), diff-sparse diff-dense
                  (tesselminus), duplicates (BINS lines "1 5" on a chromosome of
                  10 bins: memory must not grow with the records), each also
-                 gzip-compressed as VARIANT.gz; bins as an integer or as 1e7
+                 gzip-compressed as VARIANT.gz and bgzip-compressed as VARIANT.bgz;
+                 bins as an integer or as 1e7
   --repeat N     runs of each program and of cat; the best wall time is shown (default 3)
   --build DIR    Release build to configure, build and use (default $ROOT/build-bench)
   --scratch DIR  generated inputs and results (default /tmp/tessel-bench), kept between runs
@@ -72,9 +74,17 @@ integer() {
 }
 
 # The input file of a variant and size, made again when the generator is newer;
-# VARIANT.gz is the gzip-compressed file of VARIANT.
+# VARIANT.gz is the gzip-compressed file of VARIANT, VARIANT.bgz the one bgzip writes.
 input_for() {
   local variant=$1 bins=$2 file="$SCRATCH/$1-$2.txt"
+  if [ "${variant%.bgz}" != "$variant" ]; then
+    local plain
+    plain=$(input_for "${variant%.bgz}" "$bins") || return 1
+    file="$plain.bgz"
+    [ -s "$file" ] && [ "$file" -nt "$plain" ] || bgzip -c "$plain" >"$file" || return 1
+    echo "$file"
+    return
+  fi
   if [ "${variant%.gz}" != "$variant" ]; then
     local plain
     plain=$(input_for "${variant%.gz}" "$bins") || return 1
@@ -112,6 +122,7 @@ flags=$(awk '/^build count\/CMakeFiles\/tessel\.dir\/main\.cpp\.o:/ { found = 1 
 echo "- build: $BUILD ($BUILD_TYPE${flags:+, $flags})"
 echo "- scratch: $SCRATCH ($(findmnt -n -o FSTYPE --target "$SCRATCH" 2>/dev/null || stat -f -c %T "$SCRATCH") file system); bin size $BIN_SIZE; best of $REPEAT"
 echo "- one write(2) of a short line: $WRITE_NS ns (tessel-writecost)"
+echo "- threads: TESSEL_THREADS=${TESSEL_THREADS:-(not set: the $(nproc) cores this script may use, at most 8)}"
 echo
 echo "| input | records | file MB | program | wall s | user s | sys s | ns/bin | peak RSS MB | B/bin" \
   "| result lines | cat s | write floor s | wall - floor s | wall / (floor + cat) |"
@@ -122,8 +133,9 @@ for run in $RUNS; do
   bins=$(integer "$bins_text")
   input=$(input_for "$variant" "$bins")
   # The duplicates are BINS records on a chromosome of 10 bins.
-  [ "${variant%.gz}" = duplicates ] && bins=10
-  params="${input%.gz}.$program.params"
+  [ "${variant%.*gz}" = duplicates ] && bins=10
+  params="${input%.gz}"
+  params="${params%.bgz}.$program.params"
   [ -f "$params" ] || { echo "$program does not read the variant $variant (no $params)" >&2; exit 1; }
   bytes=$(stat -c %s "$input")
 

@@ -16,9 +16,9 @@ namespace tessel {
 
 namespace {
 
-// Pieces of 32 huge pages: small enough to spread, large enough that taking
-// one costs nothing next to faulting it in.
-constexpr size_t PieceBytes = size_t(64) << 20;
+// Pieces of 4 huge pages: small enough to spread and to stop soon after a
+// refusal, large enough that taking one costs nothing next to faulting it in.
+constexpr size_t PieceBytes = size_t(8) << 20;
 constexpr size_t PageBytes = 4096;
 
 }  // namespace
