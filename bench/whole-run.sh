@@ -121,7 +121,8 @@ flags=$(awk '/^build count\/CMakeFiles\/tessel\.dir\/main\.cpp\.o:/ { found = 1 
              found && /^  FLAGS = / { sub(/^  FLAGS = /, ""); print; exit }' "$BUILD/build.ninja" 2>/dev/null || true)
 echo "- build: $BUILD ($BUILD_TYPE${flags:+, $flags})"
 echo "- scratch: $SCRATCH ($(findmnt -n -o FSTYPE --target "$SCRATCH" 2>/dev/null || stat -f -c %T "$SCRATCH") file system); bin size $BIN_SIZE; best of $REPEAT"
-echo "- one write(2) of a short line: $WRITE_NS ns (tessel-writecost)"
+echo "- one write(2) of a short line: $WRITE_NS ns at the start (tessel-writecost); each row's floor is its result"
+echo "  lines x the best cost of as many writes measured right after each of its runs"
 echo "- threads: TESSEL_THREADS=${TESSEL_THREADS:-(not set: the $(nproc) cores this script may use, at most 8)}"
 echo
 echo "| input | records | file MB | program | wall s | user s | sys s | ns/bin | peak RSS MB | B/bin" \
@@ -147,7 +148,7 @@ for run in $RUNS; do
   done
 
   result="$SCRATCH/$variant-$bins.$program.result"
-  best_wall= user= sys= rss=0
+  best_wall= user= sys= rss=0 row_write_ns=
   for _ in $(seq "$REPEAT"); do
     t0=$EPOCHREALTIME
     status=0
@@ -160,6 +161,11 @@ for run in $RUNS; do
       exit 1
     fi
     wall=$(calc "%.6f" "$t1 - $t0")
+    # The floor of this run: as many writes of a short line as it wrote lines,
+    # right after it, so that the floor follows the machine and the file size.
+    run_lines=$(wc -l <"$result")
+    write_ns=$("$BUILD/tessel-writecost" "$SCRATCH/writecost.txt" "$((run_lines > 0 ? run_lines : 1))" 1)
+    row_write_ns=$(calc "%.1f" "$write_ns < ${row_write_ns:-1e9} ? $write_ns : ${row_write_ns:-1e9}")
     run_rss=$(sed -n 's/^\tMaximum resident set size (kbytes): //p' "$SCRATCH/time.txt")
     [ "$run_rss" -gt "$rss" ] && rss=$run_rss
     if [ -z "$best_wall" ] || [ "$(calc "%d" "$wall < $best_wall")" = 1 ]; then
@@ -170,7 +176,7 @@ for run in $RUNS; do
   done
   records=$(sed -n 's/^There are \([0-9]*\) nonzero counts\.$/\1/p' "$SCRATCH/console.txt")
   lines=$(wc -l <"$result")
-  floor=$(calc "%.6f" "$lines * $WRITE_NS / 1e9")
+  floor=$(calc "%.6f" "$lines * $row_write_ns / 1e9")
 
   printf '| %s-%s | %d | %.1f | %s | %.3f | %.2f | %.2f | %.1f | %.0f | %.1f | %d | %.3f | %.3f | %.3f | %.2f |\n' \
     "$variant" "$bins_text" "$records" "$(calc "%.3f" "$bytes / 1e6")" "$program" "$best_wall" "$user" "$sys" \

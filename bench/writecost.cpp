@@ -34,20 +34,25 @@ double nanosecondsPerWrite(const char* name, long writes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::printf("usage: tessel-writecost FILE [WRITES]\n"
-                "Writes a short line WRITES times (default 200000), one write(2) each, five\n"
-                "rounds, and prints the nanoseconds per write of the best round. FILE is\n"
-                "created or emptied, and removed at the end.\n");
+  if (argc < 2 || argc > 4) {
+    std::printf("usage: tessel-writecost FILE [WRITES [ROUNDS]]\n"
+                "Writes a short line WRITES times (default 200000), one write(2) each, ROUNDS\n"
+                "rounds (default 5), and prints the nanoseconds per write of the best round.\n"
+                "FILE is created or emptied, and removed at the end.\n");
     return 2;
   }
-  const long writes = argc == 3 ? std::atol(argv[2]) : 200000;
+  const long writes = argc >= 3 ? std::atol(argv[2]) : 200000;
   if (writes < 1) {
     std::printf("Invalid write count %s: must be at least 1\n", argv[2]);
     return 2;
   }
+  const long rounds = argc == 4 ? std::atol(argv[3]) : 5;
+  if (rounds < 1) {
+    std::printf("Invalid round count %s: must be at least 1\n", argv[3]);
+    return 2;
+  }
   double best = nanosecondsPerWrite(argv[1], writes);
-  for (int round = 1; round < 5; ++round) best = std::min(best, nanosecondsPerWrite(argv[1], writes));
+  for (long round = 1; round < rounds; ++round) best = std::min(best, nanosecondsPerWrite(argv[1], writes));
   ::unlink(argv[1]);
   std::printf("%.1f\n", best);
   return 0;
