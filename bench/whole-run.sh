@@ -10,6 +10,7 @@ BUILD=${TESSEL_BENCH_BUILD:-$ROOT/build-bench}
 SCRATCH=${TESSEL_BENCH_SCRATCH:-/tmp/tessel-bench}
 REPEAT=3
 BUILD_FIRST=1
+AGAINST=()
 # program:variant:bins. Runs of 10^8 bins need about 4 GB of memory.
 DEFAULT_RUNS="tessel:sparse:1e6 tessel:sparse:1e7 tessel:sparse:1e8 tessel:dense:1e6 tessel:dense:1e7
 tesselminus:diff-sparse:1e6 tesselminus:diff-sparse:1e7 tesselminus:diff-sparse:1e8
@@ -32,6 +33,9 @@ usage: bench/whole-run.sh [--quick] [--runs "program:variant:bins ..."] [--repea
                  bins as an integer or as 1e7
   --repeat N     runs of each program and of cat; the best wall time is shown (default 3)
   --build DIR    Release build to configure, build and use (default $ROOT/build-bench)
+  --against DIR[:LABEL]  another Release build (of another commit) run side by side, each
+                 repeat right after this one; its rows are labelled @LABEL, by default with
+                 the commit of its source tree (repeatable)
   --scratch DIR  generated inputs and results (default /tmp/tessel-bench), kept between runs
   --no-build     use the programs in the build folder as they are
 The same settings from the environment: TESSEL_BENCH_RUNS, TESSEL_BENCH_BUILD, TESSEL_BENCH_SCRATCH.
@@ -44,6 +48,7 @@ while [ $# -gt 0 ]; do
     --runs) RUNS=$2; shift ;;
     --repeat) REPEAT=$2; shift ;;
     --build) BUILD=$2; shift ;;
+    --against) AGAINST+=("$2"); shift ;;
     --scratch) SCRATCH=$2; shift ;;
     --no-build) BUILD_FIRST=0 ;;
     -h|--help) usage; exit 0 ;;
@@ -108,6 +113,17 @@ input_for() {
 }
 
 WRITE_NS=$("$BUILD/tessel-writecost" "$SCRATCH/writecost.txt")
+# The builds of each row, labelled with the commit of their source tree.
+build_commit() {
+  local source
+  source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$1/CMakeCache.txt")
+  git -C "$source" rev-parse --short HEAD 2>/dev/null || basename "$source"
+}
+BUILDS=("$BUILD") LABELS=("@$(build_commit "$BUILD")")
+for other in "${AGAINST[@]}"; do
+  BUILDS+=("${other%%:*}")
+  if [ "${other#*:}" != "$other" ]; then LABELS+=("@${other#*:}"); else LABELS+=("@$(build_commit "$other")"); fi
+done
 commit=$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)
 if [ -n "$(git -C "$ROOT" status --porcelain -- common count difference 2>/dev/null)" ]; then
   commit="$commit, with uncommitted changes in common/ count/ difference/"
@@ -120,6 +136,9 @@ echo "- machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cor
 flags=$(awk '/^build count\/CMakeFiles\/tessel\.dir\/main\.cpp\.o:/ { found = 1 }
              found && /^  FLAGS = / { sub(/^  FLAGS = /, ""); print; exit }' "$BUILD/build.ninja" 2>/dev/null || true)
 echo "- build: $BUILD ($BUILD_TYPE${flags:+, $flags})"
+for b in "${!BUILDS[@]}"; do
+  [ "$b" = 0 ] || echo "- side by side: ${BUILDS[$b]} as @${LABELS[$b]#@}"
+done
 echo "- scratch: $SCRATCH ($(findmnt -n -o FSTYPE --target "$SCRATCH" 2>/dev/null || stat -f -c %T "$SCRATCH") file system); bin size $BIN_SIZE; best of $REPEAT"
 echo "- one write(2) of a short line: $WRITE_NS ns at the start (tessel-writecost); each row's floor is its result"
 echo "  lines x the best cost of as many writes measured right after each of its runs"
@@ -147,40 +166,48 @@ for run in $RUNS; do
     best_cat=$(calc "%.6f" "$t1 - $t0 < ${best_cat:-1e9} ? $t1 - $t0 : ${best_cat:-1e9}")
   done
 
-  result="$SCRATCH/$variant-$bins.$program.result"
-  best_wall= user= sys= rss=0 row_write_ns=
+  # Each repeat runs every build once, back to back, so that they meet the
+  # machine in the same state; each run is followed by as many writes of a
+  # short line as it wrote lines, and the row's floor is the best of those.
+  row_write_ns=
+  declare -A best_wall=() user=() sys=() rss=() lines=()
   for _ in $(seq "$REPEAT"); do
-    t0=$EPOCHREALTIME
-    status=0
-    /usr/bin/time -v -o "$SCRATCH/time.txt" "$BUILD/$program" "$input" "$params" "$result" "$BIN_SIZE" "$bins" \
-      >"$SCRATCH/console.txt" || status=$?
-    t1=$EPOCHREALTIME
-    if [ "$status" != 0 ]; then
-      echo "$program on $input ended with status $status:" >&2
-      cat "$SCRATCH/console.txt" "$SCRATCH/time.txt" >&2
-      exit 1
-    fi
-    wall=$(calc "%.6f" "$t1 - $t0")
-    # The floor of this run: as many writes of a short line as it wrote lines,
-    # right after it, so that the floor follows the machine and the file size.
-    run_lines=$(wc -l <"$result")
-    write_ns=$("$BUILD/tessel-writecost" "$SCRATCH/writecost.txt" "$((run_lines > 0 ? run_lines : 1))" 1)
-    row_write_ns=$(calc "%.1f" "$write_ns < ${row_write_ns:-1e9} ? $write_ns : ${row_write_ns:-1e9}")
-    run_rss=$(sed -n 's/^\tMaximum resident set size (kbytes): //p' "$SCRATCH/time.txt")
-    [ "$run_rss" -gt "$rss" ] && rss=$run_rss
-    if [ -z "$best_wall" ] || [ "$(calc "%d" "$wall < $best_wall")" = 1 ]; then
-      best_wall=$wall
-      user=$(sed -n 's/^\tUser time (seconds): //p' "$SCRATCH/time.txt")
-      sys=$(sed -n 's/^\tSystem time (seconds): //p' "$SCRATCH/time.txt")
-    fi
+    for b in "${!BUILDS[@]}"; do
+      result="$SCRATCH/$variant-$bins.$program.$b.result"
+      t0=$EPOCHREALTIME
+      status=0
+      /usr/bin/time -v -o "$SCRATCH/time.txt" "${BUILDS[$b]}/$program" "$input" "$params" "$result" "$BIN_SIZE" \
+        "$bins" >"$SCRATCH/console.txt" 2>"$SCRATCH/notes.txt" || status=$?
+      t1=$EPOCHREALTIME
+      if [ "$status" != 0 ]; then
+        echo "${BUILDS[$b]}/$program on $input ended with status $status:" >&2
+        cat "$SCRATCH/console.txt" "$SCRATCH/notes.txt" "$SCRATCH/time.txt" >&2
+        exit 1
+      fi
+      wall=$(calc "%.6f" "$t1 - $t0")
+      lines[$b]=$(wc -l <"$result")
+      write_ns=$("$BUILD/tessel-writecost" "$SCRATCH/writecost.txt" "$((lines[$b] > 0 ? lines[$b] : 1))" 1)
+      row_write_ns=$(calc "%.1f" "$write_ns < ${row_write_ns:-1e9} ? $write_ns : ${row_write_ns:-1e9}")
+      run_rss=$(sed -n 's/^\tMaximum resident set size (kbytes): //p' "$SCRATCH/time.txt")
+      [ "$run_rss" -gt "${rss[$b]:-0}" ] && rss[$b]=$run_rss
+      if [ -z "${best_wall[$b]:-}" ] || [ "$(calc "%d" "$wall < ${best_wall[$b]}")" = 1 ]; then
+        best_wall[$b]=$wall
+        user[$b]=$(sed -n 's/^\tUser time (seconds): //p' "$SCRATCH/time.txt")
+        sys[$b]=$(sed -n 's/^\tSystem time (seconds): //p' "$SCRATCH/time.txt")
+      fi
+    done
   done
   records=$(sed -n 's/^There are \([0-9]*\) nonzero counts\.$/\1/p' "$SCRATCH/console.txt")
-  lines=$(wc -l <"$result")
-  floor=$(calc "%.6f" "$lines * $row_write_ns / 1e9")
 
-  printf '| %s-%s | %d | %.1f | %s | %.3f | %.2f | %.2f | %.1f | %.0f | %.1f | %d | %.3f | %.3f | %.3f | %.2f |\n' \
-    "$variant" "$bins_text" "$records" "$(calc "%.3f" "$bytes / 1e6")" "$program" "$best_wall" "$user" "$sys" \
-    "$(calc "%.3f" "$best_wall * 1e9 / $bins")" "$(calc "%.3f" "$rss * 1024 / 1e6")" \
-    "$(calc "%.3f" "$rss * 1024 / $bins")" "$lines" "$best_cat" "$floor" "$(calc "%.6f" "$best_wall - $floor")" \
-    "$(calc "%.6f" "$best_wall / ($floor + $best_cat)")"
+  for b in "${!BUILDS[@]}"; do
+    floor=$(calc "%.6f" "${lines[$b]} * $row_write_ns / 1e9")
+    label=$program
+    [ "${#BUILDS[@]}" -gt 1 ] && label="$program ${LABELS[$b]}"
+    printf '| %s-%s | %d | %.1f | %s | %.3f | %.2f | %.2f | %.1f | %.0f | %.1f | %d | %.3f | %.3f | %.3f | %.2f |\n' \
+      "$variant" "$bins_text" "$records" "$(calc "%.3f" "$bytes / 1e6")" "$label" "${best_wall[$b]}" "${user[$b]}" \
+      "${sys[$b]}" "$(calc "%.3f" "${best_wall[$b]} * 1e9 / $bins")" "$(calc "%.3f" "${rss[$b]} * 1024 / 1e6")" \
+      "$(calc "%.3f" "${rss[$b]} * 1024 / $bins")" "${lines[$b]}" "$best_cat" "$floor" \
+      "$(calc "%.6f" "${best_wall[$b]} - $floor")" "$(calc "%.6f" "${best_wall[$b]} / ($floor + $best_cat)")"
+  done
+  unset best_wall user sys rss lines
 done
