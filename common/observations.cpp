@@ -4,7 +4,6 @@
 #include "console.hpp"
 #include "domain.hpp"
 #include "input.hpp"
-#include "firsttouch.hpp"
 #include "linechunks.hpp"
 #include "lines.hpp"
 
@@ -187,7 +186,6 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
     if (work.threads > 1) {
       // Chunks scanned side by side, applied in file order: a later record
       // for a bin still wins, and the first refused record stays the first.
-      const FirstTouch binsTouched(work.threads, read.binValues);
       end = forEachChunkOf<ChunkRecords>(
           readChunk, work.threads, work.chunkBytes,
           [&](std::string_view text, ChunkRecords& records) { scanChunk(text, chromosomeSize, rule, records); },

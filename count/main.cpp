@@ -4,7 +4,6 @@
 #include "countmodel.hpp"
 #include "countparameters.hpp"
 #include "numerics.hpp"
-#include "firsttouch.hpp"
 #include "observations.hpp"
 #include "parameters.hpp"
 #include "path.hpp"
@@ -23,7 +22,6 @@ int main(int argc, char** argv) try {
   const int threads = runThreads();
   const CountValues values = countValues(readParameters(line.parameterFile, CountParameterCount), line.binSize);
   PathArrays path(line.chromosomeSize);
-  const FirstTouch pathTouched(threads, path.states, path.probabilities);
   seedClock();
   Observations observations = readData(line.observationFile, line.chromosomeSize, CountRule, {threads});
   printRecordCount(observations.count);

@@ -5,7 +5,6 @@
 #include "differencemodel.hpp"
 #include "differenceparameters.hpp"
 #include "numerics.hpp"
-#include "firsttouch.hpp"
 #include "observations.hpp"
 #include "parameters.hpp"
 #include "path.hpp"
@@ -27,7 +26,6 @@ int main(int argc, char** argv) try {
   printParameterLines(values.rates.rateFactor, values.rates.first, values.rates.second, values.rates.background,
                       values.transition);
   PathArrays path(line.chromosomeSize);
-  const FirstTouch pathTouched(threads, path.states, path.probabilities);
   seedClock();
   Observations observations = readData(line.observationFile, line.chromosomeSize, {}, {threads});
   printRecordCount(observations.count);
