@@ -1,0 +1,59 @@
+// tesselbin: reads or binned values of a genome into one observation file per
+// chromosome, with chrom.sizes and summary.tsv, in an output folder written
+// whole or not at all.
+#include "bincommandline.hpp"
+#include "binrefusal.hpp"
+#include "genome.hpp"
+#include "observationfiles.hpp"
+#include "readpasses.hpp"
+
+#include "alignments.hpp"
+
+#include <cstdio>
+#include <new>
+
+using namespace tessel;
+
+int main(int argc, char** argv) try {
+  const BinCommandLine line = readBinCommandLine(argc, argv);
+  if (line.answer == BinCommandLine::Answer::Help) return std::fputs(BinUsageText, stdout) < 0;
+  if (line.answer == BinCommandLine::Answer::Version) return std::puts("tesselbin " TESSEL_VERSION) < 0;
+  keepHtslibLocal();
+  OutputFolder folder(line.outputFolder);
+  const ChromosomeList chromosomes = chromosomesOfRun(line);
+
+  RunSummary summary;
+  summary.treatmentFile = line.treatment;
+  summary.controlFile = line.control;
+  summary.alignments = line.kind == InputKind::Alignments;
+  summary.binSize = line.binSize;
+  if (line.kind == InputKind::BedGraph) {
+    BedGraphBins bins(chromosomes, line.binSize);
+    summary.treatment = bins.add(line.treatment, false);
+    if (line.control) summary.control = bins.add(*line.control, true);
+    writeValueFiles(folder, chromosomes, bins, summary);
+  } else {
+    const FragmentLength fragment = fragmentLengthOf(line, chromosomes);
+    summary.fragmentLength = {fragment.source, fragment.length};
+    ReadCounts treatment(chromosomes, line.binSize, fragment.length);
+    summary.treatment = countReads(line, line.treatment, chromosomes, treatment);
+    ReadCounts control(chromosomes, line.binSize, fragment.length);
+    double scale = 1;
+    if (line.control) {
+      summary.control = countReads(line, *line.control, chromosomes, control);
+      scale = controlScale(line, summary.treatment, summary.control);
+      summary.controlScale = {line.scaleControl ? "given" : "kept_reads", scale};
+    }
+    writeCountFiles(folder, chromosomes, treatment, line.control ? &control : nullptr, scale, summary);
+  }
+  writeSizesFile(folder, chromosomes);
+  writeSummaryFile(folder, summary);
+  folder.commit();
+  return 0;
+} catch (const BinRefusal& refusal) {
+  std::fprintf(stderr, "%s\n", refusal.what());
+  return 1;
+} catch (const std::bad_alloc&) {
+  std::fputs("tesselbin: out of memory\n", stderr);
+  return 1;
+}
