@@ -3,7 +3,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
+
+namespace tessel {
 
 void sayText(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -14,11 +15,6 @@ void say(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
-}
-
-void fail(std::string_view line, int status) {
-  say(line);
-  std::exit(status);
 }
 
 char* appendNumber(char* out, double value) {
@@ -40,3 +36,5 @@ std::string formatNumber(int64_t value) {
   char text[NumberRoom];
   return std::string(text, appendNumber(text, value));
 }
+
+}  // namespace tessel

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tessel {
+
 std::vector<ForegroundRun> foregroundRuns(const std::vector<ResultRecord>& records) {
   std::vector<ForegroundRun> runs;
   bool open = false;  // the last record was a state-1 bin that ends the last run
@@ -65,3 +67,5 @@ std::string bedGraphText(const std::vector<ResultRecord>& records, const std::st
   }
   return text;
 }
+
+}  // namespace tessel

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tessel {
+
 // A maximal run of listed, consecutive bins whose drawn state is 1.
 struct ForegroundRun {
   int64_t firstBin = 0;
@@ -27,3 +29,5 @@ std::string bedText(const std::vector<ResultRecord>& records, const std::string&
 // bedGraph: chromosome, start, end and the probability as written, one line per listed bin.
 std::string bedGraphText(const std::vector<ResultRecord>& records, const std::string& chromosome,
                          int32_t binSize, const std::optional<std::string>& trackName);
+
+}  // namespace tessel

@@ -2,18 +2,16 @@
 #include "regionscommandline.hpp"
 
 #include "commandline.hpp"
-#include "console.hpp"
+#include "refusal.hpp"
 
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
+namespace tessel {
+
 namespace {
 
-[[noreturn]] void usage(int status) {
-  sayText(RegionsUsageText);
-  std::exit(status);
-}
+[[noreturn]] void usage() { throw Refusal::text(RegionsUsageText, ExitRefused); }
 
 // Browsers split lines at white space, so a chromosome name must hold none.
 bool isChromosomeName(std::string_view name) {
@@ -49,8 +47,6 @@ std::string shown(std::string_view name) {
 }  // namespace
 
 RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
-  answerHelpOrVersion(argc, argv, "tesselregions", RegionsUsageText);
-
   RegionsCommandLine line;
   std::vector<const char*> positional;
   for (int i = 1; i < argc; ++i) {
@@ -60,19 +56,21 @@ RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
     } else if (argument == "--trackline" && !line.trackName && i + 1 < argc) {
       line.trackName = argv[++i];
     } else if (argument.starts_with("--")) {
-      usage(ExitRefused);  // unknown, repeated, or a --trackline without its NAME
+      usage();  // unknown, repeated, or a --trackline without its NAME
     } else {
       positional.push_back(argv[i]);
     }
   }
-  if (positional.size() != 3) usage(ExitRefused);
+  if (positional.size() != 3) usage();
 
   line.resultFile = positional[0];
   line.chromosome = positional[1];
   if (!isChromosomeName(line.chromosome))
-    fail("Invalid chromosome name \"" + shown(line.chromosome) + "\"", ExitRefused);
+    throw Refusal("Invalid chromosome name \"" + shown(line.chromosome) + "\"");
   line.binSize = readBinSize(positional[2]);
   if (line.trackName && !isTrackName(*line.trackName))
-    fail("Invalid track name \"" + shown(*line.trackName) + "\"", ExitRefused);
+    throw Refusal("Invalid track name \"" + shown(*line.trackName) + "\"");
   return line;
 }
+
+}  // namespace tessel

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace tessel {
+
 inline constexpr const char* RegionsUsageText =
     "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph] [--trackline NAME]\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
@@ -21,6 +23,8 @@ struct RegionsCommandLine {
   std::optional<std::string> trackName;
 };
 
-// Reads the arguments; prints the usage text, the version or the refusal and ends
-// the process when there is nothing to convert.
+// Reads the arguments; throws the usage text or the refusal of an argument as a
+// Refusal when there is nothing to convert.
 RegionsCommandLine readRegionsCommandLine(int argc, char** argv);
+
+}  // namespace tessel

@@ -150,9 +150,12 @@ TEST_P(RegionsCase, PrintsAndExits) {
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(filledIn(arg, dir));
   const Outcome outcome = runIn(dir, Regions, args);
-  EXPECT_EQ(outcome.out, filledIn(c.expected, dir));
+  // Data and answers to --help and --version on standard output, refusals on
+  // standard error, never both.
+  const bool refused = c.status != 0;
+  EXPECT_EQ(refused ? outcome.err : outcome.out, filledIn(c.expected, dir));
+  EXPECT_EQ(refused ? outcome.out : outcome.err, "");
   EXPECT_EQ(outcome.status, c.status);
-  EXPECT_EQ(outcome.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegionsCase, testing::ValuesIn(Cases),

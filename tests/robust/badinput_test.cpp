@@ -4,6 +4,7 @@
 // input that is merely odd gives the run its clean equivalent gives.
 #include "examples.hpp"
 #include "programs.hpp"
+#include "testedprograms.hpp"
 #include "tempdir.hpp"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,7 @@ namespace {
 
 using namespace std::string_literals;
 
-struct Program {
-  std::string name;
-  std::string path;
-  std::string parameters;      // a valid parameter file
-  std::string parameterLines;  // printed before the observations are read
-  std::string samplerLines;    // printed by the sampler, for bin size 200
-};
-
-const Program Tessel{"tessel", TESSEL_PROGRAM, "279\n50\n10\n800\n0\n1\n", "",
-                     "lambda foreground = 5, lambda background = 0.1\nwidth=4 a=0.840896\n"};
-const Program Minus{"tesselminus", TESSELMINUS_PROGRAM, "10\n60000000\n10000000\n2790000000\n0\n1\n1000\n",
-                    "1 6 1 1\n800 4\n", "width= 4 a= 0.840896\n"};
+using Program = TestedProgram;
 
 // Values whose bins are neither certain background nor certain foreground, so
 // the result file shows what was read.
@@ -41,7 +31,6 @@ const std::vector<std::string> StandardArgs = {"obs", "params", "res", "200", "1
 // Memory limits in KiB: a plain run needs less than 10 MB of address space.
 const std::string TightMemory = "ulimit -v 30000; exec ";
 
-std::string counted(int n) { return "There are " + std::to_string(n) + " nonzero counts.\n"; }
 
 // File contents are made when a test writes them, not when the tables are
 // built: some are 50 MB.
@@ -138,7 +127,7 @@ std::string printedBefore(const Program& p, Reached reached, int records) {
     case Reached::Start: return "";
     case Reached::Observations: return p.parameterLines;
     case Reached::Records: return p.parameterLines + counted(records);
-    case Reached::Sampler: return p.parameterLines + counted(records) + p.samplerLines;
+    case Reached::Sampler: return p.parameterLines + counted(records) + p.modelLines;
   }
   return "";
 }
@@ -370,7 +359,7 @@ TEST_P(Equivalents, RunAsOnTheCleanInput) {
   prepareFolder(clean, p, c.clean);
 
   const Outcome expected = runIn(clean, p.path, StandardArgs, frozenAt(FrozenTime));
-  ASSERT_EQ(expected.out, p.parameterLines + counted(c.records) + p.samplerLines);
+  ASSERT_EQ(expected.out, p.parameterLines + counted(c.records) + p.modelLines);
   ASSERT_EQ(expected.status, 0);
   const Outcome run = runIn(odd, p.path, c.args, c.prefix + frozenAt(FrozenTime));
   EXPECT_EQ(run.out, expected.out);

@@ -17,9 +17,11 @@ TOP_KEYS = {"samples", "bin_size", "sizes", "chromosomes", "frozen_time", "outpu
 SAMPLE_KEYS = {"bedgraph", "treatment", "control", "parameters", "sizes", "bin_size",
                "chromosomes"}
 FROZEN_FORM = re.compile(r"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")
-# Per-bin memory of a program run: its per-bin arrays (32 bytes a bin) and the
-# observation list (up to one record a bin, grown by doubling: 24 bytes).
-BYTES_PER_BIN = 56
+# Per-bin memory of a program run: its three per-bin arrays (the state, the
+# probability and the bin value: 16 bytes a bin), whatever the number of
+# records, which are applied as they are read; the base covers the program's
+# read buffers and Snakemake's job process.
+BYTES_PER_BIN = 16
 BASE_MEMORY_MB = 64
 
 
