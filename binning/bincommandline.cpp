@@ -16,7 +16,7 @@ namespace tessel {
 namespace {
 
 [[noreturn]] void refuseArgument(const std::string& what) {
-  throw BinRefusal("tesselbin: " + what + " (see tesselbin --help)");
+  throw Refusal("tesselbin: " + what + " (see tesselbin --help)");
 }
 
 int32_t wholeNumber(std::string_view option, std::string_view text, int32_t lowest, int32_t highest) {
@@ -65,14 +65,6 @@ int defaultThreads() {
 BinCommandLine readBinCommandLine(int argc, char** argv) {
   BinCommandLine line;
   line.threads = defaultThreads();
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
-    line.answer = BinCommandLine::Answer::Help;
-    return line;
-  }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    line.answer = BinCommandLine::Answer::Version;
-    return line;
-  }
 
   std::vector<std::string> inputs;
   std::vector<std::string> given;  // options seen, each allowed once

@@ -31,7 +31,6 @@ inline constexpr const char* BinUsageText =
 enum class InputKind { Alignments, Bed, BedGraph };
 
 struct BinCommandLine {
-  enum class Answer { Run, Help, Version } answer = Answer::Run;
   std::string outputFolder;
   std::string treatment;
   std::optional<std::string> control;
@@ -49,7 +48,7 @@ struct BinCommandLine {
   int threads = 1;
 };
 
-// Reads the arguments; a command line that cannot be run is refused (BinRefusal)
+// Reads the arguments; a command line that cannot be run is refused (Refusal)
 // with one line naming the argument.
 BinCommandLine readBinCommandLine(int argc, char** argv);
 

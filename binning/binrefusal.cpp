@@ -28,11 +28,11 @@ std::string shown(std::string_view text) {
 }
 
 void refuse(std::string_view file, std::string_view what) {
-  throw BinRefusal(shown(file) + ": " + std::string(what));
+  throw Refusal(shown(file) + ": " + std::string(what));
 }
 
 void refuseLine(std::string_view file, int64_t line, std::string_view what) {
-  throw BinRefusal(shown(file) + " line " + std::to_string(line) + ": " + std::string(what));
+  throw Refusal(shown(file) + " line " + std::to_string(line) + ": " + std::string(what));
 }
 
 }  // namespace tessel

@@ -1,17 +1,14 @@
-// A refusal of tesselbin: one line naming the file, the line or the value it is
-// about, reported once by main with exit status 1.
+// Refusals of tesselbin: one line naming the file, the line or the value it is
+// about, thrown as a Refusal that main reports on standard error (status 1).
 #pragma once
 
-#include <stdexcept>
+#include "refusal.hpp"
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tessel {
-
-class BinRefusal : public std::runtime_error {
- public:
-  explicit BinRefusal(const std::string& line) : std::runtime_error(line) {}
-};
 
 // A name or text as it can stand inside a one-line message: control bytes as C
 // escapes (\n, \r, \t, \xNN), everything else as it is.

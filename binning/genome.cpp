@@ -28,10 +28,10 @@ void checkAgree(const ChromosomeList& chosen, const Lengths& other, const std::s
     const Chromosome& chromosome = chosen.all()[static_cast<size_t>(index)];
     const auto found = lengths.find(chromosome.name);
     if (found == lengths.end()) {
-      throw BinRefusal(files + ": chromosome " + shown(chromosome.name) + " is missing from " + shown(otherFile));
+      throw Refusal(files + ": chromosome " + shown(chromosome.name) + " is missing from " + shown(otherFile));
     }
     if (found->second != chromosome.length) {
-      throw BinRefusal(files + ": chromosome " + shown(chromosome.name) + " is " +
+      throw Refusal(files + ": chromosome " + shown(chromosome.name) + " is " +
                        std::to_string(chromosome.length) + " bp long in " + shown(chosen.source()) + " and " +
                        std::to_string(found->second) + " bp in " + shown(otherFile));
     }
@@ -39,7 +39,7 @@ void checkAgree(const ChromosomeList& chosen, const Lengths& other, const std::s
   if (!sameNames) return;
   for (const auto& [name, length] : other) {
     if (chosen.find(name) < 0) {
-      throw BinRefusal(files + ": chromosome " + shown(name) + " is missing from " + shown(chosen.source()));
+      throw Refusal(files + ": chromosome " + shown(name) + " is missing from " + shown(chosen.source()));
     }
   }
 }
@@ -51,7 +51,7 @@ void checkListedLengths(const ChromosomeList& sizes, const Lengths& header, cons
     if (index < 0) continue;
     const int64_t listed = sizes.all()[static_cast<size_t>(index)].length;
     if (listed != length) {
-      throw BinRefusal(shown(file) + " and " + shown(sizes.source()) + ": chromosome " + shown(name) + " is " +
+      throw Refusal(shown(file) + " and " + shown(sizes.source()) + ": chromosome " + shown(name) + " is " +
                        std::to_string(length) + " bp long in " + shown(file) + " and " + std::to_string(listed) +
                        " bp in " + shown(sizes.source()));
     }

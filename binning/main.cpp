@@ -1,13 +1,15 @@
 // tesselbin: reads or binned values of a genome into one observation file per
 // chromosome, with chrom.sizes and summary.tsv, in an output folder written
 // whole or not at all.
+#include "alignments.hpp"
 #include "bincommandline.hpp"
 #include "binrefusal.hpp"
 #include "genome.hpp"
 #include "observationfiles.hpp"
 #include "readpasses.hpp"
 
-#include "alignments.hpp"
+#include "commandline.hpp"
+#include "console.hpp"
 
 #include <cstdio>
 #include <new>
@@ -15,9 +17,8 @@
 using namespace tessel;
 
 int main(int argc, char** argv) try {
+  if (const auto answer = helpOrVersion(argc, argv, "tesselbin", BinUsageText)) return sayText(*answer), 0;
   const BinCommandLine line = readBinCommandLine(argc, argv);
-  if (line.answer == BinCommandLine::Answer::Help) return std::fputs(BinUsageText, stdout) < 0;
-  if (line.answer == BinCommandLine::Answer::Version) return std::puts("tesselbin " TESSEL_VERSION) < 0;
   keepHtslibLocal();
   OutputFolder folder(line.outputFolder);
   const ChromosomeList chromosomes = chromosomesOfRun(line);
@@ -50,10 +51,8 @@ int main(int argc, char** argv) try {
   writeSummaryFile(folder, summary);
   folder.commit();
   return 0;
-} catch (const BinRefusal& refusal) {
-  std::fprintf(stderr, "%s\n", refusal.what());
-  return 1;
+} catch (const Refusal& refusal) {
+  return refusal.report(Channel::StandardError);
 } catch (const std::bad_alloc&) {
-  std::fputs("tesselbin: out of memory\n", stderr);
-  return 1;
+  return Refusal("tesselbin: out of memory").report(Channel::StandardError);
 }
