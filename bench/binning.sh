@@ -152,7 +152,12 @@ row "tesselbin --bedgraph, $LINES lines" \
     "$(measure "$BIN" --bedgraph --sizes bedgraph.sizes -o out-bedgraph "$bedgraph")" "${cat_floor% *}"
 
 if [ "$WHOLE_JOB" = 1 ] && command -v snakemake >/dev/null && command -v macs2 >/dev/null; then
-  printf '279\n50\n10\n2000\n0\n1\n' > sim.params
+  # tessel's rates for the simulation: the background reads a bin (P1 / 2790)
+  # and ten times as many in the enriched stretches (P2 / P3), stretches of 2 kb.
+  awk -v reads="$READS" 'BEGIN {
+      background = 200 * reads / (1e8 * 1.36)
+      printf "%d\n%d\n10\n2000\n0\n1\n", background * 2790 + 0.5, background * 100 + 0.5
+    }' > sim.params
   cat > workflow.yaml <<YAML
 bin_size: 200
 frozen_time: "2026-01-01 00:00:00"
