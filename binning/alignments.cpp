@@ -35,9 +35,10 @@ void keepHtslibLocal() {
 AlignmentReader::AlignmentReader(std::string name, const AlignmentOptions& options)
     : name_(std::move(name)), options_(options) {
   errno = 0;
-  file_ = name_.empty() ? nullptr : hts_open(localPath(name_).c_str(), "r");
+  file_.reset(name_.empty() ? nullptr : hts_open(localPath(name_).c_str(), "r"));
   if (file_ == nullptr) refuse(name_, "cannot be read (" + errorText(errno != 0 ? errno : ENOENT) + ")");
-  const htsFormat* format = hts_get_format(file_);
+  htsFile* file = file_.get();
+  const htsFormat* format = hts_get_format(file);
   if (format->category != sequence_data ||
       (format->format != sam && format->format != bam && format->format != cram)) {
     refuse(name_, "not an alignment file (BAM, CRAM or SAM)");
@@ -46,34 +47,28 @@ AlignmentReader::AlignmentReader(std::string name, const AlignmentOptions& optio
     if (!options_.reference) refuse(name_, "a CRAM file needs its reference: give --reference FASTA");
     const std::string& fasta = *options_.reference;
     { const TextFile readable(fasta); }  // refuses a reference that cannot be read
-    if (hts_set_fai_filename(file_, localPath(fasta).c_str()) != 0) {
+    if (hts_set_fai_filename(file, localPath(fasta).c_str()) != 0) {
       refuse(fasta, "cannot be used as the reference of " + shown(name_));
     }
-    hts_set_opt(file_, CRAM_OPT_REQUIRED_FIELDS,
+    hts_set_opt(file, CRAM_OPT_REQUIRED_FIELDS,
                 SAM_FLAG | SAM_RNAME | SAM_POS | SAM_MAPQ | SAM_CIGAR | SAM_RNEXT | SAM_PNEXT | SAM_TLEN);
   }
   if (format->format == bam || format->format == cram) {
-    if (hts_check_EOF(file_) == 0) refuse(name_, "truncated file (its end-of-file block is missing)");
+    if (hts_check_EOF(file) == 0) refuse(name_, "truncated file (its end-of-file block is missing)");
   }
-  if (options_.threads > 0 && hts_set_threads(file_, options_.threads) != 0) {
+  if (options_.threads > 0 && hts_set_threads(file, options_.threads) != 0) {
     refuse(name_, "cannot start " + std::to_string(options_.threads) + " decompression threads");
   }
-  header_ = sam_hdr_read(file_);
+  header_.reset(sam_hdr_read(file));
   if (header_ == nullptr) refuse(name_, "damaged or truncated alignment header");
-  record_ = bam_init1();
+  record_.reset(bam_init1());
   if (record_ == nullptr) throw std::bad_alloc();
-}
-
-AlignmentReader::~AlignmentReader() {
-  if (record_ != nullptr) bam_destroy1(record_);
-  if (header_ != nullptr) sam_hdr_destroy(header_);
-  if (file_ != nullptr) hts_close(file_);
 }
 
 std::vector<std::pair<std::string, int64_t>> AlignmentReader::headerChromosomes() const {
   std::vector<std::pair<std::string, int64_t>> chromosomes;
-  for (int tid = 0; tid < sam_hdr_nref(header_); ++tid) {
-    chromosomes.emplace_back(sam_hdr_tid2name(header_, tid), sam_hdr_tid2len(header_, tid));
+  for (int tid = 0; tid < sam_hdr_nref(header_.get()); ++tid) {
+    chromosomes.emplace_back(sam_hdr_tid2name(header_.get(), tid), sam_hdr_tid2len(header_.get(), tid));
   }
   return chromosomes;
 }
@@ -81,15 +76,15 @@ std::vector<std::pair<std::string, int64_t>> AlignmentReader::headerChromosomes(
 void AlignmentReader::placeOn(const ChromosomeList& chromosomes) {
   listSource_ = chromosomes.source();
   placement_.clear();
-  for (int tid = 0; tid < sam_hdr_nref(header_); ++tid) {
-    const int32_t index = chromosomes.find(sam_hdr_tid2name(header_, tid));
+  for (int tid = 0; tid < sam_hdr_nref(header_.get()); ++tid) {
+    const int32_t index = chromosomes.find(sam_hdr_tid2name(header_.get(), tid));
     placement_.push_back(index < 0 ? NotListed : chromosomes.chosen(index) ? index : NotChosen);
   }
 }
 
 bool AlignmentReader::next(PlacedRead& read) {
   for (;;) {
-    const int got = sam_read1(file_, header_, record_);
+    const int got = sam_read1(file_.get(), header_.get(), record_.get());
     if (got == -1) return false;
     if (got < -1) {
       refuse(name_, "damaged or truncated alignment data after " + std::to_string(tally_.seen) +
@@ -118,7 +113,7 @@ bool AlignmentReader::next(PlacedRead& read) {
     } else {
       const int32_t index = placement_[static_cast<size_t>(core.tid)];
       if (index == NotListed) {
-        refuse(name_, "chromosome " + shown(sam_hdr_tid2name(header_, core.tid)) + " is not in " +
+        refuse(name_, "chromosome " + shown(sam_hdr_tid2name(header_.get(), core.tid)) + " is not in " +
                           shown(listSource_));
       }
       if (index == NotChosen) {
@@ -133,11 +128,11 @@ bool AlignmentReader::next(PlacedRead& read) {
         // TLEN runs from the leftmost mapped base of the pair to the rightmost
         // end; the rightmost read carries it negative.
         const int64_t length = core.isize > 0 ? core.isize : -core.isize;
-        read.start = core.isize > 0 ? core.pos : bam_endpos(record_) - length;
+        read.start = core.isize > 0 ? core.pos : bam_endpos(record_.get()) - length;
         read.end = read.start + length;
       } else {
         read.start = core.pos;
-        read.end = bam_endpos(record_);
+        read.end = bam_endpos(record_.get());
       }
       return true;
     }

@@ -5,6 +5,7 @@
 #include "chromosomes.hpp"
 #include "reads.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,9 +32,6 @@ class AlignmentReader {
   // Opens the file and reads its header; refuses a file that is not an
   // alignment file, a BAM or CRAM cut short, a CRAM without its reference.
   AlignmentReader(std::string name, const AlignmentOptions& options);
-  ~AlignmentReader();
-  AlignmentReader(const AlignmentReader&) = delete;
-  AlignmentReader& operator=(const AlignmentReader&) = delete;
 
   const std::string& name() const { return name_; }
   // The chromosomes of the header, in header order.
@@ -50,9 +48,15 @@ class AlignmentReader {
  private:
   std::string name_;
   AlignmentOptions options_;
-  htsFile* file_ = nullptr;
-  sam_hdr_t* header_ = nullptr;
-  bam1_t* record_ = nullptr;
+  struct Close {
+    void operator()(htsFile* file) const { hts_close(file); }
+    void operator()(sam_hdr_t* header) const { sam_hdr_destroy(header); }
+    void operator()(bam1_t* record) const { bam_destroy1(record); }
+  };
+  // Members, so that a refusal thrown while opening releases what was opened.
+  std::unique_ptr<htsFile, Close> file_;
+  std::unique_ptr<sam_hdr_t, Close> header_;
+  std::unique_ptr<bam1_t, Close> record_;
   std::vector<int32_t> placement_;  // header tid -> list index, NotChosen or NotListed
   std::string listSource_;
   ReadTally tally_;

@@ -400,6 +400,7 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
   bamOf(dir, "other", "@SQ\tSN:chrA\tLN:951\n@SQ\tSN:chrB\tLN:300\n");
   bamOf(dir, "fewer", "@SQ\tSN:chrA\tLN:950\n");
   bamOf(dir, "nothing", Header);
+  bamOf(dir, "unsorted", Header + record("b", 0, 301, 60, "50M") + record("a", 16, 101, 60, "50M"));
   bamOf(dir, "onb", Header + "b\t0\tchrB\t11\t60\t10M\t*\t0\t0\t*\t*\n");
   writeFile(dir.file("ref.fa"), ">chrA\n" + std::string(950, 'A') + "\n>chrB\n" + std::string(300, 'C') + "\n");
   EXPECT_EQ(runIn(dir, "samtools", {"view", "-C", "-T", "ref.fa", "-o", "reads.cram", bam}).status, 0);
@@ -443,6 +444,10 @@ const std::vector<BadCase> BadCases = {
      "reads.bam and fewer.bam: chromosome chrB is missing from fewer.bam"},
     {"ReadOnAChromosomeNotInTheSizes", {"-o", "out", "--sizes", "short.sizes", "onb.bam"},
      "onb.bam: chromosome chrB is not in short.sizes"},
+    {"AutoNeedsSortedReads", {"-o", "out", "--fragment-length", "auto", "unsorted.bam"},
+     "unsorted.bam: --fragment-length auto needs reads sorted by position (a read at 100 after one at 300)"},
+    {"TooFewReadsForAuto", {"-o", "out", "--fragment-length", "auto", "reads.bam"},
+     "reads.bam: too few reads to estimate the fragment length (no forward and reverse 5' ends 50 to 500 apart)"},
     {"BedLineOffTheRules", {"-o", "out", "--bed", "--sizes", "genome.sizes", "bad.bed"},
      "bad.bed line 2: interval chrA:100-50 is empty"},
     {"BedStrand", {"-o", "out", "--bed", "--sizes", "genome.sizes", "strand.bed"},
