@@ -138,7 +138,9 @@ for threads in 1 4; do
 done
 if command -v bedtools >/dev/null && [ "$SMOKE" = 0 ]; then
   bedtools makewindows -g genome.sizes -w 200 > windows.bed
-  # bedtools has no threads; the sorted form keeps its memory small.
+  # bedtools has no threads; the sorted form is its fast one, with small memory.
+  cover=$(REPEAT=1 measure bedtools coverage -counts -a windows.bed -b "$bam")
+  row "bedtools coverage -counts, 200 bp windows (one thread)" "$cover" "${floor% *}"
   cover=$(REPEAT=1 measure bedtools coverage -sorted -g genome.sizes -counts -a windows.bed -b "$bam")
   row "bedtools coverage -sorted -counts, 200 bp windows (one thread)" "$cover" "${floor% *}"
 fi
@@ -173,7 +175,10 @@ YAML
         --configfile workflow.yaml --cores 4 --forceall)
   row "workflow, BAM to merged BED, --cores 4" "$job" "${floor% *}"
   rm -rf macs2-out
-  peaks=$(REPEAT=1 measure macs2 callpeak -t "$bam" -f BAM -g 1e8 --broad -n sim --outdir macs2-out)
+  # The simulated reads have no sequence and no strand shift for macs2's model
+  # to find: their length and the fragment length are given.
+  peaks=$(REPEAT=1 measure macs2 callpeak -t "$bam" -f BAM -g 1e8 --broad -s 50 --nomodel --extsize 150 \
+          -n sim --outdir macs2-out)
   row "macs2 callpeak --broad (one thread)" "$peaks" "${floor% *}"
   echo
   echo "Regions: the workflow $(zcat -f workflow-results/sim.regions.bed* | wc -l) BED lines," \

@@ -56,9 +56,12 @@ AlignmentReader::AlignmentReader(std::string name, const AlignmentOptions& optio
   if (format->format == bam || format->format == cram) {
     if (hts_check_EOF(file) == 0) refuse(name_, "truncated file (its end-of-file block is missing)");
   }
-  if (options_.threads > 0 && hts_set_threads(file, options_.threads) != 0) {
+  // One thread decompresses in the reading thread itself: handing blocks to a
+  // single helper costs more than it saves.
+  if (options_.threads > 1 && hts_set_threads(file, options_.threads) != 0) {
     refuse(name_, "cannot start " + std::to_string(options_.threads) + " decompression threads");
   }
+  dropped_ = BAM_FUNMAP | BAM_FSECONDARY | BAM_FSUPPLEMENTARY | BAM_FQCFAIL | (options_.keepDuplicates ? 0 : BAM_FDUP);
   header_.reset(sam_hdr_read(file));
   if (header_ == nullptr) refuse(name_, "damaged or truncated alignment header");
   record_.reset(bam_init1());
@@ -93,6 +96,20 @@ bool AlignmentReader::next(PlacedRead& read) {
     ++tally_.seen;
     const bam1_core_t& core = record_->core;
     const uint16_t flag = core.flag;
+    if ((flag & dropped_) == 0 && core.qual >= options_.minMapq && core.tid >= 0 && !options_.paired) {
+      // The common record: a kept single read.
+      const int32_t index = placement_[static_cast<size_t>(core.tid)];
+      if (index >= 0) {
+        ++tally_.kept;
+        read.chromosome = index;
+        read.reverse = (flag & BAM_FREVERSE) != 0;
+        read.fragment = false;
+        read.start = core.pos;
+        // Only a reverse read needs the end of its span (a walk over its CIGAR).
+        read.end = read.reverse ? bam_endpos(record_.get()) : core.pos + 1;
+        return true;
+      }
+    }
     if ((flag & BAM_FUNMAP) || core.tid < 0) {
       tally_.drop(DropReason::Unmapped);
     } else if (flag & BAM_FSECONDARY) {

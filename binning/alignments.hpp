@@ -60,6 +60,7 @@ class AlignmentReader {
   std::vector<int32_t> placement_;  // header tid -> list index, NotChosen or NotListed
   std::string listSource_;
   ReadTally tally_;
+  uint16_t dropped_ = 0;  // the flags of records that are dropped
 };
 
 }  // namespace tessel

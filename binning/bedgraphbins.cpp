@@ -15,6 +15,8 @@ ReadTally BedGraphBins::add(const std::string& name, bool subtract) {
   std::vector<std::vector<bool>> given(chromosomes_.all().size());  // the bins this file gave
   TextFile file(name);
   std::string_view line;
+  std::string lastName;  // the chromosome of the line before, looked up once for a run of lines
+  int32_t lastIndex = -1;
   while (file.next(line)) {
     Fields fields(line);
     std::string_view chrom, start, end, text;
@@ -42,20 +44,24 @@ ReadTally BedGraphBins::add(const std::string& name, bool subtract) {
         refuseLine(name, number, "value " + shown(text) + " has more than " + std::to_string(DecimalPlaces) +
                                      " decimal places");
     }
-    const std::string where = shown(chrom) + ":" + std::string(start) + "-" + std::string(end);
-    if (last <= first) refuseLine(name, number, "interval " + where + " is empty");
-    const int32_t index = chromosomes_.find(std::string(chrom));
+    auto where = [&] { return shown(chrom) + ":" + std::string(start) + "-" + std::string(end); };
+    if (last <= first) refuseLine(name, number, "interval " + where() + " is empty");
+    if (lastIndex < 0 || chrom != lastName) {
+      lastName = chrom;
+      lastIndex = chromosomes_.find(lastName);
+    }
+    const int32_t index = lastIndex;
     if (index < 0) {
       refuseLine(name, number, "chromosome " + shown(chrom) + " is not in " + shown(chromosomes_.source()));
     }
     const Chromosome& chromosome = chromosomes_.all()[static_cast<size_t>(index)];
     if (last > chromosome.length) {
-      refuseLine(name, number, "interval " + where + " is past the end of " + shown(chrom) + " (" +
+      refuseLine(name, number, "interval " + where() + " is past the end of " + shown(chrom) + " (" +
                                    std::to_string(chromosome.length) + " bp)");
     }
     if (first % binSize_ != 0 || (last % binSize_ != 0 && last != chromosome.length)) {
       refuseLine(name, number,
-                 "interval " + where + " is not on the grid of " + std::to_string(binSize_) + " bp bins");
+                 "interval " + where() + " is not on the grid of " + std::to_string(binSize_) + " bp bins");
     }
     if (!chromosomes_.chosen(index)) {
       tally.drop(DropReason::OtherChromosome);
@@ -67,7 +73,7 @@ ReadTally BedGraphBins::add(const std::string& name, bool subtract) {
     std::vector<bool>& seen = given[static_cast<size_t>(index)];
     if (seen.empty()) seen.assign(static_cast<size_t>(chromosome.bins), false);
     for (size_t bin = firstBin; bin < endBin; ++bin) {
-      if (seen[bin]) refuseLine(name, number, "interval " + where + " overlaps an earlier line");
+      if (seen[bin]) refuseLine(name, number, "interval " + where() + " overlaps an earlier line");
       seen[bin] = true;
     }
     if (isZero(value)) continue;

@@ -39,15 +39,15 @@ bool BedReader::next(PlacedRead& read) {
       refuseLine(name(), number,
                  "start and end must be non-negative integers, got " + shown(start) + " and " + shown(end));
     }
-    const std::string where = shown(chrom) + ":" + std::string(start) + "-" + std::string(end);
-    if (last <= first) refuseLine(name(), number, "interval " + where + " is empty");
+    auto where = [&] { return shown(chrom) + ":" + std::string(start) + "-" + std::string(end); };
+    if (last <= first) refuseLine(name(), number, "interval " + where() + " is empty");
     const int32_t index = chromosomes_.find(std::string(chrom));
     if (index < 0) {
       refuseLine(name(), number, "chromosome " + shown(chrom) + " is not in " + shown(chromosomes_.source()));
     }
     const Chromosome& chromosome = chromosomes_.all()[static_cast<size_t>(index)];
     if (last > chromosome.length) {
-      refuseLine(name(), number, "interval " + where + " is past the end of " + shown(chrom) + " (" +
+      refuseLine(name(), number, "interval " + where() + " is past the end of " + shown(chrom) + " (" +
                                      std::to_string(chromosome.length) + " bp)");
     }
     bool reverse = false;

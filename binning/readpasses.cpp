@@ -9,6 +9,9 @@
 
 namespace tessel {
 
+// The estimate takes the first reads of the treatment, enough for a clear peak.
+constexpr int64_t EstimateReads = 4000000;
+
 FragmentLength fragmentLengthOf(const BinCommandLine& line, const ChromosomeList& chromosomes) {
   if (line.paired) return {"pairs", 0};
   if (!line.automaticFragmentLength) return {"given", line.fragmentLength};
@@ -16,7 +19,7 @@ FragmentLength fragmentLengthOf(const BinCommandLine& line, const ChromosomeList
   reads.placeOn(chromosomes);
   StrandCorrelation correlation(line.treatment);
   PlacedRead read;
-  while (reads.next(read)) correlation.add(read);
+  for (int64_t taken = 0; taken < EstimateReads && reads.next(read); ++taken) correlation.add(read);
   const int32_t length = correlation.estimate();
   std::fprintf(stderr, "tesselbin: fragment length %d, estimated from %s\n", length, shown(line.treatment).c_str());
   return {"auto", length};

@@ -35,7 +35,8 @@ struct ReadTally {
 };
 
 // A kept read on a binned chromosome: 0-based leftmost start and exclusive end
-// of its aligned reference span. For a fragment (a proper pair, --paired) the
+// of its aligned reference span (for a forward single read, only its start is
+// needed and end is start + 1). For a fragment (a proper pair, --paired) the
 // span is the whole fragment's.
 struct PlacedRead {
   int32_t chromosome = 0;  // index in the run's chromosome list

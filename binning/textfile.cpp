@@ -38,12 +38,14 @@ bool TextFile::next(std::string_view& line) {
 }
 
 bool Fields::next(std::string_view& field) {
-  const size_t start = rest_.find_first_not_of(" \t");
-  if (start == rest_.npos) return false;
-  rest_.remove_prefix(start);
-  const size_t end = rest_.find_first_of(" \t");
-  field = rest_.substr(0, end);
-  rest_.remove_prefix(end == rest_.npos ? rest_.size() : end);
+  const char* p = rest_.data();
+  const char* end = p + rest_.size();
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p == end) return false;
+  const char* start = p;
+  while (p < end && *p != ' ' && *p != '\t') ++p;
+  field = std::string_view(start, static_cast<size_t>(p - start));
+  rest_ = std::string_view(p, static_cast<size_t>(end - p));
   return true;
 }
 

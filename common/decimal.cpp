@@ -3,6 +3,8 @@
 #include "decimal.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
 
 namespace tessel {
@@ -22,6 +24,57 @@ constexpr int UnitDigits = DecimalPlaces + DecimalIntegerDigits;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr auto PowersOfTen = [] {
+  std::array<DecimalUnits, DecimalPlaces + 1> powers{};
+  for (int i = 0; i <= DecimalPlaces; ++i) powers[static_cast<size_t>(i)] = powerOfTen(i);
+  return powers;
+}();
+
+// The common notation, at most 18 digits and no exponent ("12", "-0.25"),
+// without 128-bit arithmetic per digit; false for any other text.
+bool readPlainDecimal(std::string_view text, Decimal* value) {
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative || (!text.empty() && text[0] == '+')) i = 1;
+  uint64_t digits = 0;
+  int count = 0, places = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (isDigit(c)) {
+      if (++count > 18) return false;
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      places += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || count - places > DecimalIntegerDigits) return false;
+  const DecimalUnits units = DecimalUnits(digits) * PowersOfTen[static_cast<size_t>(DecimalPlaces - places)];
+  if (units >= UnitsLimit) return false;
+  value->units = negative ? -units : units;
+  return true;
+}
+
+// The whole part and the fraction (in units) of a value, with one division in
+// double precision corrected exactly, not a 128-bit division.
+void splitUnits(DecimalUnits units, int64_t* whole, DecimalUnits* fraction) {
+  int64_t guess = static_cast<int64_t>(static_cast<double>(units) / 1e27);
+  DecimalUnits rest = units - DecimalUnits(guess) * UnitsPerOne;
+  while (rest < 0) {
+    --guess;
+    rest += UnitsPerOne;
+  }
+  while (rest >= UnitsPerOne) {
+    ++guess;
+    rest -= UnitsPerOne;
+  }
+  *whole = guess;
+  *fraction = rest;
+}
+
 // Writes the digits of a non-negative number below 10^38 and returns the end.
 char* appendUnsigned(char* out, DecimalUnits number) {
   char digits[48];
@@ -37,6 +90,7 @@ char* appendUnsigned(char* out, DecimalUnits number) {
 }  // namespace
 
 DecimalReading readDecimal(std::string_view text, Decimal* value) {
+  if (readPlainDecimal(text, value)) return DecimalReading::Number;
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -116,8 +170,10 @@ char* appendDecimal(char* out, Decimal value) {
     *out++ = '-';
     units = -units;
   }
-  out = appendUnsigned(out, units / UnitsPerOne);
-  DecimalUnits fraction = units % UnitsPerOne;
+  int64_t whole = 0;
+  DecimalUnits fraction = 0;
+  splitUnits(units, &whole, &fraction);
+  out = std::to_chars(out, out + 24, whole).ptr;
   if (fraction == 0) return out;
   int places = DecimalPlaces;
   while (fraction % 10 == 0) {
@@ -140,15 +196,28 @@ std::string decimalText(Decimal value) {
 }
 
 void DecimalSum::add(Decimal value) {
-  whole_ += value.units / UnitsPerOne;
-  fraction_ += value.units % UnitsPerOne;
-  // Keeps the fraction part within one unit, so it never overflows.
+  pending_ += value.units;
+  // 64 held values sum to less than 2^127: then they go into the two parts.
+  if (++added_ == 64) fold();
+}
+
+void DecimalSum::fold() {
+  const DecimalUnits sign = pending_ < 0 ? -1 : 1;
+  int64_t whole = 0;
+  DecimalUnits fraction = 0;
+  splitUnits(pending_ * sign, &whole, &fraction);
+  whole_ += sign * whole;
+  fraction_ += sign * fraction;
   whole_ += fraction_ / UnitsPerOne;
   fraction_ %= UnitsPerOne;
+  pending_ = 0;
+  added_ = 0;
 }
 
 std::string DecimalSum::text() const {
-  DecimalUnits whole = whole_, fraction = fraction_;
+  DecimalSum folded = *this;
+  folded.fold();
+  DecimalUnits whole = folded.whole_, fraction = folded.fraction_;
   if (whole > 0 && fraction < 0) {
     whole -= 1;
     fraction += UnitsPerOne;

@@ -58,8 +58,12 @@ class DecimalSum {
   std::string text() const;
 
  private:
+  void fold();
+
   DecimalUnits whole_ = 0;     // sum of the integer parts
   DecimalUnits fraction_ = 0;  // sum of the fraction parts, in units
+  DecimalUnits pending_ = 0;   // the values added since the last fold
+  int added_ = 0;
 };
 
 }  // namespace tessel
