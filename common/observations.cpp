@@ -78,6 +78,9 @@ bool scanObservationLine(std::string_view line, int32_t* binIndex, double* value
   return true;
 }
 
+namespace {
+
+// The line that refuses a record once the file's record count is known.
 Refusal refusalOf(const RecordRefusal& record, int32_t count, const ValueRule& rule) {
   switch (record.kind) {
     case RecordRefusal::Kind::OutsideChromosome:
@@ -89,6 +92,8 @@ Refusal refusalOf(const RecordRefusal& record, int32_t count, const ValueRule& r
   }
   return Refusal(rule.refusal(record.value, record.bin));
 }
+
+}  // namespace
 
 BinValueArray Observations::accepted() && {
   if (noRoom) throw *noRoom;
@@ -134,10 +139,13 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
         read.refusedRecord = {RecordRefusal::Kind::ValueOutOfRange, bin, 0};
       } else {
         const int32_t stored = static_cast<int32_t>(value);
-        if (rule.accepts != nullptr && !rule.accepts(stored))
+        if (rule.accepts != nullptr && !rule.accepts(stored)) {
           read.refusedRecord = {RecordRefusal::Kind::RuleRefused, bin, stored};
-        else if (applying)
+        } else if (applying) {
           bins[bin] = stored;
+          read.changes.fractional += stored != value;
+          read.changes.negative += stored < 0;
+        }
       }
       return true;
     });
@@ -148,6 +156,7 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
   if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
   if (tooMany) throw Refusal("More than 2147483647 records in " + name);
   read.count = static_cast<int32_t>(count);
+  read.changes.records = read.count;
   return read;
 }
 

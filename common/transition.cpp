@@ -7,8 +7,12 @@
 
 namespace tessel {
 
+namespace {
+
+// The probability of entering the foreground from the background.
 double enterProbability(double numerator) { return numerator / ScaleDivisor; }
 
+// `a`, the probability of staying in the foreground: a^width is one half.
 double stayProbability(double width) { return std::exp(std::log(0.5) * (1.0 / width)); }
 
 TransitionTable makeTransitionTable(double enter, double stay) {
@@ -21,6 +25,8 @@ TransitionTable makeTransitionTable(double enter, double stay) {
     for (int to = 0; to < 2; ++to) table.logT[from][to] = std::log(table.t[from][to]);
   return table;
 }
+
+}  // namespace
 
 Transition transitionInBins(double enterNumerator, double width) {
   Transition transition;

@@ -27,14 +27,8 @@ struct Transition {
 };
 
 inline double cappedWidth(double widthParameter) { return widthParameter > WidthCap ? WidthCap : widthParameter; }
-// The probability of entering the foreground from the background.
-double enterProbability(double numerator);
-// `a`, the probability of staying in the foreground for a width in bins.
-double stayProbability(double width);
-
-TransitionTable makeTransitionTable(double enter, double stay);
-
-// The transition of a width in bins, unchecked.
+// The transition of a width in bins, unchecked: enterProbability is the
+// numerator / 2790, `a` = 0.5^(1 / width).
 Transition transitionInBins(double enterNumerator, double width);
 
 // The transition of a run from the numerator of enterProbability, the width

@@ -26,7 +26,10 @@ int main(int argc, char** argv) try {
   seedClock();
   Observations observations = readData(line.observationFile, line.chromosomeSize);
   printRecordCount(observations.count);
+  const ValueChanges changes = observations.changes;
   const BinValueArray binValues = std::move(observations).accepted();
+  printFractionNote(changes);
+  printNegativeNote(changes);
   const DifferenceEmissionModel model(values.rates);
   printSpacedWidthLine(values.transition);
   pathFinder(binValues, model, values.transition, path);

@@ -14,7 +14,7 @@ import yaml
 from genomefiles import (Refusal, alignment_format, check_name, chromosome_bins, header_sizes,
                          read_sizes)
 
-PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin")
+PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit")
 # How tesselbin reads alignments; defaults at the top, overridden per sample.
 READ_KEYS = ("fragment_length", "min_mapq", "keep_duplicates", "paired", "scale_control",
              "reference")
@@ -31,6 +31,12 @@ BYTES_PER_BIN = 16
 # a bin), or an exact value and two bits (18 bytes a bin) for bedGraphs.
 BINNING_BYTES_PER_BIN = {"alignments": 8, "bedgraph": 18}
 BASE_MEMORY_MB = 64
+# `parameters: fit`: the sample's parameters are fitted by tesselfit over all
+# its chromosomes first. Its memory: one byte a bin of every chromosome, and
+# the bin values and the forward values of the one it reads or runs (20 bytes
+# a bin), here taken for every bin.
+FIT_PARAMETERS = "fit"
+FIT_BYTES_PER_BIN = 21
 
 
 class Sample(NamedTuple):
@@ -286,6 +292,8 @@ def settings_of(config, repository, source="config"):
     output = os.path.normpath(path_of(config.get("output", "results"), "output", ""))
     samples = {name: sample_of(name, entry, defaults, output, source) for name, entry in entries.items()}
     needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions", "tesselbin"]
+    if any(sample.parameters == FIT_PARAMETERS for sample in samples.values()):
+        needed.append("tesselfit")
     return Settings(
         samples=samples,
         output=output,
@@ -298,3 +306,8 @@ def settings_of(config, repository, source="config"):
 def memory_mb(bins):
     """A program run's memory, for schedulers: it grows with the bins."""
     return BASE_MEMORY_MB + math.ceil(BYTES_PER_BIN * bins / 2**20)
+
+
+def fit_memory_mb(bins):
+    """A tesselfit run's memory over the chromosomes of these bin counts."""
+    return BASE_MEMORY_MB + math.ceil(FIT_BYTES_PER_BIN * sum(bins) / 2**20)
