@@ -17,6 +17,7 @@ LINES=15000000
 REPEAT=3
 SMOKE=0
 WHOLE_JOB=1
+UNSORTED_BEDTOOLS=0
 BUILD_FIRST=1
 
 usage() {
@@ -27,6 +28,7 @@ usage: bench/binning.sh [--reads N] [--lines N] [--repeat N] [--no-whole-job]
   --lines N       lines of the simulated bedGraph (default 15000000)
   --repeat N      runs of each command; the best wall time is shown (default 3)
   --no-whole-job  leave out the workflow and macs2 runs
+  --unsorted-bedtools  bedtools coverage without -sorted too (about 1 GB of memory a million reads)
   --build DIR     Release build to configure, build and use (default $ROOT/build-bench)
   --scratch DIR   simulated inputs and outputs, kept between runs (default /tmp/tessel-bench-binning)
   --no-build      use the programs in the build folder as they are
@@ -40,6 +42,7 @@ while [ $# -gt 0 ]; do
     --lines) LINES=$2; shift ;;
     --repeat) REPEAT=$2; shift ;;
     --no-whole-job) WHOLE_JOB=0 ;;
+    --unsorted-bedtools) UNSORTED_BEDTOOLS=1 ;;
     --build) BUILD=$2; shift ;;
     --scratch) SCRATCH=$2; shift ;;
     --no-build) BUILD_FIRST=0 ;;
@@ -139,8 +142,10 @@ done
 if command -v bedtools >/dev/null && [ "$SMOKE" = 0 ]; then
   bedtools makewindows -g genome.sizes -w 200 > windows.bed
   # bedtools has no threads; the sorted form is its fast one, with small memory.
-  cover=$(REPEAT=1 measure bedtools coverage -counts -a windows.bed -b "$bam")
-  row "bedtools coverage -counts, 200 bp windows (one thread)" "$cover" "${floor% *}"
+  if [ "$UNSORTED_BEDTOOLS" = 1 ]; then
+    cover=$(REPEAT=1 measure bedtools coverage -counts -a windows.bed -b "$bam")
+    row "bedtools coverage -counts, 200 bp windows (one thread)" "$cover" "${floor% *}"
+  fi
   cover=$(REPEAT=1 measure bedtools coverage -sorted -g genome.sizes -counts -a windows.bed -b "$bam")
   row "bedtools coverage -sorted -counts, 200 bp windows (one thread)" "$cover" "${floor% *}"
 fi
