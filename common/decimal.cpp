@@ -197,8 +197,9 @@ std::string decimalText(Decimal value) {
 
 void DecimalSum::add(Decimal value) {
   pending_ += value.units;
-  // 64 held values sum to less than 2^127: then they go into the two parts.
-  if (++added_ == 64) fold();
+  // 16 held values (each below 10^37 units) sum to less than 2^127: then they
+  // go into the two parts.
+  if (++added_ == 16) fold();
 }
 
 void DecimalSum::fold() {
