@@ -209,6 +209,31 @@ def case_frozen_time_wraps_every_program_call(folder, programs):
                   f"frozen_time {frozen_time}: {command}")
 
 
+def case_mode_and_seed_reach_the_programs(folder, programs):
+    """mode: posterior runs --posterior; seed runs --seed without faketime; each
+    result file is the one the program writes by hand with that option."""
+    samples = example_samples()
+    samples["sampleA"]["mode"] = "posterior"
+    del samples["sampleB"]
+    workflow = Workflow(folder, programs, samples, frozen_time=None, seed=42, chromosomes=["chr1", "chr2"])
+    plan = workflow.succeed("--dry-run", "--printshellcmds").stdout
+    check("faketime" not in plan, "a seeded workflow runs faketime")
+    workflow.succeed()
+    sizes = sizes_of(os.path.join(GENOME, "genome.sizes"))
+    for name, program, options in (("sampleA", "tessel", ["--posterior"]),
+                                   ("contrast", "tesselminus", ["--seed", "42"])):
+        for chrom in ("chr1", "chr2"):
+            observations = os.path.join(folder, f"{name}.{chrom}.txt")
+            result = os.path.join(folder, f"{name}.{chrom}.result")
+            with open(observations, "w") as out:
+                out.write(observations_by_hand(samples[name], chrom))
+            done = subprocess.run([programs[program], *options, observations, samples[name]["parameters"],
+                                   result, str(BIN_SIZE), str(-(-sizes[chrom] // BIN_SIZE))], capture_output=True)
+            check(done.returncode == 0, f"{program} {options} failed: {done.stdout!r}")
+            with open(workflow.path(name, "runs", f"{chrom}.result"), "rb") as ran, open(result, "rb") as hand:
+                check(ran.read() == hand.read(), f"{name} {chrom}: result differs from {program} {options}")
+
+
 def small_genome(folder, lines):
     """A one-chromosome genome of 40 bins with the given bedGraph lines."""
     os.makedirs(folder, exist_ok=True)
