@@ -1,6 +1,6 @@
 // The two ways a run fills its path, and the regions' probabilities when the
 // run is asked for them:
-// - sampled: the specified path, drawn backwards from the forward values; with
+// - sampled: the path drawn backwards from the forward values, as always; with
 //   further paths, each region's share of the paths in which it is foreground;
 // - posterior: the most probable path (Viterbi) with each bin's exact
 //   posterior probability of foreground, and each region's exact probability.
