@@ -17,6 +17,12 @@ void say(std::string_view line) {
   std::fflush(stdout);
 }
 
+void sayOnStandardError(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 char* appendNumber(char* out, double value) {
   // to_chars in general notation with a precision is printf's %.6g, which is
   // what an unmodified ostream writes.

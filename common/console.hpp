@@ -12,6 +12,8 @@ namespace tessel {
 void sayText(std::string_view text);
 // Writes one line (a line feed is appended) and flushes it.
 void say(std::string_view line);
+// Writes one line on standard error and flushes it.
+void sayOnStandardError(std::string_view line);
 
 // General notation with six significant digits, as `std::cout << value` writes it.
 std::string formatNumber(double value);

@@ -139,10 +139,13 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
         read.refusedRecord = {RecordRefusal::Kind::ValueOutOfRange, bin, 0};
       } else {
         const int32_t stored = static_cast<int32_t>(value);
-        if (rule.accepts != nullptr && !rule.accepts(stored))
+        if (rule.accepts != nullptr && !rule.accepts(stored)) {
           read.refusedRecord = {RecordRefusal::Kind::RuleRefused, bin, stored};
-        else if (applying)
+        } else if (applying) {
           bins[bin] = stored;
+          read.changes.fractional += stored != value;
+          read.changes.negative += stored < 0;
+        }
       }
       return true;
     });
@@ -153,6 +156,7 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
   if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
   if (tooMany) throw Refusal("More than 2147483647 records in " + name);
   read.count = static_cast<int32_t>(count);
+  read.changes.records = read.count;
   return read;
 }
 

@@ -37,10 +37,19 @@ struct RecordRefusal {
   int32_t value;  // for RuleRefused
 };
 
+// How many of the records applied to the bins had their value changed on the
+// way, for the notes after reading.
+struct ValueChanges {
+  int32_t records = 0;     // N, every record of the file
+  int32_t fractional = 0;  // a fraction truncated toward zero
+  int32_t negative = 0;    // a value below 0 (a difference tesselminus weighs as 0)
+};
+
 // The observation file once read: its record count N and the bin values, or
 // what keeps the run from using them.
 struct Observations {
   int32_t count = 0;  // N, every record of the file
+  ValueChanges changes;
   BinValueArray binValues;
   std::optional<RecordRefusal> refusedRecord;
   std::optional<Refusal> noRoom;  // the bin values could not be allocated

@@ -23,7 +23,9 @@ int main(int argc, char** argv) try {
   if (!line.posterior) seedStandardGenerator(line.seed);
   Observations observations = readData(line.observationFile, line.chromosomeSize, CountRule);
   printRecordCount(observations.count);
+  const ValueChanges changes = observations.changes;
   const BinValueArray binValues = std::move(observations).accepted();
+  printFractionNote(changes);
   const CountEmissionModel model(values.rates);
   printRates(values.rates.foreground, values.rates.background);
   printWidthLine(values.transition);

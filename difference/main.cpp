@@ -27,7 +27,10 @@ int main(int argc, char** argv) try {
   if (!line.posterior) seedStandardGenerator(line.seed);
   Observations observations = readData(line.observationFile, line.chromosomeSize);
   printRecordCount(observations.count);
+  const ValueChanges changes = observations.changes;
   const BinValueArray binValues = std::move(observations).accepted();
+  printFractionNote(changes);
+  printNegativeNote(changes);
   const DifferenceEmissionModel model(values.rates);
   printSpacedWidthLine(values.transition);
   const RegionList regions = line.posterior

@@ -1,4 +1,4 @@
-// The genome-browser formats of a result file: BED foreground regions and a bedGraph.
+// The genome-browser formats of a result file: BED and broadPeak foreground regions, a bedGraph.
 #pragma once
 
 #include "resultrecords.hpp"
@@ -15,6 +15,7 @@ struct ForegroundRun {
   int64_t firstBin = 0;
   int64_t lastBin = 0;
   double probabilitySum = 0.0;
+  int64_t valueSum = 0;  // of the bin values
 };
 
 std::vector<ForegroundRun> foregroundRuns(const std::vector<ResultRecord>& records);
@@ -25,6 +26,11 @@ int bedScore(const ForegroundRun& run);
 // BED6: chromosome, start, end, fg<k>, score, "." for each run, a track line first when named.
 std::string bedText(const std::vector<ResultRecord>& records, const std::string& chromosome,
                     int32_t binSize, const std::optional<std::string>& trackName);
+
+// ENCODE broadPeak (BED6+3): the BED fields, then the mean bin value as signal value
+// and -1 for the p-value and q-value, which the format reads as not given.
+std::string broadPeakText(const std::vector<ResultRecord>& records, const std::string& chromosome,
+                          int32_t binSize, const std::optional<std::string>& trackName);
 
 // bedGraph: chromosome, start, end and the probability as written, one line per listed bin.
 std::string bedGraphText(const std::vector<ResultRecord>& records, const std::string& chromosome,

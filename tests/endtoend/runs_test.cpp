@@ -23,6 +23,12 @@ const std::string CertainData = "3 150\n7 0\n8 150\n";
 const std::string CertainResult = "3\t1\t1\t150\n8\t1\t1\t150\n";
 const std::string OldResult = "old result\n";
 
+std::string truncatedNote(int k, int n) {
+  return "Note: " + std::to_string(k) + " of " + std::to_string(n) + " values had a fraction and were truncated toward zero\n";
+}
+std::string negativeNote(int k, int n) {
+  return "Note: " + std::to_string(k) + " of " + std::to_string(n) + " values were negative and weighed as 0\n";
+}
 std::string success(const Program& p, int n) { return p.parameterLines + counted(n) + p.modelLines; }
 
 enum class ResultFile { Absent, Unchanged, Written };
@@ -38,6 +44,7 @@ struct Case {
   std::string resultContent = "";  // when Written
   bool resultExistsBefore = false;
   std::string resultName = "res";
+  std::string err = "";  // the notes on standard error
 };
 
 std::vector<std::string> standardArgs(std::string chromosomeSize = "10") {
@@ -150,6 +157,14 @@ std::vector<Case> allCases() {
       // Differences may be negative: weighed like no difference at all.
       {"tesselminus_NegativeDifferences", m, {{"obs", "3 150\n4 -7\n5 -150\n8 150\n"}}, standardArgs(),
        success(Minus, 4), 0, ResultFile::Written, CertainResult},
+      // Every record counts toward a note, a later one for the same bin too; no
+      // note for a refused run, whose refusal is the last line.
+      {"tessel_FractionsCountedPerRecord", t, {{"obs", "3 150.5\n3 150.25\n8 150\n8 149.999\n"}}, standardArgs(),
+       success(Tessel, 4), 0, ResultFile::Written, "3\t1\t1\t150\n8\t1\t1\t149\n"},
+      {"tessel_NoNoteForARefusedRun", t, {{"obs", "3 150.5\n12 1\n"}}, standardArgs(), counted(2) + "12 **2\n", 1,
+       ResultFile::Unchanged, "", true},
+      {"tesselminus_FractionAndNegativeNotes", m, {{"obs", "3 150.5\n4 -7\n5 -5.5\n"}}, standardArgs(),
+       success(Minus, 3), 0, ResultFile::Written, "3\t1\t1\t150\n"},
       {"tesselminus_HundredIsCertain", m, {{"obs", "3 100\n"}}, standardArgs(), success(Minus, 1), 0,
        ResultFile::Written, "3\t1\t1\t100\n"},
       // Model values outside their domain, refused before anything else is printed.
@@ -179,6 +194,18 @@ std::vector<Case> allCases() {
               "Invalid parameter a = 0: must lie strictly between 0 and 1\n"),
   };
   cases.insert(cases.end(), specific.begin(), specific.end());
+  // Notes after reading, only for values that were changed on the way to the bins.
+  const std::vector<std::pair<std::string, std::string>> notes = {
+      {"tessel_HeaderAndCarriageReturns", truncatedNote(1, 2)},
+      {"tesselminus_HeaderAndCarriageReturns", truncatedNote(1, 2)},
+      {"tessel_NegativeFractionTruncatesToZero", truncatedNote(1, 3)},
+      {"tesselminus_NegativeDifferences", negativeNote(2, 4)},
+      {"tessel_FractionsCountedPerRecord", truncatedNote(3, 4)},
+      {"tesselminus_FractionAndNegativeNotes", truncatedNote(2, 3) + negativeNote(2, 3)},
+  };
+  for (Case& c : cases)
+    for (const auto& [name, err] : notes)
+      if (c.name == name) c.err = err;
   return cases;
 }
 
@@ -199,7 +226,7 @@ TEST_P(Runs, PrintExitAndWriteAsPromised) {
   const Outcome run = runIn(dir, c.program->path, c.args);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, c.err);
   const std::string result = dir.file(c.resultName);
   const bool exists = std::filesystem::exists(result);
   switch (c.result) {

@@ -268,7 +268,13 @@ struct Equivalent {
   int records;  // in the clean observation file
   std::vector<std::string> args = StandardArgs;
   std::string prefix = "";  // before the program in the shell command
+  std::string notes = "";   // on standard error, for values whose fraction was truncated
 };
+
+std::string fractionNote(int truncated, int records) {
+  return "Note: " + std::to_string(truncated) + " of " + std::to_string(records) +
+         " values had a fraction and were truncated toward zero\n";
+}
 
 std::vector<Equivalent> equivalents() {
   const auto obs = [](Content content) { return std::vector<File>{{"obs", std::move(content)}}; };
@@ -290,7 +296,7 @@ std::vector<Equivalent> equivalents() {
     const size_t end = p.parameters.find('\n');
     return wideLine(p.parameters.substr(0, end)) + p.parameters.substr(end + 1);
   };
-  return {
+  std::vector<Equivalent> cases = {
       {"RandomBytesAsObservationFile", Only::Both, obs(randomBytes(65536)), obs(text("")), 0},
       {"NulBytesAsObservationFile", Only::Both, obs(nulBytes()), obs(text("")), 0},
       {"NulBytesAroundRecords", Only::Both, obs(text("5 3\0junk\n\0 8 1\n7 2\0\n"s)), obs(text("5 3\n7 2\n")), 2},
@@ -327,6 +333,15 @@ std::vector<Equivalent> equivalents() {
       {"LowestStorableDifferenceWeighsAsZero", Only::Minus, obs(text("3 -2147483648.9\n4 5\n")),
        obs(text("3 0\n4 5\n")), 2},
   };
+  // 1e-320, 150.5, 2147483647.9 and -2147483648.9 lose a fraction; -2147483648 is negative.
+  for (Equivalent& c : cases) {
+    if (c.name == "ValuesThatAreNoNumbersAreNotRecords" || c.name == "HighestStorableValue" ||
+        c.name == "FractionBelowTheSmallestDouble")
+      c.notes = fractionNote(1, 2);
+    if (c.name == "LowestStorableDifferenceWeighsAsZero")
+      c.notes = fractionNote(1, 2) + "Note: 1 of 2 values were negative and weighed as 0\n";
+  }
+  return cases;
 }
 
 struct EquivalentRun {
@@ -364,7 +379,7 @@ TEST_P(Equivalents, RunAsOnTheCleanInput) {
   const Outcome run = runIn(odd, p.path, c.args, c.prefix + frozenAt(FrozenTime));
   EXPECT_EQ(run.out, expected.out);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, c.notes);
   EXPECT_EQ(readFile(odd.file("res")), readFile(clean.file("res")));
 }
 
