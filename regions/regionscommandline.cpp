@@ -74,6 +74,8 @@ RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
     } else if ((argument == "--bedgraph" || argument == "--broadpeak") && !formatGiven) {
       line.format = argument == "--bedgraph" ? TrackFormat::BedGraph : TrackFormat::BroadPeak;
       formatGiven = true;
+    } else if (argument == "--probabilities" && !line.regionFile && hasValue) {
+      line.regionFile = argv[++i];
     } else if (argument == "--trackline" && !line.trackName && hasValue) {
       line.trackName = argv[++i];
     } else if (argument == "--bigwig" && !line.bigWigFile && hasValue) {
@@ -89,7 +91,7 @@ RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
 
   if (line.bigWigFile) {
     // The bigWig holds probabilities only: no track format, no track line.
-    if (!sizesFile || !binSizeText || formatGiven || line.trackName || positional.empty())
+    if (!sizesFile || !binSizeText || formatGiven || line.trackName || line.regionFile || positional.empty())
       usage();
     line.sizesFile = *sizesFile;
     line.binSize = readBinSize(binSizeText->c_str());
@@ -104,6 +106,7 @@ RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
   }
 
   if (sizesFile || binSizeText || positional.size() != 3) usage();
+  if (line.regionFile && line.format != TrackFormat::BroadPeak) usage();
   line.resultFile = positional[0];
   line.chromosome = positional[1];
   if (!isChromosomeName(line.chromosome))

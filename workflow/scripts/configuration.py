@@ -36,6 +36,7 @@ class Sample(NamedTuple):
     chromosomes: dict         # chosen chrom -> chromosomeSize (bins), in sizes order
     lengths: dict             # every chrom of the sizes file -> length in bp
     options: list             # the program's options: --posterior, or --seed N, or none
+    mode: str                 # sampled or posterior
 
 
 class Settings(NamedTuple):
@@ -129,9 +130,10 @@ def sample_of(name, entry, defaults, seed=None):
     bin_size = bin_size_of(settings["bin_size"], where)
     lengths = read_sizes(sizes)
     chromosomes = chosen_chromosomes(settings.get("chromosomes"), lengths, sizes, bin_size, where)
-    options = options_of(settings.get("mode", "sampled"), seed, where)
+    mode = settings.get("mode", "sampled")
+    options = options_of(mode, seed, where)
     return Sample(name, program, inputs, path_of(entry["parameters"], "parameters", where),
-                  sizes, bin_size, chromosomes, lengths, options)
+                  sizes, bin_size, chromosomes, lengths, options, mode)
 
 
 def clock_of(value):
