@@ -244,6 +244,9 @@ TEST(Options, DoubleDashEndsThemAndARegionFileThatCannotBeOpenedIsRefused) {
     const Outcome refused = runIn(dir, p->path, withArguments({"--posterior", "--regions", "missing/regions"}));
     EXPECT_EQ(refused.out, success(*p, 1) + "ERROR: Unable to open file: missing/regions\n");
     EXPECT_EQ(refused.status, 30);
+    const Outcome full = runIn(dir, p->path, withArguments({"--regions", "/dev/full"}));
+    EXPECT_EQ(full.out, success(*p, 1) + "ERROR: Unable to write file: /dev/full\n");
+    EXPECT_EQ(full.status, 30);
   }
 }
 
