@@ -345,6 +345,49 @@ def case_mode_and_seed_reach_the_programs(folder, programs):
                 check(abs(float(fields[7]) - expected) <= 1e-5 * max(1, expected), f"{name}: pValue of {fields}")
 
 
+def case_fitted_parameters(folder, programs):
+    """With `parameters: fit`, one tesselfit over all the sample's chromosomes
+    (its file the same as tesselfit's by hand, on the hand observation files),
+    its log shown and kept, and every chromosome run with the fitted file."""
+    tesselfit = os.path.join(os.path.dirname(programs["tessel"]), "tesselfit")
+    if not os.access(tesselfit, os.X_OK):
+        raise Failure(f"tesselfit is not built beside tessel ({tesselfit})")
+    samples = {name: {**sample, "parameters": "fit"}
+               for name, sample in example_samples().items() if name in ("sampleA", "contrast")}
+    workflow = Workflow(os.path.join(folder, "workflow"), {**programs, "tesselfit": tesselfit}, samples)
+    done = workflow.succeed()
+    sizes = sizes_of(os.path.join(GENOME, "genome.sizes"))
+    hand = os.path.join(folder, "hand")
+    os.makedirs(hand)
+    for name, sample in samples.items():
+        model, lines = ("count", 6) if "bedgraph" in sample else ("difference", 7)
+        arguments = []
+        for chrom, length in sizes.items():
+            observations = os.path.join(hand, f"{name}.{chrom}.txt")
+            with open(observations, "w") as out:
+                out.write(observations_by_hand(sample, chrom))
+            arguments.append(f"{observations}:{-(-length // BIN_SIZE)}")
+        expected = os.path.join(hand, f"{name}.params")
+        subprocess.run([tesselfit, model, expected, str(BIN_SIZE), *arguments], capture_output=True, check=True)
+        fitted = workflow.path(name, "fitted.params")
+        with open(fitted) as data, open(expected) as by_hand_fit:
+            content = data.read()
+            check(content == by_hand_fit.read(), f"{fitted} differs from tesselfit run by hand")
+        check(len(content.splitlines()) == lines, f"{fitted} has not {lines} lines")
+        with open(workflow.path(name, "fit.log")) as log:
+            fit_log = log.read()
+        check("tesselfit: converged after " in fit_log, f"{name}: fit log without its end:\n{fit_log}")
+        check(fit_log in done.stderr, f"{name}: the fit log is not shown")
+        with open(workflow.path(name, "runs", "chr2.log")) as log:
+            run_log = log.read()
+        if model == "count":
+            rates = next(line for line in fit_log.splitlines() if line.startswith("tesselfit: lambda foreground"))
+            shown = rates[len("tesselfit: "):rates.index(", enter")]
+            check(shown + "\n" in run_log, f"{name} chr2 does not run the fitted rates {shown!r}:\n{run_log}")
+        else:
+            check(run_log.startswith(f"1 "), f"{name} chr2 does not run the fitted file:\n{run_log}")
+
+
 def small_genome(folder, lines):
     """A one-chromosome genome of 40 bins with the given bedGraph lines."""
     os.makedirs(folder, exist_ok=True)
