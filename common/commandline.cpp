@@ -38,15 +38,33 @@ int32_t readBinSize(const char* text) {
   return *binSize;
 }
 
-namespace {
-
-// Text as it may stand in a one-line message: control characters as '?'.
-std::string visible(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown)
-    if (std::iscntrl(static_cast<unsigned char>(c))) c = '?';
-  return shown;
+bool isChromosomeName(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (c <= ' ' || c == 0x7f) return false;
+  return true;
 }
+
+std::string shown(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < ' ' || c == 0x7f) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string invalidChromosomeNameLine(std::string_view name) {
+  return "Invalid chromosome name \"" + shown(name) + "\"";
+}
+
+namespace {
 
 // Decimal digits only, at most max.
 std::optional<uint64_t> plainNumber(std::string_view text, uint64_t max) {
@@ -58,13 +76,6 @@ std::optional<uint64_t> plainNumber(std::string_view text, uint64_t max) {
     if (value > max) return std::nullopt;
   }
   return value;
-}
-
-bool isChromosomeName(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name)
-    if (std::isspace(static_cast<unsigned char>(c)) || std::iscntrl(static_cast<unsigned char>(c))) return false;
-  return true;
 }
 
 // The options before the positional arguments; returns the index of the first
@@ -87,17 +98,17 @@ int readOptions(int argc, char** argv, CommandLine& line) {
     const std::string_view value = argv[++i];
     if (option == "--seed") {
       const std::optional<uint64_t> seed = plainNumber(value, UINT32_MAX);
-      if (!seed) throw Refusal("Invalid seed " + visible(value) + " (0 to 4294967295)");
+      if (!seed) throw Refusal("Invalid seed " + shown(value) + " (0 to 4294967295)");
       line.seed = static_cast<uint32_t>(*seed);
     } else if (option == "--regions") {
       line.regions.file = std::string(value);
     } else if (option == "--chrom") {
-      if (!isChromosomeName(value)) throw Refusal("Invalid chromosome name " + visible(value));
+      if (!isChromosomeName(value)) throw Refusal(invalidChromosomeNameLine(value));
       line.regions.chromosome = std::string(value);
       chromosomeGiven = true;
     } else {
       const std::optional<uint64_t> paths = plainNumber(value, INT32_MAX);
-      if (!paths || *paths == 0) throw Refusal("Invalid path count " + visible(value) + " (1 or more)");
+      if (!paths || *paths == 0) throw Refusal("Invalid path count " + shown(value) + " (1 or more)");
       line.regions.paths = static_cast<int32_t>(*paths);
       pathsGiven = true;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessel {
 
@@ -54,6 +55,14 @@ std::optional<int32_t> positiveInteger(const char* text);
 // With --help as the only argument the usage text, with --version the
 // program's name and version: what the program prints before it ends with 0.
 std::optional<std::string> helpOrVersion(int argc, char** argv, const char* program, const char* usage);
+
+// Browsers split lines at white space, so a chromosome name must hold none
+// (nor a control character); it must not be empty.
+bool isChromosomeName(std::string_view name);
+// Text as it can be shown on one line: control characters as \xNN.
+std::string shown(std::string_view text);
+// Invalid chromosome name "<name>", the name shown.
+std::string invalidChromosomeNameLine(std::string_view name);
 
 // The bin size argument; throws the Refusal "Invalid bin size <text>".
 int32_t readBinSize(const char* text);
