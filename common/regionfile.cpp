@@ -3,6 +3,7 @@
 
 #include "console.hpp"
 #include "refusal.hpp"
+#include "results.hpp"
 
 #include <cfloat>
 #include <cmath>
@@ -54,8 +55,8 @@ void writeRegions(const RegionRequest& request, int32_t binSize, const RegionLis
   const std::string& name = *request.file;
   const std::string& chromosome = request.chromosome;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "we"));
-  if (!file) throw Refusal("ERROR: Unable to open file: " + name, ExitResultFile);
-  const std::string cannotWrite = "ERROR: Unable to write file: " + name;
+  if (!file) throw Refusal(cannotOpenLine(name), ExitResultFile);
+  const std::string cannotWrite = cannotWriteLine(name);
   const double* probabilities = path.probabilities.data();
   const int32_t* values = binValues.data();
   int64_t number = 0;

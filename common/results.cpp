@@ -24,6 +24,9 @@ char* formatResultLine(char* out, int32_t bin, int32_t state, double probability
   return out;
 }
 
+std::string cannotOpenLine(const std::string& name) { return "ERROR: Unable to open file: " + name; }
+std::string cannotWriteLine(const std::string& name) { return "ERROR: Unable to write file: " + name; }
+
 namespace {
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -60,8 +63,8 @@ void writeResults(const std::string& name, const PathArrays& path, const BinValu
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   OutputFile file{::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (file.fd < 0) throw Refusal("ERROR: Unable to open file: " + name, ExitResultFile);
-  const std::string cannotWrite = "ERROR: Unable to write file: " + name;
+  if (file.fd < 0) throw Refusal(cannotOpenLine(name), ExitResultFile);
+  const std::string cannotWrite = cannotWriteLine(name);
   const int32_t* states = path.states.data();
   const double* probabilities = path.probabilities.data();
   const int32_t* values = binValues.data();
