@@ -2,6 +2,7 @@
 #include "regionprobabilities.hpp"
 
 #include "console.hpp"
+#include "fields.hpp"
 #include "lines.hpp"
 #include "refusal.hpp"
 
@@ -15,22 +16,17 @@ namespace {
 
 constexpr int RegionFields = 9;
 
-bool wholeInteger(std::string_view field, int64_t* value) {
-  if (field.empty() || field.front() == '+') return false;
-  auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), *value);
-  return error == std::errc() && end == field.data() + field.size();
-}
-
-bool wholeNumber(std::string_view field, double* value) {
-  if (field.empty() || field.front() == '+') return false;
+// P as the region file writes it: a number from 0 to 1, or one below the
+// smallest double written from its logarithm (1.5e-400), which is 0 here.
+bool probabilityField(std::string_view field, double* value) {
+  if (wholeNumber(field, value)) return true;
+  if (field.empty() || field.front() == '+' || field.front() == '-') return false;
   auto [end, error] =
       std::from_chars(field.data(), field.data() + field.size(), *value, std::chars_format::general);
-  // A P below the smallest double is written from its logarithm: it is 0 here.
-  if (error == std::errc::result_out_of_range && end == field.data() + field.size()) {
-    *value = 0;
-    return true;
-  }
-  return error == std::errc() && end == field.data() + field.size();
+  if (error != std::errc::result_out_of_range || end != field.data() + field.size()) return false;
+  if (field.find("e-") == std::string_view::npos && field.find("E-") == std::string_view::npos) return false;
+  *value = 0;
+  return true;
 }
 
 }  // namespace
@@ -50,7 +46,7 @@ const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionPr
   if (start < 0 || end <= start) return "the region is empty or negative";
   if (start < previousEnd) return "the region does not follow the region before";
   double probability;
-  if (!wholeNumber(fields[6], &probability)) return "P is not a number";
+  if (!probabilityField(fields[6], &probability)) return "P is not a number";
   if (!(probability >= 0.0 && probability <= 1.0)) return "P is not from 0 to 1";
   *region = RegionProbability{start, end, probability};
   return nullptr;
