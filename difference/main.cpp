@@ -17,6 +17,7 @@ using namespace tessel;
 
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
+  ignoreClosedConsole();
   if (const auto answer = helpOrVersion(argc, argv, "tesselminus", UsageText)) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
   const DifferenceValues values =
