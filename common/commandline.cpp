@@ -2,6 +2,7 @@
 // then checked.
 #include "commandline.hpp"
 
+#include "console.hpp"
 #include "refusal.hpp"
 
 #include <cctype>
@@ -34,7 +35,7 @@ std::optional<std::string> helpOrVersion(int argc, char** argv, const char* prog
 
 int32_t readBinSize(const char* text) {
   std::optional<int32_t> binSize = positiveInteger(text);
-  if (!binSize) throw Refusal(std::string("Invalid bin size ") + text);
+  if (!binSize) throw Refusal("Invalid bin size " + shown(text));
   return *binSize;
 }
 
@@ -43,21 +44,6 @@ bool isChromosomeName(std::string_view name) {
   for (unsigned char c : name)
     if (c <= ' ' || c == 0x7f) return false;
   return true;
-}
-
-std::string shown(std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < ' ' || c == 0x7f) {
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 std::string invalidChromosomeNameLine(std::string_view name) {
@@ -132,7 +118,7 @@ CommandLine readCommandLine(int argc, char** argv) {
   line.resultFile = positional[2];
   line.binSize = readBinSize(positional[3]);
   std::optional<int32_t> chromosomeSize = positiveInteger(positional[4]);
-  if (!chromosomeSize) throw Refusal(std::string("Invalid chromosome size ") + positional[4]);
+  if (!chromosomeSize) throw Refusal("Invalid chromosome size " + shown(positional[4]));
   line.chromosomeSize = *chromosomeSize;
   return line;
 }

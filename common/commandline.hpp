@@ -59,9 +59,7 @@ std::optional<std::string> helpOrVersion(int argc, char** argv, const char* prog
 // Browsers split lines at white space, so a chromosome name must hold none
 // (nor a control character); it must not be empty.
 bool isChromosomeName(std::string_view name);
-// Text as it can be shown on one line: control characters as \xNN.
-std::string shown(std::string_view text);
-// Invalid chromosome name "<name>", the name shown.
+// Invalid chromosome name "<name>", the name shown as console.hpp shows text.
 std::string invalidChromosomeNameLine(std::string_view name);
 
 // The bin size argument; throws the Refusal "Invalid bin size <text>".

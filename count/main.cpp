@@ -16,6 +16,8 @@
 using namespace tessel;
 
 int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
+  ignoreClosedConsole();
   if (const auto answer = helpOrVersion(argc, argv, "tessel", HelpText.c_str())) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
   const CountValues values = countValues(readParameters(line.parameterFile, CountParameterCount), line.binSize);

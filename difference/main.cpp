@@ -17,6 +17,8 @@
 using namespace tessel;
 
 int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
+  ignoreClosedConsole();
   if (const auto answer = helpOrVersion(argc, argv, "tesselminus", HelpText.c_str())) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
   const DifferenceValues values =

@@ -36,6 +36,7 @@ std::string trackText(const RegionsCommandLine& line, const std::vector<ResultRe
 }  // namespace
 
 int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
   if (const auto answer = helpOrVersion(argc, argv, "tesselregions", RegionsUsageText)) return sayText(*answer), 0;
   const RegionsCommandLine line = readRegionsCommandLine(argc, argv);
   if (line.bigWigFile) return writeBigWigRun(line), 0;

@@ -3,12 +3,12 @@
 
 #include "console.hpp"
 #include "fields.hpp"
+#include "input.hpp"
 #include "lines.hpp"
 #include "refusal.hpp"
 
 #include <charconv>
 #include <cmath>
-#include <unistd.h>
 
 namespace tessel {
 
@@ -53,13 +53,14 @@ const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionPr
 }
 
 std::vector<RegionProbability> readRegionProbabilities(const std::string& name) {
-  const std::string cannotRead = "Error opening region file " + name;
-  const int fd = openForReading(name);
-  if (fd < 0) throw Refusal(cannotRead);
+  const std::string cannotRead = "Error opening region file " + shown(name);
+  InputFile file;
+  if (!file.open(name)) throw Refusal(cannotRead);
   std::vector<RegionProbability> regions;
   int64_t lineNumber = 0;
   const char* problem = nullptr;
-  const LinesEnd end = forEachLine(fd, [&](std::string_view line) {
+  const auto readChunk = [&file](char* buffer, size_t size) { return file.read(buffer, size); };
+  const LinesEnd end = forEachLineOf(readChunk, [&](std::string_view line) {
     ++lineNumber;
     RegionProbability region;
     problem = parseRegionLine(line, regions.empty() ? -1 : regions.back().end, &region);
@@ -67,10 +68,9 @@ std::vector<RegionProbability> readRegionProbabilities(const std::string& name) 
     regions.push_back(region);
     return true;
   });
-  ::close(fd);
-  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
+  if (end == LinesEnd::ReadError) throw file.failure(name, cannotRead);
   if (problem != nullptr)
-    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of region file " + name + ": " + problem);
+    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of region file " + shown(name) + ": " + problem);
   return regions;
 }
 

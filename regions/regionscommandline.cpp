@@ -2,6 +2,7 @@
 #include "regionscommandline.hpp"
 
 #include "commandline.hpp"
+#include "console.hpp"
 #include "refusal.hpp"
 
 #include <string_view>

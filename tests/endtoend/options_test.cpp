@@ -214,7 +214,7 @@ TEST(Options, RefusalsAndTheEndOfTheOptions) {
       {"PathsWithoutRegions", withArguments({"--paths", "3"}), "--paths needs --regions\n"},
       {"ChromWithoutRegions", withArguments({"--chrom", "chr1"}), "--chrom needs --regions\n"},
       {"ChromWithBlank", withArguments({"--regions", "r", "--chrom", "chr 1"}), "Invalid chromosome name \"chr 1\"\n"},
-      {"ChromWithLineFeed", withArguments({"--regions", "r", "--chrom", "chr\n1"}), "Invalid chromosome name \"chr\\x0a1\"\n"},
+      {"ChromWithLineFeed", withArguments({"--regions", "r", "--chrom", "chr\n1"}), "Invalid chromosome name \"chr\\n1\"\n"},
       {"SeedWithPosterior", withArguments({"--posterior", "--seed", "1"}), "--seed is for sampled runs, not with --posterior\n"},
       {"PathsWithPosterior", withArguments({"--posterior", "--regions", "r", "--paths", "2"}),
        "--paths is for sampled runs, not with --posterior\n"},

@@ -165,10 +165,17 @@ const std::vector<Case> Cases = {
     {"BinSizeBeyond32Bits", "", {"{file}", "chr1", "2147483648"}, "Invalid bin size 2147483648\n", 1},
     {"ChromosomeEmpty", "", {"{file}", "", "10"}, "Invalid chromosome name \"\"\n", 1},
     {"ChromosomeWithBlank", "", {"{file}", "chr 1", "10"}, "Invalid chromosome name \"chr 1\"\n", 1},
-    {"ChromosomeWithTab", "", {"{file}", "chr\t1", "10"}, "Invalid chromosome name \"chr\\x091\"\n", 1},
+    {"ChromosomeWithTab", "", {"{file}", "chr\t1", "10"}, "Invalid chromosome name \"chr\\t1\"\n", 1},
     {"TrackNameWithQuote", "", {"{file}", "chr1", "10", "--trackline", "a\"b"}, "Invalid track name \"a\"b\"\n", 1},
-    {"TrackNameWithLineFeed", "", {"{file}", "chr1", "10", "--trackline", "a\nb"}, "Invalid track name \"a\\x0ab\"\n", 1},
+    {"TrackNameWithLineFeed", "", {"{file}", "chr1", "10", "--trackline", "a\nb"}, "Invalid track name \"a\\nb\"\n", 1},
+    {"ChromosomeWithEscape", "", {"{file}", "chr\x1b[2J", "10"}, "Invalid chromosome name \"chr\\x1b[2J\"\n", 1},
+    {"MissingFileWithLineFeedInItsName", "", {"{dir}/new\nline", "chr1", "10"},
+     "Error opening result file {dir}/new\\nline\n", 1},
     {"ChromosomeCheckedBeforeFile", "", {"{dir}/missing", "chr 1", "10"}, "Invalid chromosome name \"chr 1\"\n", 1},
+    // Files of other kinds: a byte-order mark first is skipped, another compressor refused.
+    {"ByteOrderMarkFirst", "\xef\xbb\xbf" "3\t1\t0.5\t1\n", {"{file}", "chr1", "10"}, "chr1\t30\t40\tfg1\t500\t.\n", 0},
+    {"XzResultFile", std::string("\xfd" "7zXZ\0\x01", 7), {"{file}", "chr1", "10"},
+     "Unsupported compression (xz) in {file}\n", 1},
     // Files that cannot be read.
     {"MissingFile", "", {"{dir}/missing", "chr1", "10"}, "Error opening result file {dir}/missing\n", 1},
     {"Directory", "", {"{dir}", "chr1", "10"}, "Error opening result file {dir}\n", 1},
@@ -275,6 +282,19 @@ TEST(RegionsOutput, FullStandardOutputIsRefusedOnStandardError) {
   TempDir dir;
   writeFile(dir.file("counts.result"), "0\t1\t0.5\t1\n");
   const Outcome outcome = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" counts.result chr1 10 >/dev/full", Regions});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "tesselregions: unable to write standard output\n");
+}
+
+// Under a file size limit the output stops part-way: said on standard error,
+// status 1, never a death by SIGXFSZ.
+TEST(RegionsOutput, OutputBeyondTheFileSizeLimitIsRefusedOnStandardError) {
+  TempDir dir;
+  std::string result;
+  for (int bin = 0; bin < 100; bin += 2) result += std::to_string(bin) + "\t1\t0.5\t1\n";
+  writeFile(dir.file("counts.result"), result);  // 50 BED lines, 1.2 kB
+  const Outcome outcome =
+      runIn(dir, "/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" counts.result chr1 10 >out.bed", Regions});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "tesselregions: unable to write standard output\n");
 }
