@@ -18,9 +18,10 @@ PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit")
 # How tesselbin reads alignments; defaults at the top, overridden per sample.
 READ_KEYS = ("fragment_length", "min_mapq", "keep_duplicates", "paired", "scale_control",
              "reference")
-SAMPLE_DEFAULT_KEYS = ("sizes", "bin_size", "chromosomes") + READ_KEYS
-TOP_KEYS = {"samples", "frozen_time", "output", "compress", "programs", *SAMPLE_DEFAULT_KEYS}
+SAMPLE_DEFAULT_KEYS = ("sizes", "bin_size", "chromosomes", "mode") + READ_KEYS
+TOP_KEYS = {"samples", "frozen_time", "output", "compress", "programs", "seed", *SAMPLE_DEFAULT_KEYS}
 SAMPLE_KEYS = {"bam", "bedgraph", "treatment", "control", "parameters", *SAMPLE_DEFAULT_KEYS}
+MODES = ("sampled", "posterior")
 FROZEN_FORM = re.compile(r"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")
 # Per-bin memory of a program run: its three per-bin arrays (the state, the
 # probability and the bin value: 16 bytes a bin), whatever the number of
@@ -52,6 +53,8 @@ class Sample(NamedTuple):
     lengths: dict             # every chrom of the sizes file -> length in bp
     reading: list             # tesselbin's options for reading alignments
     reference: str            # FASTA of CRAM files, or ""
+    options: list             # the program's options: --posterior, or --seed N, or none
+    mode: str                 # sampled or posterior
 
 
 class Settings(NamedTuple):
@@ -166,7 +169,29 @@ def reading_of(settings, kind, program, where):
     return options, reference
 
 
-def sample_of(name, entry, defaults, output, source):
+def options_of(mode, seed, where):
+    """The program options of a sample's runs: the exact posterior, which needs
+    no seed, or the sampled path with the seed when one is given."""
+    if mode not in MODES:
+        fail(f"{where}mode must be sampled or posterior, got {mode!r}")
+    if mode == "posterior":
+        return ["--posterior"]
+    return [] if seed is None else ["--seed", str(seed)]
+
+
+def seed_of(config):
+    """seed: the programs' --seed, an alternative to frozen_time."""
+    seed = config.get("seed")
+    if seed is None:
+        return None
+    if isinstance(seed, bool) or not isinstance(seed, int) or not 0 <= seed <= 2**32 - 1:
+        fail(f"seed must be an integer from 0 to 4294967295, got {seed!r}")
+    if config.get("frozen_time") not in (None, ""):
+        fail("give either seed or frozen_time, not both")
+    return seed
+
+
+def sample_of(name, entry, defaults, output, source, seed=None):
     where = f"sample {name}: "
     if not isinstance(name, str):
         fail(f"sample name {name!r} must be text")
@@ -211,8 +236,11 @@ def sample_of(name, entry, defaults, output, source):
             check_name(chrom, "chromosome", first)
         sizes = os.path.join(*([] if output == "." else [output]), name, "chrom.sizes")
     chromosomes = chosen_chromosomes(settings.get("chromosomes"), lengths, sizes, bin_size, where)
+    mode = settings.get("mode", "sampled")
+    options = options_of(mode, seed, where)
     return Sample(name, program, kind, inputs, path_of(entry["parameters"], "parameters", where),
-                  sizes, "sizes" in settings, bin_size, chromosomes, lengths, reading, reference)
+                  sizes, "sizes" in settings, bin_size, chromosomes, lengths, reading, reference,
+                  options, mode)
 
 
 def tesselbin_arguments(sample):
@@ -290,7 +318,8 @@ def settings_of(config, repository, source="config"):
         fail("samples is missing or empty: give one entry per sample")
     defaults = {k: config[k] for k in SAMPLE_DEFAULT_KEYS if k in config and config[k] is not None}
     output = os.path.normpath(path_of(config.get("output", "results"), "output", ""))
-    samples = {name: sample_of(name, entry, defaults, output, source) for name, entry in entries.items()}
+    seed = seed_of(config)
+    samples = {name: sample_of(name, entry, defaults, output, source, seed) for name, entry in entries.items()}
     needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions", "tesselbin"]
     if any(sample.parameters == FIT_PARAMETERS for sample in samples.values()):
         needed.append("tesselfit")
