@@ -2,6 +2,7 @@
 // about, thrown as a Refusal that main reports on standard error (status 1).
 #pragma once
 
+#include "console.hpp"
 #include "refusal.hpp"
 
 #include <cstdint>
@@ -10,9 +11,8 @@
 
 namespace tessel {
 
-// A name or text as it can stand inside a one-line message: control bytes as C
-// escapes (\n, \r, \t, \xNN), everything else as it is.
-std::string shown(std::string_view text);
+// Names and texts inside messages go through shown() (console.hpp): control
+// bytes as C escapes, so that a message stays one line.
 
 // "<file>: <what>" and "<file> line <n>: <what>".
 [[noreturn]] void refuse(std::string_view file, std::string_view what);

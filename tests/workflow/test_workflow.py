@@ -357,7 +357,7 @@ def case_mode_and_seed_reach_the_programs(folder, programs):
             observations = os.path.join(folder, f"{name}.{chrom}.txt")
             result = os.path.join(folder, f"{name}.{chrom}.result")
             with open(observations, "w") as out:
-                out.write(observations_by_hand(samples[name], chrom))
+                out.write(observations_by_hand(samples[name], chrom, sizes))
             done = subprocess.run([programs[program], *options, observations, samples[name]["parameters"],
                                    result, str(BIN_SIZE), str(-(-sizes[chrom] // BIN_SIZE))], capture_output=True)
             check(done.returncode == 0, f"{program} {options} failed: {done.stdout!r}")
