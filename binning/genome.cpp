@@ -58,6 +58,21 @@ void checkListedLengths(const ChromosomeList& sizes, const Lengths& header, cons
   }
 }
 
+// A binned chromosome of the sizes file that one header lists, the other lists too.
+void checkBothHeaders(const ChromosomeList& sizes, const Lengths& treatment, const std::string& treatmentFile,
+                      const Lengths& control, const std::string& controlFile) {
+  const std::map<std::string, int64_t> first(treatment.begin(), treatment.end());
+  const std::map<std::string, int64_t> second(control.begin(), control.end());
+  for (const int32_t index : sizes.chosenIndices()) {
+    const std::string& name = sizes.all()[static_cast<size_t>(index)].name;
+    const bool inFirst = first.count(name) != 0, inSecond = second.count(name) != 0;
+    if (inFirst != inSecond) {
+      throw Refusal(shown(treatmentFile) + " and " + shown(controlFile) + ": chromosome " + shown(name) +
+                    " is missing from " + shown(inFirst ? controlFile : treatmentFile));
+    }
+  }
+}
+
 }  // namespace
 
 ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
@@ -73,7 +88,10 @@ ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
     ChromosomeList chromosomes = readSizesFile(*line.sizesFile);
     chromosomes.choose(line.chromosomes, line.binSize);
     checkListedLengths(chromosomes, treatment, line.treatment);
-    if (control) checkListedLengths(chromosomes, *control, *line.control);
+    if (control) {
+      checkListedLengths(chromosomes, *control, *line.control);
+      checkBothHeaders(chromosomes, treatment, line.treatment, *control, *line.control);
+    }
     return chromosomes;
   }
   ChromosomeList chromosomes(treatment, line.treatment);

@@ -442,6 +442,8 @@ const std::vector<BadCase> BadCases = {
      "reads.bam and other.bam: chromosome chrA is 950 bp long in reads.bam and 951 bp in other.bam"},
     {"ControlLacksAChromosome", {"-o", "out", "reads.bam", "fewer.bam"},
      "reads.bam and fewer.bam: chromosome chrB is missing from fewer.bam"},
+    {"ControlLacksAChromosomeOfTheSizes", {"-o", "out", "--sizes", "genome.sizes", "reads.bam", "fewer.bam"},
+     "reads.bam and fewer.bam: chromosome chrB is missing from fewer.bam"},
     {"ReadOnAChromosomeNotInTheSizes", {"-o", "out", "--sizes", "short.sizes", "onb.bam"},
      "onb.bam: chromosome chrB is not in short.sizes"},
     {"AutoNeedsSortedReads", {"-o", "out", "--fragment-length", "auto", "unsorted.bam"},
