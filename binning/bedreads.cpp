@@ -41,7 +41,11 @@ bool BedReader::next(PlacedRead& read) {
     }
     auto where = [&] { return shown(chrom) + ":" + std::string(start) + "-" + std::string(end); };
     if (last <= first) refuseLine(name(), number, "interval " + where() + " is empty");
-    const int32_t index = chromosomes_.find(std::string(chrom));
+    if (lastIndex_ < 0 || chrom != lastName_) {
+      lastName_ = chrom;
+      lastIndex_ = chromosomes_.find(lastName_);
+    }
+    const int32_t index = lastIndex_;
     if (index < 0) {
       refuseLine(name(), number, "chromosome " + shown(chrom) + " is not in " + shown(chromosomes_.source()));
     }

@@ -22,6 +22,8 @@ class BedReader {
   TextFile file_;
   const ChromosomeList& chromosomes_;
   ReadTally tally_;
+  std::string lastName_;  // the chromosome of the line before, looked up once for a run of lines
+  int32_t lastIndex_ = -1;
 };
 
 // Whether a line of a BED or bedGraph file carries no record: blank, or a
