@@ -9,6 +9,8 @@ namespace tessel {
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
+void ignoreClosedConsole() { std::signal(SIGPIPE, SIG_IGN); }
+
 void sayText(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);

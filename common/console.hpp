@@ -13,6 +13,11 @@ namespace tessel {
 // is seen and reported by the code that made it.
 void ignoreFileSizeSignal();
 
+// A console read by a process that went away (tessel ... | head -1) makes a
+// console write fail instead of ending the run with SIGPIPE: the result file
+// is what the run makes, so tessel and tesselminus go on to write it.
+void ignoreClosedConsole();
+
 // Writes text as it stands and flushes it. A failed write does not stop the
 // run: the result file is what a run makes.
 void sayText(std::string_view text);

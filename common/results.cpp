@@ -36,6 +36,9 @@ char* formatResultLine(char* out, int32_t bin, int32_t state, double probability
   return out;
 }
 
+std::string cannotOpenLine(const std::string& name) { return "ERROR: Unable to open file: " + shown(name); }
+std::string cannotWriteLine(const std::string& name) { return "ERROR: Unable to write file: " + shown(name); }
+
 namespace {
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -136,9 +139,9 @@ class LinesFormattedAhead {
   std::jthread formatter_;  // last: it starts when everything it uses is there
 };
 
-// Takes the file for this run: an exclusive lock, not waited for, so that two
-// runs writing one file can never mix their lines. False when another run holds
-// it; a file system that keeps no locks is written as before.
+// An exclusive lock, not waited for, so that two runs writing one file can
+// never mix their lines. False when another run holds it; a file system that
+// keeps no locks is written as before.
 bool lockForThisRun(int fd) {
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
@@ -147,11 +150,14 @@ bool lockForThisRun(int fd) {
   }
 }
 
-// Empties a regular file; a device or a pipe has nothing to empty.
-bool empty(int fd) {
+// Takes a regular file for this run: locked, then emptied. A device or a pipe
+// (/dev/null, /dev/stdout) has nothing to empty and is no run's own: many runs
+// may write it at once, so it is not locked.
+bool takeForThisRun(int fd) {
   struct stat status;
   if (::fstat(fd, &status) != 0) return false;
-  return !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) == 0;
+  if (!S_ISREG(status.st_mode)) return true;
+  return lockForThisRun(fd) && ::ftruncate(fd, 0) == 0;
 }
 
 }  // namespace
@@ -160,11 +166,11 @@ void writeResults(const std::string& name, const PathArrays& path, const BinValu
   // A reader that went away must show as a failed write, not end the process
   // with a signal (main ignores the signal of a file size limit).
   std::signal(SIGPIPE, SIG_IGN);
-  const Refusal cannotOpen("ERROR: Unable to open file: " + shown(name), ExitResultFile);
+  const Refusal cannotOpen(cannotOpenLine(name), ExitResultFile);
   // Opened without O_TRUNC: the file is emptied only once this run holds it.
   OutputFile file{::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
-  if (file.fd < 0 || !lockForThisRun(file.fd) || !empty(file.fd)) throw cannotOpen;
-  const std::string cannotWrite = "ERROR: Unable to write file: " + shown(name);
+  if (file.fd < 0 || !takeForThisRun(file.fd)) throw cannotOpen;
+  const std::string cannotWrite = cannotWriteLine(name);
   const auto writeLines = [&](std::string_view text) {
     // One write per line, so that each line reaches the file before the next.
     for (const char* p = text.data(); p < text.data() + text.size();) {

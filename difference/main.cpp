@@ -8,17 +8,19 @@
 #include "observations.hpp"
 #include "parameters.hpp"
 #include "path.hpp"
+#include "pathfinders.hpp"
 #include "refusal.hpp"
+#include "regionfile.hpp"
 #include "report.hpp"
 #include "results.hpp"
-#include "sampler.hpp"
 #include "threads.hpp"
 
 using namespace tessel;
 
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
-  if (const auto answer = helpOrVersion(argc, argv, "tesselminus", UsageText)) return sayText(*answer), 0;
+  ignoreClosedConsole();
+  if (const auto answer = helpOrVersion(argc, argv, "tesselminus", HelpText.c_str())) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
   const int threads = runThreads();
   const DifferenceValues values =
@@ -26,7 +28,7 @@ int main(int argc, char** argv) try {
   printParameterLines(values.rates.rateFactor, values.rates.first, values.rates.second, values.rates.background,
                       values.transition);
   PathArrays path(line.chromosomeSize);
-  seedClock();
+  if (!line.posterior) seedStandardGenerator(line.seed);
   Observations observations = readData(line.observationFile, line.chromosomeSize, {}, {threads});
   printRecordCount(observations.count);
   const ValueChanges changes = observations.changes;
@@ -35,8 +37,11 @@ int main(int argc, char** argv) try {
   printNegativeNote(changes);
   const DifferenceEmissionModel model(values.rates);
   printSpacedWidthLine(values.transition);
-  pathFinder(binValues, model, values.transition, path, {threads});
+  const RegionList regions = line.posterior
+                                ? posteriorPathFinder(binValues, model, values.transition, path, line.regions)
+                                : sampledPathFinder(binValues, model, values.transition, path, line.regions, {threads});
   writeResults(line.resultFile, path, binValues, threads);
+  if (line.regions.wanted()) writeRegions(line.regions, line.binSize, regions, path, binValues);
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.report();

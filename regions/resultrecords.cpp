@@ -2,6 +2,7 @@
 #include "resultrecords.hpp"
 
 #include "console.hpp"
+#include "fields.hpp"
 #include "input.hpp"
 #include "lines.hpp"
 #include "refusal.hpp"
@@ -12,21 +13,6 @@
 namespace tessel {
 
 namespace {
-
-// A decimal integer filling the whole field: an optional minus sign and digits.
-bool wholeInteger(std::string_view field, int64_t* value) {
-  if (field.empty() || field.front() == '+') return false;
-  auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), *value);
-  return error == std::errc() && end == field.data() + field.size();
-}
-
-// A decimal number filling the whole field (no hexadecimal form).
-bool wholeNumber(std::string_view field, double* value) {
-  if (field.empty() || field.front() == '+') return false;
-  auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), *value,
-                                      std::chars_format::general);
-  return error == std::errc() && end == field.data() + field.size();
-}
 
 // Splits at single tabs; false unless there are exactly four fields.
 bool fourFields(std::string_view line, std::string_view fields[4]) {

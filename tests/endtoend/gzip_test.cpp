@@ -123,15 +123,18 @@ TEST(HelpAndVersion, AnswerAloneAndExitZero) {
   for (const ExampleRun& p : Programs) {
     Outcome help = runIn(dir, p.program, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, "5 options need to be specified:\n\tinput file name,\n\tinformation file name,\n"
-                        "\toutputfile name,\n\tbin size,\n\tchromosome size.\n");
+    const std::string usage = "5 options need to be specified:\n\tinput file name,\n\tinformation file name,\n"
+                              "\toutputfile name,\n\tbin size,\n\tchromosome size.\n";
+    EXPECT_EQ(help.out.substr(0, usage.size()), usage);
+    for (const char* option : {"--posterior", "--seed N", "--regions FILE", "--chrom NAME", "--paths K", "(-- ends"})
+      EXPECT_NE(help.out.find(option), std::string::npos) << option;
     Outcome version = runIn(dir, p.program, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, p.name + " 1.0.0\n");
     // Not alone: the usual short command line.
     Outcome other = runIn(dir, p.program, {"--version", "x"});
     EXPECT_EQ(other.status, 1);
-    EXPECT_EQ(other.out, help.out);
+    EXPECT_EQ(other.out, usage);
   }
 }
 
