@@ -8,11 +8,17 @@
 #include "lines.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <sstream>
+#include <sys/mman.h>
 #include <vector>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14
+#endif
 
 namespace tessel {
 
@@ -159,6 +165,23 @@ void scanChunk(std::string_view text, int32_t chromosomeSize, const ValueRule& r
   }
 }
 
+// Faults in the pages of the bin values that a chunk's records will be applied
+// to, on the thread that scanned it: the kernel zeroes each page when it is
+// first written, which would otherwise fall to the applying thread alone.
+// Only for the bins between the chunk's first and last record, where they lie
+// close (as in a file sorted by bin); the contents stay as they are.
+void faultInBinsOf(const ChunkRecords& records, int32_t* bins) {
+  if (records.accepted.empty()) return;
+  constexpr size_t PageBytes = 4096;
+  constexpr int64_t MostBins = int64_t(1) << 22;  // 16 MiB of bin values
+  const int64_t first = records.accepted.front().bin, last = records.accepted.back().bin;
+  if (last < first || last - first > MostBins) return;
+  const auto from = reinterpret_cast<uintptr_t>(bins + first) / PageBytes * PageBytes;
+  const auto to = reinterpret_cast<uintptr_t>(bins + last + 1);
+  // Advice only: a kernel without it leaves the pages to fault where they are written.
+  ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 }  // namespace
 
 Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule rule, ReaderThreads work) {
@@ -188,7 +211,10 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
       // for a bin still wins, and the first refused record stays the first.
       end = forEachChunkOf<ChunkRecords>(
           readChunk, work.threads, work.chunkBytes,
-          [&](std::string_view text, ChunkRecords& records) { scanChunk(text, chromosomeSize, rule, records); },
+          [&](std::string_view text, ChunkRecords& records) {
+            scanChunk(text, chromosomeSize, rule, records);
+            if (applying) faultInBinsOf(records, bins);
+          },
           [&](const ChunkRecords& records) {
             if (count + records.count > std::numeric_limits<int32_t>::max()) {
               tooMany = true;
