@@ -106,9 +106,11 @@ TEST_P(Gzip, BgzipFilesGiveTheSameRunAndRefusals) {
       {"garbage.bgz", blocks + "trailing text"},
   };
   const std::string before = GetParam().name == "tesselminus" ? "1 6 1 1\n800 4\n" : "";
+  // Refused before any draw, so without the frozen clock, whose library does
+  // not mix with htslib's threads as they stop after a damaged block.
   for (const auto& [name, content] : damaged) {
     writeFile(dir.file(name), content);
-    const Outcome refused = run(name, "res");
+    const Outcome refused = runIn(dir, GetParam().program, {name, GetParam().parameters, "res", "200", "5000"});
     EXPECT_EQ(refused.out, before + "Corrupt or truncated gzip file " + name + "\n") << name;
     EXPECT_EQ(refused.status, 1) << name;
     EXPECT_EQ(refused.err, "") << name;

@@ -7,7 +7,8 @@
 # The asan test preset sets ASAN_OPTIONS and UBSAN_OPTIONS for every test; among
 # them verify_asan_link_order=0, because faketime preloads its library ahead of
 # the sanitizer runtime, which ASan would otherwise refuse. Tests that need
-# ulimit -v or valgrind skip themselves in this build, with their reason.
+# ulimit -v or valgrind skip themselves in this build, with their reason. One
+# leak inside htslib (tests/stages/lsan.supp) is left to htslib.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset asan >/dev/null
