@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Cluster stage: the workflow through workflow/profiles/slurm, as shipped, on a
+# one-node SLURM cluster that this script starts on localhost and stops again
+# (tests/support/slurm-cluster.sh), with USER unset and no standard input, as
+# in CI.
+# - The example genome through the cluster gives the same bytes in every
+#   output as a local run with --cores 2.
+# - A sample with one failing chromosome: the other chromosomes' outputs are
+#   kept, and the program's message reaches the console.
+# Skips (status 0, a "skipped:" line with the reason) only where the machine
+# cannot run the daemons: not root, or the packages missing and not
+# installable, or no loopback network.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source=$PWD
+skip() {
+  echo "skipped: $*"
+  exit 0
+}
+fail() {
+  echo "slurm stage: $*" >&2
+  exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || skip "not root: slurmd runs as root to start the jobs"
+if ! command -v slurmctld >/dev/null || ! command -v munged >/dev/null; then
+  scripts/install-packages.sh
+fi
+for tool in munged mungekey slurmctld slurmd sbatch snakemake faketime; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/packages.txt)"
+done
+python3 -c 'import socket; socket.socket().bind(("127.0.0.1", 0))' 2>/dev/null ||
+  skip "no loopback network for the daemons"
+
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target tessel tesselminus tesselregions >/dev/null
+
+# shellcheck source=../support/slurm-cluster.sh
+. tests/support/slurm-cluster.sh
+scratch=$(mktemp -d)
+trap 'cluster_stop; [ -n "${KEEP:-}" ] || rm -rf "$scratch"' EXIT
+cluster_start "$scratch/cluster"
+
+# A folder to run snakemake in, with the example genome where the example
+# configuration looks for it.
+run_folder() {
+  mkdir -p "$scratch/$1"
+  ln -s "$source/examples" "$scratch/$1/examples"
+  echo "$scratch/$1"
+}
+
+# snakemake in FOLDER with the remaining options; the console goes to
+# FOLDER/console, the seconds it took to FOLDER/seconds.
+workflow() {
+  local folder=$1 started status=0
+  shift
+  started=$(date +%s%N)
+  env -u USER snakemake --snakefile "$source/workflow/Snakefile" --directory "$folder" "$@" \
+    </dev/null >"$folder/console" 2>&1 || status=$?
+  local tenths=$((($(date +%s%N) - started) / 100000000))
+  echo "$((tenths / 10)).$((tenths % 10))" >"$folder/seconds"
+  return "$status"
+}
+
+show() {
+  echo "--- $1 (last lines)" >&2
+  tail -n 40 "$1" >&2
+}
+
+local_run=$(run_folder local)
+workflow "$local_run" --cores 2 || { show "$local_run/console"; fail "the local run failed"; }
+
+cluster_run=$(run_folder cluster)
+workflow "$cluster_run" --profile "$source/workflow/profiles/slurm" ||
+  { show "$cluster_run/console"; cluster_log_tail; fail "the run through the cluster failed"; }
+grep -q 'submitted with SLURM jobid' "$cluster_run/console" ||
+  fail "the run through the profile submitted no job"
+diff -r "$local_run/results" "$cluster_run/results" >&2 ||
+  fail "outputs through the cluster differ from the local run's"
+echo "example: local --cores 2 $(cat "$local_run/seconds") s, through the cluster $(cat "$cluster_run/seconds") s;" \
+  "$(find "$cluster_run/results" -type f | wc -l) output files the same"
+
+# The example's sampleB with one record past the end of chr2: the program
+# refuses chr2, chr1 and chr10 are the example's.
+failing_run=$(run_folder failing)
+{ cat examples/genome/sampleB.bedgraph; printf 'chr2\t700000\t700200\t5\n'; } >"$failing_run/broken.bedgraph"
+{
+  echo "sizes: examples/genome/genome.sizes"
+  echo "bin_size: 200"
+  grep '^frozen_time:' workflow/config.yaml
+  echo "samples: {sampleB: {bedgraph: broken.bedgraph, parameters: examples/genome/tessel.params}}"
+} >"$failing_run/broken.yaml"
+if workflow "$failing_run" --profile "$source/workflow/profiles/slurm" --configfile "$failing_run/broken.yaml"; then
+  fail "the run with a failing chromosome succeeded"
+fi
+runs=$failing_run/results/sampleB/runs
+[ ! -e "$runs/chr2.result" ] || fail "the failed chromosome's result file was kept"
+for chrom in chr1 chr10; do
+  for kind in result regions.bed foreground.bedgraph; do
+    cmp "$local_run/results/sampleB/runs/$chrom.$kind" "$runs/$chrom.$kind" ||
+      { show "$failing_run/console"; fail "$chrom.$kind is not kept as the example's"; }
+  done
+done
+# The program's console output on chr2, run by hand, is on the run's console.
+frozen=$(sed -n 's/^frozen_time: *"\(.*\)"/\1/p' workflow/config.yaml)
+message=$(TZ=UTC faketime -f "$frozen" build/tessel "$failing_run/results/sampleB/observations/chr2.txt" \
+  examples/genome/tessel.params "$scratch/chr2.result" 200 3500 2>&1) && fail "tessel accepted chr2"
+while IFS= read -r line; do
+  grep -qxF -- "$line" "$failing_run/console" ||
+    { show "$failing_run/console"; fail "the console lacks the program's line: $line"; }
+done <<<"$message"
+echo "failing chromosome: chr1 and chr10 kept, the message of chr2 on the console ($(cat "$failing_run/seconds") s)"
