@@ -1,0 +1,71 @@
+"""What each job of the workflow asks a scheduler for: memory (mem_mb) and a
+time limit (runtime, minutes). On a cluster every job is its own submission,
+whose limits count the job's own Snakemake processes as well as the program.
+
+The figures were measured with bench/cluster-timings.sh (bench/job-usage.py
+sums the memory of every process of a SLURM job) on the example and on the
+simulated genome of bench/simulated-genome.py (24 human-sized chromosomes);
+README.md's cluster section has the tables. Each ask leaves at least twice
+the time and a quarter more memory than was seen."""
+import math
+
+from configuration import memory_mb
+
+# A cluster job runs two Snakemake processes (the job step's and the one srun
+# starts), srun and shells: 125-135 MB proportional set size measured at the
+# peak, 172 MB when pages shared among them are counted in each.
+JOB_PROCESS_MB = 200
+# Every job: the two Snakemake start-ups (2-3 s measured in all) and the wait
+# for outputs on a shared file system, on a busy node.
+BASE_MINUTES = 10
+PROGRAM_BASE_MB = 64
+
+
+def observations_mb(input_mb):
+    """The bedGraph split in Python holds one chromosome's bins of a treatment
+    and control pair at a time: 89 MB above the job's own measured for 13 MB of
+    gzipped input; 10 MB allowed per input MB."""
+    return JOB_PROCESS_MB + PROGRAM_BASE_MB + 10 * math.ceil(input_mb)
+
+
+def observations_minutes(input_mb):
+    """1.4 s per MB of gzipped bedGraph measured (19 s for 13 MB): one minute
+    per 10 MB allowed."""
+    return BASE_MINUTES + math.ceil(input_mb / 10)
+
+
+def run_mb(bins):
+    """The program grows with the bins (memory_mb: its per-bin arrays and
+    observation list)."""
+    return JOB_PROCESS_MB + memory_mb(bins)
+
+
+def run_minutes(bins):
+    """At most 650 ns a bin measured (dense counts, bench/RESULTS.md): one
+    minute per 30 million bins (2 us a bin) allowed."""
+    return BASE_MINUTES + math.ceil(bins / 30e6)
+
+
+def regions_mb(bins):
+    """tesselregions holds the result lines: 112 MB for 811561 lines (a dense
+    chromosome of 10^7 bins) measured, 138 bytes a line; at most one line a
+    bin, 140 bytes a bin allowed."""
+    return JOB_PROCESS_MB + PROGRAM_BASE_MB + math.ceil(140 * bins / 2**20)
+
+
+def regions_minutes(bins):
+    """0.3 s for 811561 result lines measured (0.4 us a line): one minute per
+    100 million bins."""
+    return BASE_MINUTES + math.ceil(bins / 100e6)
+
+
+def merge_mb():
+    """The merge streams its inputs into bgzip: 14 MB measured."""
+    return JOB_PROCESS_MB + PROGRAM_BASE_MB
+
+
+def merge_minutes(bins):
+    """3.3 s for the 923078 lines of a sample's bedGraphs measured (merge and
+    bgzip, 3.6 us a line), at most one line a bin: one minute per 6 million
+    bins (10 us a bin) allowed."""
+    return BASE_MINUTES + math.ceil(bins / 6e6)
