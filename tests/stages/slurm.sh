@@ -8,8 +8,9 @@
 # - A sample with one failing chromosome: the other chromosomes' outputs are
 #   kept, and the program's message reaches the console.
 # Skips (status 0, a "skipped:" line with the reason) only where the machine
-# cannot run the daemons: not root, or the packages missing and not
-# installable, or no loopback network.
+# cannot run the daemons (cluster_unfit: not root, no loopback network, no way
+# to keep them on localhost). KEEP=1 keeps the scratch folder (printed) for a
+# look at the runs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source=$PWD
@@ -22,22 +23,23 @@ fail() {
   exit 1
 }
 
-[ "$(id -u)" -eq 0 ] || skip "not root: slurmd runs as root to start the jobs"
+# shellcheck source=../support/slurm-cluster.sh
+. tests/support/slurm-cluster.sh
+if reason=$(cluster_unfit); then
+  skip "$reason"
+fi
 if ! command -v slurmctld >/dev/null || ! command -v munged >/dev/null; then
   scripts/install-packages.sh
 fi
 for tool in munged mungekey slurmctld slurmd sbatch snakemake faketime; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/packages.txt)"
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/packages.txt)"
 done
-python3 -c 'import socket; socket.socket().bind(("127.0.0.1", 0))' 2>/dev/null ||
-  skip "no loopback network for the daemons"
 
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target tessel tesselminus tesselregions >/dev/null
 
-# shellcheck source=../support/slurm-cluster.sh
-. tests/support/slurm-cluster.sh
 scratch=$(mktemp -d)
+[ -z "${KEEP:-}" ] || echo "scratch folder: $scratch"
 trap 'cluster_stop; [ -n "${KEEP:-}" ] || rm -rf "$scratch"' EXIT
 cluster_start "$scratch/cluster"
 
@@ -55,8 +57,12 @@ workflow() {
   local folder=$1 started status=0
   shift
   started=$(date +%s%N)
-  env -u USER snakemake --snakefile "$source/workflow/Snakefile" --directory "$folder" "$@" \
+  # A guard against a run that hangs (a job never noticed finished): each run
+  # takes well under a minute.
+  env -u USER timeout --kill-after=10 170 \
+    snakemake --snakefile "$source/workflow/Snakefile" --directory "$folder" "$@" \
     </dev/null >"$folder/console" 2>&1 || status=$?
+  [ "$status" -ne 124 ] || echo "(stopped after 170 s)" >>"$folder/console"
   local tenths=$((($(date +%s%N) - started) / 100000000))
   echo "$((tenths / 10)).$((tenths % 10))" >"$folder/seconds"
   return "$status"

@@ -5,15 +5,38 @@
 # database, as at most small sites; the node's cores and memory are those
 # `slurmd -C` finds; the default partition has a name no profile knows.
 #
+#   cluster_unfit          prints why this machine cannot run the cluster, if so
 #   cluster_start FOLDER   start the daemons, export SLURM_CONF, wait for the node
 #   cluster_stop           stop every daemon cluster_start started, by its pid
 #
 # The caller sets `trap cluster_stop EXIT` before cluster_start, so that the
-# daemons stop however the script ends. Needs root: slurmd starts every job as
-# its submitter.
+# daemons stop however the script ends.
 
 cluster_pids=()
 cluster_folder=
+# slurmctld, and srun in the jobs, listen on the address the host name
+# resolves to; where that is not a loopback address they run in a UTS
+# namespace of their own whose host name is localhost.
+cluster_launcher=()
+
+cluster_host_on_loopback() {
+  local addresses
+  addresses=$(getent ahostsv4 "$(hostname)" | awk '{print $1}' | sort -u)
+  [ -n "$addresses" ] && ! grep -qv '^127\.' <<<"$addresses"
+}
+
+cluster_unfit() {
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "not root: slurmd runs as root to start the jobs"
+  elif ! python3 -c 'import socket; socket.socket().bind(("127.0.0.1", 0))' 2>/dev/null; then
+    echo "no loopback network for the daemons"
+  elif ! cluster_host_on_loopback && ! unshare --uts true 2>/dev/null; then
+    echo "the host name $(hostname) does not resolve to a loopback address, and no UTS namespace" \
+      "can be made to give the daemons one: they would listen beyond localhost"
+  else
+    return 1
+  fi
+}
 
 cluster_log_tail() {
   local log
@@ -71,6 +94,8 @@ cluster_node_idle() {
 
 cluster_start() {
   cluster_folder=$1
+  cluster_host_on_loopback ||
+    cluster_launcher=(unshare --uts sh -c 'hostname localhost && exec "$@"' sh)
   local munge=$cluster_folder/munge
   mkdir -p "$munge" "$cluster_folder/state" "$cluster_folder/spool"
   chmod 700 "$munge"
@@ -119,9 +144,9 @@ NodeName=testnode NodeAddr=127.0.0.1 NodeHostname=localhost $node State=UNKNOWN
 PartitionName=stagequeue Nodes=ALL Default=YES MaxTime=INFINITE State=UP
 EOF
   export SLURM_CONF=$cluster_folder/slurm.conf
-  cluster_daemon slurmctld slurmctld -D -i
+  cluster_daemon slurmctld "${cluster_launcher[@]}" slurmctld -D -i
   cluster_wait 20 "slurmctld did not answer" scontrol ping || return 1
-  cluster_daemon slurmd slurmd -D -N testnode
+  cluster_daemon slurmd "${cluster_launcher[@]}" slurmd -D -N testnode
   cluster_wait 60 "the node did not become idle" cluster_node_idle
 }
 
