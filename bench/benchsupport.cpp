@@ -1,7 +1,7 @@
-// Inputs made once per variant and size, and the quiet standard output.
+// Inputs made once per variant and size.
 #include "benchsupport.hpp"
 
-#include "memory.hpp"
+#include "path.hpp"
 #include "results.hpp"
 #include "sampler.hpp"
 
@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <utility>
 
+using namespace tessel;
+
 namespace {
 
 using Key = std::pair<std::string, int32_t>;
@@ -21,19 +23,10 @@ using Key = std::pair<std::string, int32_t>;
 std::string scratch;
 
 template <class Model>
-SampledChain sample(const Chain& chain, ModelRun<Model> run) {
-  SampledChain sampled;
-  sampled.states.resize(static_cast<size_t>(chain.bins));
-  sampled.probabilities.resize(static_cast<size_t>(chain.bins));
-  int32_t* binValues = nullptr;
-  {
-    QuietStdout quiet;
-    pathFinder(chain.count(), chain.binIndices.data(), chain.values.data(), chain.bins, sampled.states.data(),
-               sampled.probabilities.data(), binValues, run.model, run.enterNumerator, run.width);
-  }
-  sampled.binValues.assign(binValues, binValues + chain.bins);
-  releaseBins(binValues);
-  for (double p : sampled.probabilities) sampled.reportedLines += p > ReportThreshold;
+SampledChain sample(const Chain& chain, const ModelRun<Model>& run) {
+  SampledChain sampled{PathArrays(chain.binValues.size()), &chain.binValues};
+  pathFinder(chain.binValues, run.model, run.transition, sampled.path);
+  for (int32_t i = 0; i < chain.binValues.size(); ++i) sampled.reportedLines += sampled.path.probabilities[i] > ReportThreshold;
   return sampled;
 }
 
@@ -44,19 +37,19 @@ const Chain& chainFor(const InputVariant& variant, int32_t bins) {
   auto [at, added] = chains.try_emplace(Key(variant.name, bins));
   Chain& chain = at->second;
   if (added) {
-    chain.bins = bins;
+    chain.binValues = BinValueArray(bins);
     generateRecords(variant, bins, [&chain](int32_t bin, int32_t value) {
-      chain.binIndices.push_back(bin);
-      chain.values.push_back(value);
+      chain.binValues[bin] = value;
+      ++chain.records;
     });
   }
   return chain;
 }
 
-const InputFile& inputFileFor(const InputVariant& variant, int32_t bins) {
-  static std::map<Key, InputFile> files;
+const GeneratedFile& generatedFileFor(const InputVariant& variant, int32_t bins) {
+  static std::map<Key, GeneratedFile> files;
   auto [at, added] = files.try_emplace(Key(variant.name, bins));
-  InputFile& file = at->second;
+  GeneratedFile& file = at->second;
   if (added) {
     file.name = scratchFolder() + "/" + variant.name + "-" + std::to_string(bins) + ".txt";
     file.summary = writeObservationFile(file.name, variant, bins);
@@ -66,10 +59,13 @@ const InputFile& inputFileFor(const InputVariant& variant, int32_t bins) {
 
 const SampledChain& sampledChainFor(const InputVariant& variant, int32_t bins) {
   static std::map<Key, SampledChain> sampledChains;
-  auto [at, added] = sampledChains.try_emplace(Key(variant.name, bins));
-  if (added) {
+  const Key key(variant.name, bins);
+  auto at = sampledChains.find(key);
+  if (at == sampledChains.end()) {
     const Chain& chain = chainFor(variant, bins);
-    at->second = variant.differences ? sample(chain, differenceRun(variant)) : sample(chain, countRun(variant));
+    at = sampledChains
+             .emplace(key, variant.differences ? sample(chain, differenceRun(variant)) : sample(chain, countRun(variant)))
+             .first;
   }
   return at->second;
 }
@@ -91,19 +87,4 @@ void removeScratch() {
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
   scratch.clear();
-}
-
-QuietStdout::QuietStdout() {
-  std::cout.flush();
-  std::fflush(stdout);
-  saved_ = ::dup(STDOUT_FILENO);
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  ::dup2(null, STDOUT_FILENO);
-  ::close(null);
-}
-
-QuietStdout::~QuietStdout() {
-  std::fflush(stdout);
-  ::dup2(saved_, STDOUT_FILENO);
-  ::close(saved_);
 }

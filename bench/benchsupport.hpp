@@ -1,6 +1,5 @@
 // What the micro-benchmarks share: generated chains and files made once per
-// size, the model of a variant made from its parameter file, and a quiet
-// standard output for the lines that the measured functions print.
+// size, and the model of a variant made from its parameter file.
 #pragma once
 
 #include "countmodel.hpp"
@@ -8,36 +7,38 @@
 #include "differencemodel.hpp"
 #include "differenceparameters.hpp"
 #include "inputs.hpp"
+#include "path.hpp"
+#include "transition.hpp"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// The project's names, for the declarations below and the files that include them.
+using namespace tessel;
+
 // Chain lengths of every benchmark; the smallest is the one the smoke test runs.
 inline constexpr int32_t BenchmarkBins[] = {4096, 1 << 20, 1 << 23};
 
-// The records of a generated chain, as readData hands them to the sampler.
+// The bin values of a generated chain, as readData hands them to the sampler.
 struct Chain {
-  int32_t bins = 0;
-  std::vector<int32_t> binIndices;
-  std::vector<double> values;
-  int32_t count() const { return static_cast<int32_t>(binIndices.size()); }
+  BinValueArray binValues;
+  int32_t records = 0;
 };
 const Chain& chainFor(const InputVariant& variant, int32_t bins);
 
 // A generated observation file in the benchmarks' scratch folder.
-struct InputFile {
+struct GeneratedFile {
   std::string name;
   InputSummary summary;
 };
-const InputFile& inputFileFor(const InputVariant& variant, int32_t bins);
+const GeneratedFile& generatedFileFor(const InputVariant& variant, int32_t bins);
 
 // The three per-bin arrays of one sampled path, as writeResults reads them.
 struct SampledChain {
-  std::vector<int32_t> states;
-  std::vector<double> probabilities;
-  std::vector<int32_t> binValues;
+  PathArrays path;
+  const BinValueArray* binValues;
   int64_t reportedLines = 0;
 };
 const SampledChain& sampledChainFor(const InputVariant& variant, int32_t bins);
@@ -46,37 +47,22 @@ const SampledChain& sampledChainFor(const InputVariant& variant, int32_t bins);
 const std::string& scratchFolder();
 void removeScratch();
 
-// While alive, standard output goes to /dev/null (the measured functions print
-// their console lines); the benchmark's own report is written after it ends.
-class QuietStdout {
- public:
-  QuietStdout();
-  ~QuietStdout();
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-
- private:
-  int saved_;
-};
-
-// An unprepared model with the sampler's two other model arguments, made from
-// the variant's parameter file through the programs' own parameter rules.
+// A model with the run's transition, made from the variant's parameter file
+// through the programs' own parameter rules.
 template <class Model>
 struct ModelRun {
   Model model;
-  double enterNumerator;
-  double width;
+  Transition transition;
 };
 
 inline ModelRun<CountEmissionModel> countRun(const InputVariant& variant) {
-  const CountModelValues v = countModelValues(parameterValues(variant, "tessel"), InputBinSize);
-  return {CountEmissionModel(v.p1, v.p2, v.p3, v.multiplier), v.p3, v.width};
+  const CountValues v = countValues(parameterValues(variant, "tessel"), InputBinSize);
+  return {CountEmissionModel(v.rates), v.transition};
 }
 
 inline ModelRun<DifferenceEmissionModel> differenceRun(const InputVariant& variant) {
-  const DifferenceModelValues v = differenceModelValues(parameterValues(variant, "tesselminus"), InputBinSize);
-  return {DifferenceEmissionModel(v.foregroundRateFirst, v.foregroundRateSecond, v.backgroundRate),
-          v.enterNumerator, v.width};
+  const DifferenceValues v = differenceValues(parameterValues(variant, "tesselminus"), InputBinSize);
+  return {DifferenceEmissionModel(v.rates), v.transition};
 }
 
 // Each file of benchmarks registers its own, for every size in BenchmarkBins.

@@ -3,7 +3,8 @@
 # (tests/support/slurm-cluster.sh, the profile workflow/profiles/slurm as
 # shipped): the example genome (local --cores 2) and the simulated genome of
 # bench/simulated-genome.py (local --cores 4). Prints the wall times, checks
-# that both runs of each give the same bytes, and prints what the cluster jobs
+# that both runs of each give the same bytes (but for the MultiQC report,
+# which holds the time it was made), and prints what the cluster jobs
 # of each rule really used (bench/job-usage.py): the figures behind the
 # profile's and the rules' memory and runtime asks. Needs root, slurm-wlm and
 # munge; takes about 5 minutes.
@@ -87,7 +88,7 @@ for case in example genome; do
   kill "$sampler"
   wait "$sampler" || true
   sampler=
-  diff -r "$scratch/$case-local/results" "$scratch/$case-cluster/results" >/dev/null ||
+  diff -r --exclude=multiqc_report.html "$scratch/$case-local/results" "$scratch/$case-cluster/results" >/dev/null ||
     { echo "cluster-timings.sh: $case: the outputs differ" >&2; exit 1; }
   jobs=$(grep -c 'submitted with SLURM jobid' "$scratch/$case-cluster.console")
   echo "| $case | $jobs | ${local_seconds} s (--cores $local_cores) | ${cluster_seconds} s |"

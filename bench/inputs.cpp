@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+
 const InputVariant* findVariant(std::string_view name) {
   for (const InputVariant& variant : InputVariants)
     if (name == variant.name) return &variant;

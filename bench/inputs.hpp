@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+// The project's names, for the declarations below and the files that include them.
+using namespace tessel;
+
 // The bin size the parameter files are written for (their widths are in positions).
 inline constexpr int32_t InputBinSize = 200;
 // The numerator of the enter probability in the parameter files; background gaps

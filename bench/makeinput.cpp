@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+
 namespace {
 
 void usage() {

@@ -6,18 +6,16 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace tessel;
+
 namespace {
 
 void readObservations(benchmark::State& state, const InputVariant& variant) {
   const int32_t bins = static_cast<int32_t>(state.range(0));
-  const InputFile& file = inputFileFor(variant, bins);
-  QuietStdout quiet;
+  const GeneratedFile& file = generatedFileFor(variant, bins);
   for (auto _ : state) {
-    std::vector<int32_t> binIndices;
-    std::vector<double> values;
-    int32_t count = 0;
-    readData(file.name, binIndices, values, &count);
-    benchmark::DoNotOptimize(count);
+    Observations read = readData(file.name, bins);
+    benchmark::DoNotOptimize(read.count);
   }
   state.SetBytesProcessed(state.iterations() * file.summary.bytes);
   state.SetItemsProcessed(state.iterations() * file.summary.records);

@@ -1,10 +1,12 @@
 // The path sampler per bin, with both emission models, on sparse and dense chains.
 #include "benchsupport.hpp"
 
-#include "memory.hpp"
+#include "path.hpp"
 #include "sampler.hpp"
 
 #include <benchmark/benchmark.h>
+
+using namespace tessel;
 
 namespace {
 
@@ -14,26 +16,18 @@ void samplePath(benchmark::State& state, const InputVariant& variant,
   const int32_t bins = static_cast<int32_t>(state.range(0));
   const Chain& chain = chainFor(variant, bins);
   const ModelRun<Model> run = makeRun(variant);
-  QuietStdout quiet;
   for (auto _ : state) {
-    // Fresh caller arrays for every path, as a run has them.
-    int32_t* states = allocateBins<int32_t>(bins);
-    double* probabilities = allocateBins<double>(bins);
-    int32_t* binValues = nullptr;
-    Model model = run.model;
-    pathFinder(chain.count(), chain.binIndices.data(), chain.values.data(), bins, states, probabilities, binValues,
-               model, run.enterNumerator, run.width);
-    benchmark::DoNotOptimize(probabilities);
+    // Fresh path arrays for every path, as a run has them.
+    PathArrays path(bins);
+    pathFinder(chain.binValues, run.model, run.transition, path);
+    benchmark::DoNotOptimize(path.probabilities.data());
     benchmark::ClobberMemory();
-    releaseBins(binValues);
-    releaseBins(probabilities);
-    releaseBins(states);
   }
   state.SetItemsProcessed(state.iterations() * bins);
   // Seconds per bin; the console shows it as for example 50.2ns.
   state.counters["time_per_bin"] =
       benchmark::Counter(bins, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["records"] = chain.count();
+  state.counters["records"] = chain.records;
 }
 
 template <class Model>

@@ -14,7 +14,7 @@ BUILD_FIRST=1
 DEFAULT_RUNS="tessel:sparse:1e6 tessel:sparse:1e7 tessel:sparse:1e8 tessel:dense:1e6 tessel:dense:1e7
 tesselminus:diff-sparse:1e6 tesselminus:diff-sparse:1e7 tesselminus:diff-sparse:1e8
 tesselminus:diff-dense:1e6 tesselminus:diff-dense:1e7 tesselminus:dense:1e7
-tessel:sparse.gz:1e8 tessel:dense.gz:1e7"
+tessel:sparse.gz:1e8 tessel:dense.gz:1e7 tessel:duplicates:1e8 tessel:duplicates.gz:1e8"
 QUICK_RUNS="tessel:sparse:1e6 tessel:dense:1e6 tesselminus:diff-sparse:1e6 tesselminus:diff-dense:1e6"
 RUNS=${TESSEL_BENCH_RUNS:-$DEFAULT_RUNS}
 
@@ -25,8 +25,9 @@ usage: bench/whole-run.sh [--quick] [--runs "program:variant:bins ..."] [--repea
   --quick        the runs of 10^6 bins only, once each
   --runs LIST    runs to make (default: $(echo $DEFAULT_RUNS))
                  variants: sparse dense (tessel and tesselminus), diff-sparse diff-dense
-                 (tesselminus), each also gzip-compressed as VARIANT.gz; bins as an
-                 integer or as 1e7
+                 (tesselminus), duplicates (BINS lines "1 5" on a chromosome of
+                 10 bins: memory must not grow with the records), each also
+                 gzip-compressed as VARIANT.gz; bins as an integer or as 1e7
   --repeat N     runs of each program and of cat; the best wall time is shown (default 3)
   --build DIR    Release build to configure, build and use (default $ROOT/build-bench)
   --scratch DIR  generated inputs and results (default /tmp/tessel-bench), kept between runs
@@ -82,6 +83,14 @@ input_for() {
     echo "$file"
     return
   fi
+  if [ "$variant" = duplicates ]; then
+    [ -s "$file" ] || { (yes '1 5' || true) | head -n "$bins" >"$file"; } || return 1
+    local params
+    params=$(input_for sparse 1000) || return 1
+    cp "$params.tessel.params" "$file.tessel.params"
+    echo "$file"
+    return
+  fi
   if [ ! -s "$file" ] || [ "$BUILD/tessel-makeinput" -nt "$file" ]; then
     "$BUILD/tessel-makeinput" "$variant" "$bins" "$file" >&2 || return 1
   fi
@@ -112,6 +121,8 @@ for run in $RUNS; do
   IFS=: read -r program variant bins_text <<<"$run"
   bins=$(integer "$bins_text")
   input=$(input_for "$variant" "$bins")
+  # The duplicates are BINS records on a chromosome of 10 bins.
+  [ "${variant%.gz}" = duplicates ] && bins=10
   params="${input%.gz}.$program.params"
   [ -f "$params" ] || { echo "$program does not read the variant $variant (no $params)" >&2; exit 1; }
   bytes=$(stat -c %s "$input")

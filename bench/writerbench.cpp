@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace tessel;
+
 namespace {
 
 void writeResultFile(benchmark::State& state, const InputVariant& variant, bool intoNull) {
@@ -13,7 +15,7 @@ void writeResultFile(benchmark::State& state, const InputVariant& variant, bool 
   const SampledChain& sampled = sampledChainFor(variant, bins);
   const std::string name = intoNull ? "/dev/null" : scratchFolder() + "/results-" + variant.name + ".txt";
   for (auto _ : state)
-    writeResults(name, bins, sampled.states.data(), sampled.probabilities.data(), sampled.binValues.data());
+    writeResults(name, sampled.path, *sampled.binValues);
   state.SetItemsProcessed(state.iterations() * sampled.reportedLines);
   state.counters["lines"] = static_cast<double>(sampled.reportedLines);
   if (sampled.reportedLines > 0)

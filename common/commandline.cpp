@@ -1,11 +1,12 @@
 // Command line: file names as given, sizes converted like atoi and then checked.
 #include "commandline.hpp"
 
-#include "console.hpp"
+#include "refusal.hpp"
 
 #include <cctype>
-#include <cstdlib>
 #include <string_view>
+
+namespace tessel {
 
 std::optional<int32_t> positiveInteger(const char* text) {
   const char* p = text;
@@ -22,37 +23,30 @@ std::optional<int32_t> positiveInteger(const char* text) {
   return static_cast<int32_t>(value);
 }
 
-void answerHelpOrVersion(int argc, char** argv, const char* program, const char* usage) {
-  if (argc != 2) return;
-  if (std::string_view(argv[1]) == "--help") {
-    sayText(usage);
-    std::exit(0);
-  }
-  if (std::string_view(argv[1]) == "--version") {
-    say(std::string(program) + " " + TESSEL_VERSION);
-    std::exit(0);
-  }
+std::optional<std::string> helpOrVersion(int argc, char** argv, const char* program, const char* usage) {
+  if (argc != 2) return std::nullopt;
+  if (std::string_view(argv[1]) == "--help") return std::string(usage);
+  if (std::string_view(argv[1]) == "--version") return std::string(program) + " " + TESSEL_VERSION + "\n";
+  return std::nullopt;
 }
 
 int32_t readBinSize(const char* text) {
   std::optional<int32_t> binSize = positiveInteger(text);
-  if (!binSize) fail(std::string("Invalid bin size ") + text, ExitRefused);
+  if (!binSize) throw Refusal(std::string("Invalid bin size ") + text);
   return *binSize;
 }
 
-CommandLine readCommandLine(int argc, char** argv, const char* program) {
-  answerHelpOrVersion(argc, argv, program, UsageText);
-  if (argc < 6) {
-    sayText(UsageText);
-    std::exit(ExitRefused);
-  }
+CommandLine readCommandLine(int argc, char** argv) {
+  if (argc < 6) throw Refusal::text(UsageText, ExitRefused);
   CommandLine line;
   line.observationFile = argv[1];
   line.parameterFile = argv[2];
   line.resultFile = argv[3];
   line.binSize = readBinSize(argv[4]);
   std::optional<int32_t> chromosomeSize = positiveInteger(argv[5]);
-  if (!chromosomeSize) fail(std::string("Invalid chromosome size ") + argv[5], ExitRefused);
+  if (!chromosomeSize) throw Refusal(std::string("Invalid chromosome size ") + argv[5]);
   line.chromosomeSize = *chromosomeSize;
   return line;
 }
+
+}  // namespace tessel

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace tessel {
+
 inline constexpr const char* UsageText =
     "5 options need to be specified:\n"
     "\tinput file name,\n"
@@ -26,13 +28,15 @@ struct CommandLine {
 // 0 or below, and for numbers outside the 32-bit signed range.
 std::optional<int32_t> positiveInteger(const char* text);
 
-// With --help as the only argument prints the usage text, with --version the
-// program's name and version, and ends the process with status 0.
-void answerHelpOrVersion(int argc, char** argv, const char* program, const char* usage);
+// With --help as the only argument the usage text, with --version the
+// program's name and version: what the program prints before it ends with 0.
+std::optional<std::string> helpOrVersion(int argc, char** argv, const char* program, const char* usage);
 
-// The bin size argument; refuses it with one line when it cannot be a size.
+// The bin size argument; throws the Refusal "Invalid bin size <text>".
 int32_t readBinSize(const char* text);
 
-// Checks the argument count and converts the two sizes; prints the usage text or
-// the refusal and ends the process when the command line cannot be used.
-CommandLine readCommandLine(int argc, char** argv, const char* program);
+// Checks the argument count and converts the two sizes; throws the usage text
+// or the refusal of a size as a Refusal.
+CommandLine readCommandLine(int argc, char** argv);
+
+}  // namespace tessel

@@ -3,7 +3,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
+
+namespace tessel {
 
 void sayText(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -16,9 +17,10 @@ void say(std::string_view line) {
   std::fflush(stdout);
 }
 
-void fail(std::string_view line, int status) {
-  say(line);
-  std::exit(status);
+void sayOnStandardError(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
 }
 
 char* appendNumber(char* out, double value) {
@@ -40,3 +42,5 @@ std::string formatNumber(int64_t value) {
   char text[NumberRoom];
   return std::string(text, appendNumber(text, value));
 }
+
+}  // namespace tessel

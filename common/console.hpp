@@ -6,15 +6,14 @@
 #include <string>
 #include <string_view>
 
-inline constexpr int ExitRefused = 1;      // usage, unreadable input, refused values
-inline constexpr int ExitResultFile = 30;  // the result file cannot be opened or written
+namespace tessel {
 
 // Writes text as it stands and flushes it.
 void sayText(std::string_view text);
 // Writes one line (a line feed is appended) and flushes it.
 void say(std::string_view line);
-// Writes one line and ends the process with the given status.
-[[noreturn]] void fail(std::string_view line, int status);
+// Writes one line on standard error and flushes it.
+void sayOnStandardError(std::string_view line);
 
 // General notation with six significant digits, as `std::cout << value` writes it.
 std::string formatNumber(double value);
@@ -25,3 +24,5 @@ inline constexpr int NumberRoom = 32;
 // Writes the number at out (NumberRoom bytes free) and returns the end.
 char* appendNumber(char* out, double value);
 char* appendNumber(char* out, int64_t value);
+
+}  // namespace tessel

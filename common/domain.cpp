@@ -1,17 +1,17 @@
-// Domain checks of the model values.
+// Refusals of model values outside their domain.
 #include "domain.hpp"
 
 #include "console.hpp"
-#include "transition.hpp"
+#include "refusal.hpp"
 
-#include <cmath>
 #include <string>
+
+namespace tessel {
 
 namespace {
 
 [[noreturn]] void refuse(std::string_view name, double value, std::string_view rule) {
-  fail("Invalid parameter " + std::string(name) + " = " + formatNumber(value) + ": " + std::string(rule),
-       ExitRefused);
+  throw Refusal("Invalid parameter " + std::string(name) + " = " + formatNumber(value) + ": " + std::string(rule));
 }
 
 }  // namespace
@@ -24,7 +24,8 @@ void requireOpenProbability(std::string_view name, double value) {
   if (!isOpenProbability(value)) refuse(name, value, "must lie strictly between 0 and 1");
 }
 
-void requireTransition(double enterNumerator, double width) {
-  requireOpenProbability("enterProbability", enterProbability(enterNumerator));
-  requireOpenProbability("a", stayProbability(width));
+void requireMultiplier(double value) {
+  if (!isMultiplier(value)) refuse("multiplier (line 6)", value, "must be at least 1 and below 2147483648");
 }
+
+}  // namespace tessel

@@ -7,36 +7,50 @@
 #include <unistd.h>
 #include <zlib.h>
 
-struct GzipState {
+namespace tessel {
+
+struct InputFile::Gzip {
   z_stream stream{};
   std::vector<unsigned char> compressed = std::vector<unsigned char>(size_t(1) << 18);
   bool sourceEnded = false;
   bool memberEnded = false;
+  bool initialised = false;
+  ~Gzip() {
+    if (initialised) inflateEnd(&stream);
+  }
 };
 
 namespace {
 
 constexpr unsigned char GzipMagic[2] = {0x1f, 0x8b};
 
-// The file's bytes: first those read ahead, then the rest.
-ssize_t readRaw(InputFile& file, unsigned char* buffer, size_t size) {
-  if (file.headUsed < file.head.size()) {
-    const size_t n = std::min(size, file.head.size() - file.headUsed);
-    std::memcpy(buffer, file.head.data() + file.headUsed, n);
-    file.headUsed += n;
-    return static_cast<ssize_t>(n);
-  }
-  return readSome(file.fd, reinterpret_cast<char*>(buffer), size);
+}  // namespace
+
+InputFile::InputFile() = default;
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
-ssize_t readGzip(InputFile& file, char* buffer, size_t size) {
-  GzipState& g = *file.gzip;
+// The file's bytes: first those read ahead, then the rest.
+ssize_t InputFile::readRaw(unsigned char* buffer, size_t size) {
+  if (headUsed_ < head_.size()) {
+    const size_t n = std::min(size, head_.size() - headUsed_);
+    std::memcpy(buffer, head_.data() + headUsed_, n);
+    headUsed_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  return readSome(fd_, reinterpret_cast<char*>(buffer), size);
+}
+
+ssize_t InputFile::readGzip(char* buffer, size_t size) {
+  Gzip& g = *gzip_;
   z_stream& z = g.stream;
   z.next_out = reinterpret_cast<Bytef*>(buffer);
   z.avail_out = static_cast<uInt>(size);
   while (z.avail_out == size) {
     if (z.avail_in == 0 && !g.sourceEnded) {
-      const ssize_t got = readRaw(file, g.compressed.data(), g.compressed.size());
+      const ssize_t got = readRaw(g.compressed.data(), g.compressed.size());
       if (got < 0) return -1;
       if (got == 0) g.sourceEnded = true;
       z.next_in = g.compressed.data();
@@ -56,44 +70,35 @@ ssize_t readGzip(InputFile& file, char* buffer, size_t size) {
     }
   }
   if (z.avail_out < size) return static_cast<ssize_t>(size - z.avail_out);
-  file.corrupt = true;
+  corrupt_ = true;
   return -1;
 }
 
-}  // namespace
-
-bool openInput(const std::string& name, InputFile* file) {
-  file->fd = openForReading(name);
-  if (file->fd < 0) return false;
+bool InputFile::open(const std::string& name) {
+  fd_ = openForReading(name);
+  if (fd_ < 0) return false;
   // Read ahead until two bytes are known or the file ends.
-  file->head.resize(2);
+  head_.resize(2);
   size_t have = 0;
   while (have < 2) {
-    const ssize_t got = readSome(file->fd, reinterpret_cast<char*>(file->head.data() + have), 2 - have);
+    const ssize_t got = readSome(fd_, reinterpret_cast<char*>(head_.data() + have), 2 - have);
     if (got < 0) return false;
     if (got == 0) break;
     have += static_cast<size_t>(got);
   }
-  file->head.resize(have);
-  if (have == 2 && std::memcmp(file->head.data(), GzipMagic, 2) == 0) {
-    file->gzip = new GzipState;
+  head_.resize(have);
+  if (have == 2 && std::memcmp(head_.data(), GzipMagic, 2) == 0) {
+    gzip_ = std::make_unique<Gzip>();
     // 15 window bits plus 16: a gzip wrapper is required.
-    if (inflateInit2(&file->gzip->stream, 15 + 16) != Z_OK) return false;
+    if (inflateInit2(&gzip_->stream, 15 + 16) != Z_OK) return false;
+    gzip_->initialised = true;
   }
   return true;
 }
 
-ssize_t readInput(InputFile& file, char* buffer, size_t size) {
-  if (file.gzip != nullptr) return readGzip(file, buffer, size);
-  return readRaw(file, reinterpret_cast<unsigned char*>(buffer), size);
+ssize_t InputFile::read(char* buffer, size_t size) {
+  if (gzip_ != nullptr) return readGzip(buffer, size);
+  return readRaw(reinterpret_cast<unsigned char*>(buffer), size);
 }
 
-void closeInput(InputFile& file) {
-  if (file.gzip != nullptr) {
-    inflateEnd(&file.gzip->stream);
-    delete file.gzip;
-    file.gzip = nullptr;
-  }
-  if (file.fd >= 0) ::close(file.fd);
-  file.fd = -1;
-}
+}  // namespace tessel

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace tessel {
+
 ssize_t readSome(int fd, char* buffer, size_t size) {
   for (;;) {
     ssize_t got = ::read(fd, buffer, size);
@@ -16,3 +18,5 @@ ssize_t readSome(int fd, char* buffer, size_t size) {
 int openForReading(const std::string& name) {
   return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
 }
+
+}  // namespace tessel

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace tessel {
+
 enum class LinesEnd { AtEnd, Stopped, ReadError };
 
 // read(2) that retries when interrupted; -1 on a read error.
@@ -59,3 +61,5 @@ LinesEnd forEachLine(int fd, OnLine&& onLine, size_t chunkSize = size_t(1) << 20
 
 // Opens a file for reading; -1 when it cannot be opened.
 int openForReading(const std::string& name);
+
+}  // namespace tessel

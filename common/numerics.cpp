@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace tessel {
+
 double gammaln(double x) {
   static constexpr double coefficients[6] = {
       76.18009172947146,     -86.50532032941678,      24.01409824083091,
@@ -37,3 +39,5 @@ void seedGenerator(int32_t* s1, int32_t* s2, int32_t* s3) {
   *s2 = static_cast<int32_t>(static_cast<uint32_t>(std::rand()) - 1u);
   *s3 = std::rand();
 }
+
+}  // namespace tessel

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace tessel {
+
 // ln Gamma(x) by the six-term Lanczos series (gamma = 5); x > 0.
 double gammaln(double x);
 
@@ -57,3 +59,5 @@ void seedClock();
 
 // The generator state of one sampler call, from three rand() values in order.
 void seedGenerator(int32_t* s1, int32_t* s2, int32_t* s3);
+
+}  // namespace tessel

@@ -2,14 +2,16 @@
 #include "observations.hpp"
 
 #include "console.hpp"
+#include "domain.hpp"
 #include "input.hpp"
 #include "lines.hpp"
-#include "memory.hpp"
 
 #include <charconv>
 #include <limits>
+#include <new>
 #include <sstream>
-#include <unistd.h>
+
+namespace tessel {
 
 bool parseObservationLine(std::string_view line, int32_t* binIndex, double* value) {
   std::istringstream in{std::string(line)};
@@ -78,42 +80,84 @@ bool scanObservationLine(std::string_view line, int32_t* binIndex, double* value
 
 namespace {
 
-// Grows by half rather than doubling, so the sequences stay close to their need.
-template <class T>
-void append(std::vector<T>& sequence, T element) {
-  if (sequence.size() == sequence.capacity())
-    sequence.reserve(sequence.capacity() + sequence.capacity() / 2 + 1024);
-  sequence.push_back(element);
+// The line that refuses a record once the file's record count is known.
+Refusal refusalOf(const RecordRefusal& record, int32_t count, const ValueRule& rule) {
+  switch (record.kind) {
+    case RecordRefusal::Kind::OutsideChromosome:
+      return Refusal(formatNumber(int64_t{record.bin}) + " **" + formatNumber(int64_t{count}));
+    case RecordRefusal::Kind::ValueOutOfRange:
+      return Refusal("Value out of range at bin " + formatNumber(int64_t{record.bin}));
+    case RecordRefusal::Kind::RuleRefused:
+      break;
+  }
+  return Refusal(rule.refusal(record.value, record.bin));
 }
 
 }  // namespace
 
-void readData(const std::string& name, std::vector<int32_t>& binIndices,
-              std::vector<double>& values, int32_t* count) {
+BinValueArray Observations::accepted() && {
+  if (noRoom) throw *noRoom;
+  if (refusedRecord) throw refusalOf(*refusedRecord, count, rule);
+  return std::move(binValues);
+}
+
+Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule rule) {
+  Observations read;
+  read.rule = rule;
+  // Without room for the bin values the file is still read to the end, so its
+  // record count is printed before the refusal, as when the values come last.
+  try {
+    read.binValues = BinValueArray(chromosomeSize);
+  } catch (const Refusal& refusal) {
+    read.noRoom = refusal;
+  }
+
   const std::string cannotRead = "Error opening input file" + name;
   InputFile file;
-  if (!openInput(name, &file)) fail(cannotRead, ExitRefused);
+  if (!file.open(name)) throw Refusal(cannotRead);
 
-  onAllocationFailure("Unable to allocate memory for the records of " + name);
+  int32_t* const bins = read.binValues.data();
+  const bool applying = bins != nullptr;
+  int64_t count = 0;
   bool tooMany = false;
-  const auto readChunk = [&file](char* buffer, size_t size) { return readInput(file, buffer, size); };
-  LinesEnd end = forEachLineOf(readChunk, [&](std::string_view line) {
-    int32_t index;
-    double value;
-    if (!scanObservationLine(line, &index, &value)) return true;
-    if (binIndices.size() == static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-      tooMany = true;
-      return false;
-    }
-    append(binIndices, index);
-    append(values, value);
-    return true;
-  });
-  if (end == LinesEnd::ReadError && file.corrupt) fail("Corrupt or truncated gzip file " + name, ExitRefused);
-  if (end == LinesEnd::ReadError) fail(cannotRead, ExitRefused);
-  if (tooMany) fail("More than 2147483647 records in " + name, ExitRefused);
-  closeInput(file);
-
-  *count = static_cast<int32_t>(binIndices.size());
-  say("There are " + formatNumber(int64_t{*count}) + " nonzero counts.");
+  LinesEnd end;
+  try {
+    const auto readChunk = [&file](char* buffer, size_t size) { return file.read(buffer, size); };
+    end = forEachLineOf(readChunk, [&](std::string_view line) {
+      int32_t bin;
+      double value;
+      if (!scanObservationLine(line, &bin, &value)) return true;
+      if (count == std::numeric_limits<int32_t>::max()) {
+        tooMany = true;
+        return false;
+      }
+      ++count;
+      if (read.refusedRecord) return true;  // only the first refused record is reported
+      if (!isBinOf(bin, chromosomeSize)) {
+        read.refusedRecord = {RecordRefusal::Kind::OutsideChromosome, bin, 0};
+      } else if (!fitsBinValue(value)) {
+        read.refusedRecord = {RecordRefusal::Kind::ValueOutOfRange, bin, 0};
+      } else {
+        const int32_t stored = static_cast<int32_t>(value);
+        if (rule.accepts != nullptr && !rule.accepts(stored)) {
+          read.refusedRecord = {RecordRefusal::Kind::RuleRefused, bin, stored};
+        } else if (applying) {
+          bins[bin] = stored;
+          read.changes.fractional += stored != value;
+          read.changes.negative += stored < 0;
+        }
+      }
+      return true;
+    });
+  } catch (const std::bad_alloc&) {
+    throw Refusal("Unable to allocate memory for the records of " + name);
+  }
+  if (end == LinesEnd::ReadError && file.corrupt()) throw Refusal("Corrupt or truncated gzip file " + name);
+  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
+  if (tooMany) throw Refusal("More than 2147483647 records in " + name);
+  read.count = static_cast<int32_t>(count);
+  read.changes.records = read.count;
+  return read;
 }
+
+}  // namespace tessel

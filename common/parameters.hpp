@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tessel {
+
 // The parameter values in line order, P1 first.
 using ParameterList = std::vector<double>;
 
@@ -14,6 +16,8 @@ using ParameterList = std::vector<double>;
 std::optional<double> leadingNumber(std::string_view line);
 
 // Reads exactly k values. A line without a number, and a missing line, repeat the
-// value before it. Ends the process when the file cannot be read or its first
-// line holds no number.
+// value before it. Throws the Refusal of a file that cannot be read or whose
+// first line holds no number.
 ParameterList readParameters(const std::string& name, int k);
+
+}  // namespace tessel

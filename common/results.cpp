@@ -3,11 +3,14 @@
 #include "results.hpp"
 
 #include "console.hpp"
+#include "refusal.hpp"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace tessel {
 
 char* formatResultLine(char* out, int32_t bin, int32_t state, double probability, int32_t value) {
   out = appendNumber(out, int64_t{bin});
@@ -36,23 +39,40 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// Closes the file on every path; a failed close is a failed write.
+struct OutputFile {
+  int fd;
+  ~OutputFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool close() {
+    const int status = ::close(fd);
+    fd = -1;
+    return status == 0;
+  }
+};
+
 }  // namespace
 
-void writeResults(const std::string& name, int32_t chromosomeSize, const int32_t* states,
-                  const double* probabilities, const int32_t* binValues) {
+void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues) {
   // A file size limit or a reader that went away must show as a failed write,
   // not end the process with a signal.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fail("ERROR: Unable to open file: " + name, ExitResultFile);
+  OutputFile file{::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (file.fd < 0) throw Refusal("ERROR: Unable to open file: " + name, ExitResultFile);
   const std::string cannotWrite = "ERROR: Unable to write file: " + name;
+  const int32_t* states = path.states.data();
+  const double* probabilities = path.probabilities.data();
+  const int32_t* values = binValues.data();
   char line[ResultLineRoom];
-  for (int32_t i = 0; i < chromosomeSize; ++i) {
+  for (int32_t i = 0; i < path.size(); ++i) {
     if (probabilities[i] > ReportThreshold) {
-      char* end = formatResultLine(line, i, states[i], probabilities[i], binValues[i]);
-      if (!writeAll(fd, line, static_cast<size_t>(end - line))) fail(cannotWrite, ExitResultFile);
+      char* end = formatResultLine(line, i, states[i], probabilities[i], values[i]);
+      if (!writeAll(file.fd, line, static_cast<size_t>(end - line))) throw Refusal(cannotWrite, ExitResultFile);
     }
   }
-  if (::close(fd) != 0) fail(cannotWrite, ExitResultFile);
+  if (!file.close()) throw Refusal(cannotWrite, ExitResultFile);
 }
+
+}  // namespace tessel

@@ -2,8 +2,13 @@
 // exceeds ReportThreshold, in bin order.
 #pragma once
 
+#include "binarray.hpp"
+#include "path.hpp"
+
 #include <cstdint>
 #include <string>
+
+namespace tessel {
 
 inline constexpr double ReportThreshold = 0.01;
 
@@ -12,8 +17,9 @@ inline constexpr double ReportThreshold = 0.01;
 inline constexpr int ResultLineRoom = 128;
 char* formatResultLine(char* out, int32_t bin, int32_t state, double probability, int32_t value);
 
-// Creates or empties the file, then writes and flushes each line before the next
-// bin is examined. Ends the process with status 30 when the file cannot be
-// opened or written.
-void writeResults(const std::string& name, int32_t chromosomeSize, const int32_t* states,
-                  const double* probabilities, const int32_t* binValues);
+// Creates or empties the file, then writes each line before the next bin is
+// examined. Throws the Refusal (status 30) of a file that cannot be opened or
+// written.
+void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues);
+
+}  // namespace tessel

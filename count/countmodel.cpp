@@ -2,23 +2,21 @@
 #include "countmodel.hpp"
 
 #include "console.hpp"
+#include "numerics.hpp"
 
 #include <cmath>
-#include <string>
 
-CountEmissionModel::CountEmissionModel(double p1, double p2, double p3, int32_t multiplier)
-    : p1_(p1), p2_(p2), p3_(p3), multiplier_(multiplier) {}
+namespace tessel {
 
-void CountEmissionModel::prepare() {
-  lambdaForeground_ = foregroundRate(p2_, p3_, multiplier_);
-  lambdaBackground_ = backgroundRate(p1_, multiplier_);
-  say("lambda foreground = " + formatNumber(lambdaForeground_) + ", lambda background = " +
-      formatNumber(lambdaBackground_));
+std::string negativeCountLine(int32_t count, int32_t bin) {
+  return "Negative count " + formatNumber(int64_t{count}) + " at bin " + formatNumber(int64_t{bin});
+}
+
+CountEmissionModel::CountEmissionModel(const CountRates& rates) {
   // The pair depends on the count alone: weigh each count once.
   pairs_[0] = CertainBackground;
   pairs_[CountCeiling + 1] = CertainForeground;
-  for (int32_t count = 1; count <= CountCeiling; ++count)
-    pairs_[count] = weigh(count, lambdaForeground_, lambdaBackground_);
+  for (int32_t count = 1; count <= CountCeiling; ++count) pairs_[count] = weigh(count, rates.foreground, rates.background);
 }
 
 EmissionPair CountEmissionModel::weigh(int32_t count, double lambdaForeground, double lambdaBackground) {
@@ -36,7 +34,4 @@ EmissionPair CountEmissionModel::weigh(int32_t count, double lambdaForeground, d
   return makePair(w0, 1 - w0);
 }
 
-void CountEmissionModel::checkValue(int32_t count, int32_t bin) {
-  if (count < 0)
-    fail("Negative count " + formatNumber(int64_t{count}) + " at bin " + formatNumber(int64_t{bin}), ExitRefused);
-}
+}  // namespace tessel

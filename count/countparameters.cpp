@@ -1,30 +1,26 @@
 // From the parameter file of tessel to its model values.
 #include "countparameters.hpp"
 
-#include "console.hpp"
-#include "countmodel.hpp"
 #include "domain.hpp"
-#include "transition.hpp"
 
-#include <string>
+namespace tessel {
 
-CountModelValues countModelValues(const ParameterList& parameters, int32_t binSize) {
-  const double p6 = parameters[5];
-  // The truncation of P6 must be defined and give a multiplier of at least 1.
-  if (!(p6 >= 1 && p6 < 2147483648.0))
-    fail("Invalid parameter multiplier (line 6) = " + formatNumber(p6) +
-             ": must be at least 1 and below 2147483648",
-         ExitRefused);
+double foregroundRate(double p2, double p3, int32_t multiplier) { return (multiplier * p2) / p3; }
 
-  CountModelValues values;
-  values.p1 = parameters[0];
-  values.p2 = parameters[1];
-  values.p3 = parameters[2];
-  values.multiplier = static_cast<int32_t>(p6);
-  values.width = cappedWidth(parameters[3]) / static_cast<double>(binSize);
+double backgroundRate(double p1, int32_t multiplier) { return (multiplier * p1) / ScaleDivisor; }
 
-  requireRate("lambdaForeground", CountEmissionModel::foregroundRate(values.p2, values.p3, values.multiplier));
-  requireRate("lambdaBackground", CountEmissionModel::backgroundRate(values.p1, values.multiplier));
-  requireTransition(values.p3, values.width);
+CountValues countValues(const ParameterList& parameters, int32_t binSize) {
+  const double p1 = parameters[0], p2 = parameters[1], p3 = parameters[2], p4 = parameters[3];
+  requireMultiplier(parameters[5]);
+  const int32_t multiplier = static_cast<int32_t>(parameters[5]);
+
+  CountValues values;
+  values.rates.foreground = foregroundRate(p2, p3, multiplier);
+  values.rates.background = backgroundRate(p1, multiplier);
+  requireRate("lambdaForeground", values.rates.foreground);
+  requireRate("lambdaBackground", values.rates.background);
+  values.transition = transitionFor(p3, p4, binSize);
   return values;
 }
+
+}  // namespace tessel

@@ -7,11 +7,7 @@
 #include <cmath>
 #include <limits>
 
-DifferenceEmissionModel::DifferenceEmissionModel(double foregroundRateFirst, double foregroundRateSecond,
-                                                 double backgroundRate)
-    : foregroundRateFirst_(foregroundRateFirst),
-      foregroundRateSecond_(foregroundRateSecond),
-      backgroundRate_(backgroundRate) {}
+namespace tessel {
 
 namespace {
 
@@ -40,36 +36,49 @@ double halfLogLargestTerm(int32_t k, double rateFirst, double rateSecond) {
 
 }  // namespace
 
-void DifferenceEmissionModel::prepare() {
+DifferenceTables differenceTables(const DifferenceRates& rates) {
+  double poissonBackground[DifferenceTableSize], poissonFirst[DifferenceTableSize],
+      poissonSecond[DifferenceTableSize];
   for (int32_t k = 0; k < DifferenceTableSize; ++k) {
-    poissonBackground_[k] = std::exp(logPoisson(k, backgroundRate_));
-    poissonFirst_[k] = std::exp(logPoisson(k, foregroundRateFirst_));
-    poissonSecond_[k] = std::exp(logPoisson(k, foregroundRateSecond_));
+    poissonBackground[k] = std::exp(logPoisson(k, rates.background));
+    poissonFirst[k] = std::exp(logPoisson(k, rates.first));
+    poissonSecond[k] = std::exp(logPoisson(k, rates.second));
   }
+  DifferenceTables tables;
   for (int32_t k = 0; k < DifferenceTableSize; ++k) {
     double sum = 0.0;
-    for (int32_t j = 0; j <= DifferenceTableSize - 1 - k; ++j) sum += poissonBackground_[k + j] * poissonBackground_[j];
-    background_[k] = sum;
+    for (int32_t j = 0; j <= DifferenceTableSize - 1 - k; ++j) sum += poissonBackground[k + j] * poissonBackground[j];
+    tables.background[k] = sum;
     sum = 0.0;
-    for (int32_t j = 0; j <= DifferenceTableSize - 1 - k; ++j) sum += poissonFirst_[k + j] * poissonSecond_[j];
-    foreground_[k] = sum;
+    for (int32_t j = 0; j <= DifferenceTableSize - 1 - k; ++j) sum += poissonFirst[k + j] * poissonSecond[j];
+    tables.foreground[k] = sum;
   }
+  return tables;
+}
+
+DifferenceEmissionModel::DifferenceEmissionModel(const DifferenceRates& rates) {
+  const double rateFirst = rates.first, rateSecond = rates.second, rateBackground = rates.background;
+  const DifferenceTables tables = differenceTables(rates);
+  const double* background = tables.background;
+  const double* foreground = tables.foreground;
   pairs_[0] = CertainBackground;
   pairs_[DifferenceTableSize] = CertainForeground;
   for (int32_t v = 1; v < DifferenceTableSize; ++v) {
     double w0;
-    if (background_[v] == 0 && foreground_[v] == 0) {
+    if (background[v] == 0 && foreground[v] == 0) {
       // Both entries underflow: their ratio still follows from their logarithms.
-      const double logBackground = logDifferenceEntry(v, backgroundRate_, backgroundRate_);
-      const double logForeground = logDifferenceEntry(v, foregroundRateFirst_, foregroundRateSecond_);
+      const double logBackground = logDifferenceEntry(v, rateBackground, rateBackground);
+      const double logForeground = logDifferenceEntry(v, rateFirst, rateSecond);
       double logOdds = logForeground - logBackground;
       if (std::isnan(logOdds))  // both overflow: compare their largest terms
-        logOdds = 2 * (halfLogLargestTerm(v, foregroundRateFirst_, foregroundRateSecond_) -
-                       halfLogLargestTerm(v, backgroundRate_, backgroundRate_));
+        logOdds = 2 * (halfLogLargestTerm(v, rateFirst, rateSecond) -
+                       halfLogLargestTerm(v, rateBackground, rateBackground));
       w0 = 1 / (1 + std::exp(logOdds));
     } else {
-      w0 = background_[v] / (background_[v] + foreground_[v]);
+      w0 = background[v] / (background[v] + foreground[v]);
     }
     pairs_[v] = makePair(w0, 1.0 - w0);
   }
 }
+
+}  // namespace tessel

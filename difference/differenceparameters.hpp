@@ -1,25 +1,27 @@
-// The seven parameters of tesselminus, the model values made from them, and the
-// two console lines that show them.
+// The seven parameters of tesselminus and the model values made from them.
 #pragma once
 
+#include "modelvalues.hpp"
 #include "parameters.hpp"
 
 #include <cstdint>
 
+namespace tessel {
+
 inline constexpr int DifferenceParameterCount = 7;
 
-struct DifferenceModelValues {
-  double enterNumerator;        // P1, which also divides both foreground rates
-  double foregroundRateFirst;   // P2 / 1e6 x P6 / P1
-  double foregroundRateSecond;  // P3 / 1e6 x P6 / P1
-  double backgroundRate;        // P4 / 1e6 x P6 / 2790
-  double rateFactor;            // P6, fraction kept
-  double cappedWidth;           // P7 capped, in positions
-  double width;                 // in bins
+struct DifferenceRates {
+  double rateFactor;  // P6, the fraction kept
+  double first;       // foregroundRateFirst = P2 / 1e6 x P6 / P1
+  double second;      // foregroundRateSecond = P3 / 1e6 x P6 / P1
+  double background;  // backgroundRate = P4 / 1e6 x P6 / 2790
 };
 
-// Forms the model values (P5 has no use) and refuses those outside their domain.
-DifferenceModelValues differenceModelValues(const ParameterList& parameters, int32_t binSize);
+using DifferenceValues = ModelValues<DifferenceRates>;
 
-// Prints the rates line and the width parameter line.
-void printParameterLines(const DifferenceModelValues& values);
+// Forms the model values (P5 has no use; P1 is the numerator of the enter
+// probability, P7 the width) and throws the Refusal of the first value outside
+// its domain: the three rates, the enter and stay probabilities.
+DifferenceValues differenceValues(const ParameterList& parameters, int32_t binSize);
+
+}  // namespace tessel

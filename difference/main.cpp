@@ -1,16 +1,40 @@
 // tesselminus: marks foreground stretches of differences of two counts along one
 // chromosome.
 #include "commandline.hpp"
+#include "console.hpp"
 #include "differencemodel.hpp"
 #include "differenceparameters.hpp"
+#include "numerics.hpp"
+#include "observations.hpp"
 #include "parameters.hpp"
-#include "run.hpp"
+#include "path.hpp"
+#include "refusal.hpp"
+#include "report.hpp"
+#include "results.hpp"
+#include "sampler.hpp"
 
-int main(int argc, char** argv) {
-  const CommandLine line = readCommandLine(argc, argv, "tesselminus");
-  const ParameterList parameters = readParameters(line.parameterFile, DifferenceParameterCount);
-  const DifferenceModelValues values = differenceModelValues(parameters, line.binSize);
-  printParameterLines(values);
-  DifferenceEmissionModel model(values.foregroundRateFirst, values.foregroundRateSecond, values.backgroundRate);
-  return runSampler(line, model, values.enterNumerator, values.width);
+using namespace tessel;
+
+int main(int argc, char** argv) try {
+  if (const auto answer = helpOrVersion(argc, argv, "tesselminus", UsageText)) return sayText(*answer), 0;
+  const CommandLine line = readCommandLine(argc, argv);
+  const DifferenceValues values =
+      differenceValues(readParameters(line.parameterFile, DifferenceParameterCount), line.binSize);
+  printParameterLines(values.rates.rateFactor, values.rates.first, values.rates.second, values.rates.background,
+                      values.transition);
+  PathArrays path(line.chromosomeSize);
+  seedClock();
+  Observations observations = readData(line.observationFile, line.chromosomeSize);
+  printRecordCount(observations.count);
+  const ValueChanges changes = observations.changes;
+  const BinValueArray binValues = std::move(observations).accepted();
+  printFractionNote(changes);
+  printNegativeNote(changes);
+  const DifferenceEmissionModel model(values.rates);
+  printSpacedWidthLine(values.transition);
+  pathFinder(binValues, model, values.transition, path);
+  writeResults(line.resultFile, path, binValues);
+  return 0;
+} catch (const Refusal& refusal) {
+  return refusal.report();
 }

@@ -1,10 +1,12 @@
-// BED and bedGraph: 0-based half-open intervals of whole bins, in bin order.
+// BED, broadPeak and bedGraph: 0-based half-open intervals of whole bins, in bin order.
 #include "browsertracks.hpp"
 
 #include "console.hpp"
 
 #include <algorithm>
 #include <cmath>
+
+namespace tessel {
 
 std::vector<ForegroundRun> foregroundRuns(const std::vector<ResultRecord>& records) {
   std::vector<ForegroundRun> runs;
@@ -17,20 +19,18 @@ std::vector<ForegroundRun> foregroundRuns(const std::vector<ResultRecord>& recor
     if (open && record.bin == runs.back().lastBin + 1) {
       runs.back().lastBin = record.bin;
       runs.back().probabilitySum += record.probability;
+      runs.back().valueSum += record.value;
     } else {
-      runs.push_back({record.bin, record.bin, record.probability});
+      runs.push_back({record.bin, record.bin, record.probability, record.value});
     }
     open = true;
   }
   return runs;
 }
 
-int bedScore(const ForegroundRun& run) {
-  const double mean = run.probabilitySum / static_cast<double>(run.lastBin - run.firstBin + 1);
-  return static_cast<int>(std::clamp(std::lround(mean * 1000.0), 0L, 1000L));
-}
-
 namespace {
+
+double binsOf(const ForegroundRun& run) { return static_cast<double>(run.lastBin - run.firstBin + 1); }
 
 void appendInterval(std::string& text, const std::string& chromosome, int64_t firstBin,
                     int64_t lastBin, int32_t binSize) {
@@ -41,18 +41,40 @@ void appendInterval(std::string& text, const std::string& chromosome, int64_t fi
   text += formatNumber((lastBin + 1) * binSize);
 }
 
-}  // namespace
-
-std::string bedText(const std::vector<ResultRecord>& records, const std::string& chromosome,
-                    int32_t binSize, const std::optional<std::string>& trackName) {
+// The BED6 fields of every run, each line ended by what lineEnd gives for the run.
+template <class LineEnd>
+std::string regionLines(const std::vector<ResultRecord>& records, const std::string& chromosome,
+                        int32_t binSize, LineEnd&& lineEnd) {
   std::string text;
-  if (trackName) text += "track name=\"" + *trackName + "\"\n";
   int64_t k = 0;
   for (const ForegroundRun& run : foregroundRuns(records)) {
     appendInterval(text, chromosome, run.firstBin, run.lastBin, binSize);
-    text += "\tfg" + formatNumber(++k) + '\t' + formatNumber(int64_t{bedScore(run)}) + "\t.\n";
+    text += "\tfg" + formatNumber(++k) + '\t' + formatNumber(int64_t{bedScore(run)}) + "\t.";
+    text += lineEnd(run);
+    text += '\n';
   }
   return text;
+}
+
+}  // namespace
+
+int bedScore(const ForegroundRun& run) {
+  const double mean = run.probabilitySum / binsOf(run);
+  return static_cast<int>(std::clamp(std::lround(mean * 1000.0), 0L, 1000L));
+}
+
+std::string bedText(const std::vector<ResultRecord>& records, const std::string& chromosome,
+                    int32_t binSize, const std::optional<std::string>& trackName) {
+  const std::string track = trackName ? "track name=\"" + *trackName + "\"\n" : "";
+  return track + regionLines(records, chromosome, binSize, [](const ForegroundRun&) { return ""; });
+}
+
+std::string broadPeakText(const std::vector<ResultRecord>& records, const std::string& chromosome,
+                          int32_t binSize, const std::optional<std::string>& trackName) {
+  const std::string track = trackName ? "track name=\"" + *trackName + "\" type=broadPeak\n" : "";
+  return track + regionLines(records, chromosome, binSize, [](const ForegroundRun& run) {
+           return '\t' + formatNumber(static_cast<double>(run.valueSum) / binsOf(run)) + "\t-1\t-1";
+         });
 }
 
 std::string bedGraphText(const std::vector<ResultRecord>& records, const std::string& chromosome,
@@ -65,3 +87,5 @@ std::string bedGraphText(const std::vector<ResultRecord>& records, const std::st
   }
   return text;
 }
+
+}  // namespace tessel

@@ -1,4 +1,4 @@
-// The genome-browser formats of a result file: BED foreground regions and a bedGraph.
+// The genome-browser formats of a result file: BED and broadPeak foreground regions, a bedGraph.
 #pragma once
 
 #include "resultrecords.hpp"
@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+namespace tessel {
+
 // A maximal run of listed, consecutive bins whose drawn state is 1.
 struct ForegroundRun {
   int64_t firstBin = 0;
   int64_t lastBin = 0;
   double probabilitySum = 0.0;
+  int64_t valueSum = 0;  // of the bin values
 };
 
 std::vector<ForegroundRun> foregroundRuns(const std::vector<ResultRecord>& records);
@@ -24,6 +27,13 @@ int bedScore(const ForegroundRun& run);
 std::string bedText(const std::vector<ResultRecord>& records, const std::string& chromosome,
                     int32_t binSize, const std::optional<std::string>& trackName);
 
+// ENCODE broadPeak (BED6+3): the BED fields, then the mean bin value as signal value
+// and -1 for the p-value and q-value, which the format reads as not given.
+std::string broadPeakText(const std::vector<ResultRecord>& records, const std::string& chromosome,
+                          int32_t binSize, const std::optional<std::string>& trackName);
+
 // bedGraph: chromosome, start, end and the probability as written, one line per listed bin.
 std::string bedGraphText(const std::vector<ResultRecord>& records, const std::string& chromosome,
                          int32_t binSize, const std::optional<std::string>& trackName);
+
+}  // namespace tessel

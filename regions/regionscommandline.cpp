@@ -1,19 +1,18 @@
-// Command line of tesselregions: three positional arguments and two options, in any order.
+// Command line of tesselregions: the positional arguments and the options in any order, up to a --.
 #include "regionscommandline.hpp"
 
 #include "commandline.hpp"
-#include "console.hpp"
+#include "refusal.hpp"
 
-#include <cstdlib>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+namespace tessel {
 
 namespace {
 
-[[noreturn]] void usage(int status) {
-  sayText(RegionsUsageText);
-  std::exit(status);
-}
+[[noreturn]] void usage() { throw Refusal::text(RegionsUsageText, ExitRefused); }
 
 // Browsers split lines at white space, so a chromosome name must hold none.
 bool isChromosomeName(std::string_view name) {
@@ -46,33 +45,73 @@ std::string shown(std::string_view name) {
   return out;
 }
 
+// "CHROM=RESULT", split at the first equals sign (file names may hold more).
+ChromosomeResult chromosomeResult(std::string_view argument) {
+  const size_t equals = argument.find('=');
+  if (equals == std::string_view::npos)
+    throw Refusal("Expected CHROM=RESULT, got \"" + shown(argument) + "\"");
+  ChromosomeResult pair{std::string(argument.substr(0, equals)), std::string(argument.substr(equals + 1))};
+  if (!isChromosomeName(pair.chromosome))
+    throw Refusal("Invalid chromosome name \"" + shown(pair.chromosome) + "\"");
+  return pair;
+}
+
 }  // namespace
 
 RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
-  answerHelpOrVersion(argc, argv, "tesselregions", RegionsUsageText);
-
   RegionsCommandLine line;
+  bool formatGiven = false;
+  std::optional<std::string> sizesFile, binSizeText;
   std::vector<const char*> positional;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--bedgraph" && !line.bedGraph) {
-      line.bedGraph = true;
-    } else if (argument == "--trackline" && !line.trackName && i + 1 < argc) {
-      line.trackName = argv[++i];
-    } else if (argument.starts_with("--")) {
-      usage(ExitRefused);  // unknown, repeated, or a --trackline without its NAME
-    } else {
+    const bool hasValue = i + 1 < argc;  // an option's value is the next argument, whatever it is
+    if (optionsEnded || !argument.starts_with("--")) {
       positional.push_back(argv[i]);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if ((argument == "--bedgraph" || argument == "--broadpeak") && !formatGiven) {
+      line.format = argument == "--bedgraph" ? TrackFormat::BedGraph : TrackFormat::BroadPeak;
+      formatGiven = true;
+    } else if (argument == "--trackline" && !line.trackName && hasValue) {
+      line.trackName = argv[++i];
+    } else if (argument == "--bigwig" && !line.bigWigFile && hasValue) {
+      line.bigWigFile = argv[++i];
+    } else if (argument == "--sizes" && !sizesFile && hasValue) {
+      sizesFile = argv[++i];
+    } else if (argument == "--bin-size" && !binSizeText && hasValue) {
+      binSizeText = argv[++i];
+    } else {
+      usage();  // unknown, repeated, or an option without its value
     }
   }
-  if (positional.size() != 3) usage(ExitRefused);
 
+  if (line.bigWigFile) {
+    // The bigWig holds probabilities only: no track format, no track line.
+    if (!sizesFile || !binSizeText || formatGiven || line.trackName || positional.empty())
+      usage();
+    line.sizesFile = *sizesFile;
+    line.binSize = readBinSize(binSizeText->c_str());
+    std::unordered_set<std::string> given;
+    for (const char* argument : positional) {
+      ChromosomeResult pair = chromosomeResult(argument);
+      if (!given.insert(pair.chromosome).second)
+        throw Refusal("Chromosome " + pair.chromosome + " is given twice");
+      line.chromosomeResults.push_back(std::move(pair));
+    }
+    return line;
+  }
+
+  if (sizesFile || binSizeText || positional.size() != 3) usage();
   line.resultFile = positional[0];
   line.chromosome = positional[1];
   if (!isChromosomeName(line.chromosome))
-    fail("Invalid chromosome name \"" + shown(line.chromosome) + "\"", ExitRefused);
+    throw Refusal("Invalid chromosome name \"" + shown(line.chromosome) + "\"");
   line.binSize = readBinSize(positional[2]);
   if (line.trackName && !isTrackName(*line.trackName))
-    fail("Invalid track name \"" + shown(*line.trackName) + "\"", ExitRefused);
+    throw Refusal("Invalid track name \"" + shown(*line.trackName) + "\"");
   return line;
 }
+
+}  // namespace tessel

@@ -1,26 +1,51 @@
-// The command line of tesselregions: RESULT CHROM BINSIZE [--bedgraph] [--trackline NAME].
+// The command line of tesselregions: one result file to BED, bedGraph or broadPeak on
+// standard output, or the result files of many chromosomes to one bigWig file.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace tessel {
 
 inline constexpr const char* RegionsUsageText =
-    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph] [--trackline NAME]\n"
+    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak] [--trackline NAME]\n"
+    "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
     "\tCHROM: the chromosome name written on every line,\n"
     "\tBINSIZE: the bin size in positions,\n"
     "\t--bedgraph: one bedGraph line per listed bin instead of BED foreground regions,\n"
-    "\t--trackline NAME: a track line named NAME first.\n";
+    "\t--broadpeak: broadPeak foreground regions, with the mean bin value as signal value,\n"
+    "\t--trackline NAME: a track line named NAME first,\n"
+    "\t--bigwig OUT.bw: the probability of every listed bin of the chromosomes, as one bigWig,\n"
+    "\t--sizes CHROM.SIZES: the chromosomes' names and lengths, in the bigWig's order,\n"
+    "\t--bin-size N: the bin size of every RESULT,\n"
+    "\t--: the end of the options.\n";
+
+enum class TrackFormat { Bed, BedGraph, BroadPeak };
+
+// One CHROM=RESULT argument of a bigWig run.
+struct ChromosomeResult {
+  std::string chromosome;
+  std::string resultFile;
+};
 
 struct RegionsCommandLine {
+  // One result file to standard output.
   std::string resultFile;
   std::string chromosome;
   int32_t binSize = 0;
-  bool bedGraph = false;
+  TrackFormat format = TrackFormat::Bed;
   std::optional<std::string> trackName;
+  // Many result files to one bigWig file (set when --bigwig is given; binSize too).
+  std::optional<std::string> bigWigFile;
+  std::string sizesFile;
+  std::vector<ChromosomeResult> chromosomeResults;
 };
 
-// Reads the arguments; prints the usage text, the version or the refusal and ends
-// the process when there is nothing to convert.
+// Reads the arguments; throws the usage text or the refusal of an argument as a
+// Refusal when there is nothing to convert.
 RegionsCommandLine readRegionsCommandLine(int argc, char** argv);
+
+}  // namespace tessel

@@ -3,10 +3,13 @@
 
 #include "console.hpp"
 #include "lines.hpp"
+#include "refusal.hpp"
 
 #include <charconv>
 #include <limits>
 #include <unistd.h>
+
+namespace tessel {
 
 namespace {
 
@@ -72,7 +75,7 @@ const char* parseResultLine(std::string_view line, int64_t previousBin, ResultRe
 std::vector<ResultRecord> readResultFile(const std::string& name) {
   const std::string cannotRead = "Error opening result file " + name;
   int fd = openForReading(name);
-  if (fd < 0) fail(cannotRead, ExitRefused);
+  if (fd < 0) throw Refusal(cannotRead);
 
   std::vector<ResultRecord> records;
   int64_t lineNumber = 0;
@@ -85,10 +88,11 @@ std::vector<ResultRecord> readResultFile(const std::string& name) {
     records.push_back(std::move(record));
     return true;
   });
-  if (end == LinesEnd::ReadError) fail(cannotRead, ExitRefused);
-  if (problem != nullptr)
-    fail("Malformed line " + formatNumber(lineNumber) + " of result file " + name + ": " + problem,
-         ExitRefused);
   ::close(fd);
+  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
+  if (problem != nullptr)
+    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of result file " + name + ": " + problem);
   return records;
 }
+
+}  // namespace tessel

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tessel {
+
 // One line of a result file: bin, drawn state, foreground probability, bin value.
 struct ResultRecord {
   int64_t bin = 0;
@@ -19,6 +21,8 @@ struct ResultRecord {
 // previousBin is the bin of the line before, -1 for the first line.
 const char* parseResultLine(std::string_view line, int64_t previousBin, ResultRecord* record);
 
-// Reads every line of the named result file; prints one line and ends the process
-// when the file cannot be opened or read, or at its first malformed line.
+// Reads every line of the named result file; throws the Refusal of a file that
+// cannot be opened or read, naming its first malformed line.
 std::vector<ResultRecord> readResultFile(const std::string& name);
+
+}  // namespace tessel

@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 
+using namespace tessel;
+
 namespace {
 
 Outcome runAt(const TempDir& dir, const ExampleRun& example, const std::string& time, const std::string& result) {
@@ -45,46 +47,38 @@ TEST_P(Reproducible, SameSecondSameResultOtherSecondOtherPath) {
 INSTANTIATE_TEST_SUITE_P(Examples, Reproducible, testing::Values(CountExample, DifferenceExample),
                          [](const testing::TestParamInfo<ExampleRun>& info) { return info.param.name; });
 
-// What a run seeded with the frozen second must print and write, computed here
-// from the shared functions.
+// The result file a run seeded with the frozen second must write, computed
+// here from the shared functions.
 template <class Model>
-std::pair<std::string, std::string> expectedRun(Model& model, const std::string& observations, double enterNumerator,
-                                                double width, const std::string& resultName) {
+std::string expectedResult(const Model& model, const Transition& transition, const std::string& observations,
+                           const std::string& resultName) {
   const int32_t L = 5000;
-  std::vector<int32_t> states(L);
-  std::vector<double> probabilities(L);
-  testing::internal::CaptureStdout();
+  PathArrays path(L);
   std::srand(FrozenEpoch);
-  ObservationList list;
-  readData(observations, list.binIndices, list.values, &list.count);
-  int32_t* binValues = nullptr;
-  pathFinder(list.count, list.binIndices.data(), list.values.data(), L, states.data(), probabilities.data(), binValues,
-             model, enterNumerator, width);
-  writeResults(resultName, L, states.data(), probabilities.data(), binValues);
-  releaseBins(binValues);
-  const std::string printed = testing::internal::GetCapturedStdout();
-  return {printed, readFile(resultName)};
+  const BinValueArray binValues = readData(observations, L).accepted();
+  pathFinder(binValues, model, transition, path);
+  writeResults(resultName, path, binValues);
+  return readFile(resultName);
 }
 
 TEST(Reproducible, FrozenRunsMatchTheSharedFunctionsSeededWithThatSecond) {
   if (!haveCommand("faketime")) GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
   TempDir dir;
   {
-    const CountModelValues v = countModelValues(readParameters(CountExample.parameters, CountParameterCount), 200);
-    CountEmissionModel model(v.p1, v.p2, v.p3, v.multiplier);
-    const auto [printed, result] = expectedRun(model, CountExample.observations, v.p3, v.width, dir.file("expected"));
+    const CountValues v = countValues(readParameters(CountExample.parameters, CountParameterCount), 200);
+    const std::string result =
+        expectedResult(CountEmissionModel(v.rates), v.transition, CountExample.observations, dir.file("expected"));
     const Outcome run = runAt(dir, CountExample, FrozenTime, "res");
-    EXPECT_EQ(run.out, printed);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(readFile(dir.file("res")), result);
   }
   {
-    const DifferenceModelValues v =
-        differenceModelValues(readParameters(DifferenceExample.parameters, DifferenceParameterCount), 200);
-    DifferenceEmissionModel model(v.foregroundRateFirst, v.foregroundRateSecond, v.backgroundRate);
-    const auto [printed, result] =
-        expectedRun(model, DifferenceExample.observations, v.enterNumerator, v.width, dir.file("expected"));
+    const DifferenceValues v =
+        differenceValues(readParameters(DifferenceExample.parameters, DifferenceParameterCount), 200);
+    const std::string result = expectedResult(DifferenceEmissionModel(v.rates), v.transition,
+                                              DifferenceExample.observations, dir.file("expected"));
     const Outcome run = runAt(dir, DifferenceExample, FrozenTime, "res");
-    EXPECT_EQ(run.out, "1 6 1 1\n800 4\n" + printed);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(readFile(dir.file("res")), result);
   }
 }

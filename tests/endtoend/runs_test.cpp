@@ -3,6 +3,7 @@
 #include "commandline.hpp"
 
 #include "programs.hpp"
+#include "testedprograms.hpp"
 #include "tempdir.hpp"
 
 #include <gtest/gtest.h>
@@ -11,29 +12,24 @@
 #include <functional>
 #include <optional>
 
+using namespace tessel;
+
 namespace {
 
-struct Program {
-  std::string name;
-  std::string path;
-  std::string parameters;  // a valid parameter file
-  std::string before;      // lines printed before the record count line
-  std::string model;       // the model line after the record count line
-  std::string width;       // the width line for bin size 200
-};
-
-const Program Tessel{"tessel", TESSEL_PROGRAM, "279\n50\n10\n400\n0\n1\n", "",
-                     "lambda foreground = 5, lambda background = 0.1\n", "width=2 a=0.707107\n"};
-const Program Minus{"tesselminus", TESSELMINUS_PROGRAM, "10\n60000000\n10000000\n2790000000\n0\n1\n1000\n",
-                    "1 6 1 1\n800 4\n", "", "width= 4 a= 0.840896\n"};
+using Program = TestedProgram;
 
 // Values of 0 and 150 make every bin certain, whatever the seed.
 const std::string CertainData = "3 150\n7 0\n8 150\n";
 const std::string CertainResult = "3\t1\t1\t150\n8\t1\t1\t150\n";
 const std::string OldResult = "old result\n";
 
-std::string counted(int n) { return "There are " + std::to_string(n) + " nonzero counts.\n"; }
-std::string success(const Program& p, int n) { return p.before + counted(n) + p.model + p.width; }
+std::string truncatedNote(int k, int n) {
+  return "Note: " + std::to_string(k) + " of " + std::to_string(n) + " values had a fraction and were truncated toward zero\n";
+}
+std::string negativeNote(int k, int n) {
+  return "Note: " + std::to_string(k) + " of " + std::to_string(n) + " values were negative and weighed as 0\n";
+}
+std::string success(const Program& p, int n) { return p.parameterLines + counted(n) + p.modelLines; }
 
 enum class ResultFile { Absent, Unchanged, Written };
 
@@ -48,6 +44,7 @@ struct Case {
   std::string resultContent = "";  // when Written
   bool resultExistsBefore = false;
   std::string resultName = "res";
+  std::string err = "";  // the notes on standard error
 };
 
 std::vector<std::string> standardArgs(std::string chromosomeSize = "10") {
@@ -80,9 +77,9 @@ std::vector<Case> casesFor(const Program& p) {
       {P + "MissingParameterAndObservationFiles", q, {}, {"gone", "nothere", "res", "200", "10"},
        "Error opening input parameter filenothere\n", 1, ResultFile::Absent},
       {P + "MissingObservationFile", q, {}, {"nothere", "params", "res", "200", "10"},
-       p.before + "Error opening input filenothere\n", 1, ResultFile::Unchanged, "", true},
+       p.parameterLines + "Error opening input filenothere\n", 1, ResultFile::Unchanged, "", true},
       {P + "FolderAsObservationFile", q, {{"folder/x", ""}}, {"folder", "params", "res", "200", "10"},
-       p.before + "Error opening input filefolder\n", 1, ResultFile::Unchanged, "", true},
+       p.parameterLines + "Error opening input filefolder\n", 1, ResultFile::Unchanged, "", true},
       {P + "FolderAsParameterFile", q, {{"folder/x", ""}, {"obs", CertainData}},
        {"obs", "folder", "res", "200", "10"}, "Error opening input parameter filefolder\n", 1,
        ResultFile::Absent},
@@ -90,15 +87,15 @@ std::vector<Case> casesFor(const Program& p) {
        {"obs", "params", "folder", "200", "10"}, success(p, 3) + "ERROR: Unable to open file: folder\n", 30,
        ResultFile::Absent},
       {P + "IndexEqualToTheChromosomeSize", q, {{"obs", "3 150\n10 5\n"}}, standardArgs(),
-       p.before + counted(2) + "10 **2\n", 1, ResultFile::Unchanged, "", true},
-      {P + "NegativeIndex", q, {{"obs", "3 150\n-3 2\n12 1\n"}}, standardArgs(), p.before + counted(3) + "-3 **3\n",
+       p.parameterLines + counted(2) + "10 **2\n", 1, ResultFile::Unchanged, "", true},
+      {P + "NegativeIndex", q, {{"obs", "3 150\n-3 2\n12 1\n"}}, standardArgs(), p.parameterLines + counted(3) + "-3 **3\n",
        1, ResultFile::Unchanged, "", true},
       {P + "ValueOutOfRange", q, {{"obs", "3 150\n5 2147483648\n"}}, standardArgs(),
-       p.before + counted(2) + "Value out of range at bin 5\n", 1, ResultFile::Unchanged, "", true},
+       p.parameterLines + counted(2) + "Value out of range at bin 5\n", 1, ResultFile::Unchanged, "", true},
       {P + "NegativeValueOutOfRange", q, {{"obs", "5 -2147483649\n"}}, standardArgs(),
-       p.before + counted(1) + "Value out of range at bin 5\n", 1, ResultFile::Unchanged, "", true},
+       p.parameterLines + counted(1) + "Value out of range at bin 5\n", 1, ResultFile::Unchanged, "", true},
       {P + "IndexIsCheckedBeforeTheValue", q, {{"obs", "20 2147483648\n"}}, standardArgs(),
-       p.before + counted(1) + "20 **1\n", 1, ResultFile::Unchanged, "", true},
+       p.parameterLines + counted(1) + "20 **1\n", 1, ResultFile::Unchanged, "", true},
       {P + "ResultInAMissingFolder", q, {{"obs", CertainData}}, {"obs", "params", "missing/res", "200", "10"},
        success(p, 3) + "ERROR: Unable to open file: missing/res\n", 30, ResultFile::Absent},
       {P + "FullDisk", q, {{"obs", CertainData}}, {"obs", "params", "/dev/full", "200", "10"},
@@ -144,7 +141,8 @@ std::vector<Case> allCases() {
   const std::vector<Case> specific = {
       // The bin size divides the width parameter: "25bp" is 25.
       {"tessel_BinSizeWithUnit", t, {{"obs", CertainData}}, {"obs", "params", "res", "25bp", "10"},
-       counted(3) + Tessel.model + "width=16 a=0.957603\n", 0, ResultFile::Written, CertainResult},
+       counted(3) + "lambda foreground = 5, lambda background = 0.1\nwidth=32 a=0.978572\n", 0, ResultFile::Written,
+       CertainResult},
       {"tesselminus_BinSizeWithUnit", m, {{"obs", CertainData}}, {"obs", "params", "res", "25bp", "10"},
        "1 6 1 1\n800 32\n" + counted(3) + "width= 32 a= 0.978572\n", 0, ResultFile::Written, CertainResult},
       // Counts cannot be negative; -0.5 truncates to 0 and is accepted.
@@ -159,6 +157,14 @@ std::vector<Case> allCases() {
       // Differences may be negative: weighed like no difference at all.
       {"tesselminus_NegativeDifferences", m, {{"obs", "3 150\n4 -7\n5 -150\n8 150\n"}}, standardArgs(),
        success(Minus, 4), 0, ResultFile::Written, CertainResult},
+      // Every record counts toward a note, a later one for the same bin too; no
+      // note for a refused run, whose refusal is the last line.
+      {"tessel_FractionsCountedPerRecord", t, {{"obs", "3 150.5\n3 150.25\n8 150\n8 149.999\n"}}, standardArgs(),
+       success(Tessel, 4), 0, ResultFile::Written, "3\t1\t1\t150\n8\t1\t1\t149\n"},
+      {"tessel_NoNoteForARefusedRun", t, {{"obs", "3 150.5\n12 1\n"}}, standardArgs(), counted(2) + "12 **2\n", 1,
+       ResultFile::Unchanged, "", true},
+      {"tesselminus_FractionAndNegativeNotes", m, {{"obs", "3 150.5\n4 -7\n5 -5.5\n"}}, standardArgs(),
+       success(Minus, 3), 0, ResultFile::Written, "3\t1\t1\t150\n"},
       {"tesselminus_HundredIsCertain", m, {{"obs", "3 100\n"}}, standardArgs(), success(Minus, 1), 0,
        ResultFile::Written, "3\t1\t1\t100\n"},
       // Model values outside their domain, refused before anything else is printed.
@@ -188,6 +194,18 @@ std::vector<Case> allCases() {
               "Invalid parameter a = 0: must lie strictly between 0 and 1\n"),
   };
   cases.insert(cases.end(), specific.begin(), specific.end());
+  // Notes after reading, only for values that were changed on the way to the bins.
+  const std::vector<std::pair<std::string, std::string>> notes = {
+      {"tessel_HeaderAndCarriageReturns", truncatedNote(1, 2)},
+      {"tesselminus_HeaderAndCarriageReturns", truncatedNote(1, 2)},
+      {"tessel_NegativeFractionTruncatesToZero", truncatedNote(1, 3)},
+      {"tesselminus_NegativeDifferences", negativeNote(2, 4)},
+      {"tessel_FractionsCountedPerRecord", truncatedNote(3, 4)},
+      {"tesselminus_FractionAndNegativeNotes", truncatedNote(2, 3) + negativeNote(2, 3)},
+  };
+  for (Case& c : cases)
+    for (const auto& [name, err] : notes)
+      if (c.name == name) c.err = err;
   return cases;
 }
 
@@ -208,7 +226,7 @@ TEST_P(Runs, PrintExitAndWriteAsPromised) {
   const Outcome run = runIn(dir, c.program->path, c.args);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, c.err);
   const std::string result = dir.file(c.resultName);
   const bool exists = std::filesystem::exists(result);
   switch (c.result) {
@@ -238,7 +256,7 @@ TEST(Runs, ArraysThatCannotBeAllocatedAreRefused) {
     writeFile(dir.file("obs"), CertainData);
     writeFile(dir.file("res"), OldResult);
     const Outcome run = runIn(dir, p->path, {"obs", "params", "res", "200", "2000000000"}, "ulimit -v 4000000; exec ");
-    EXPECT_EQ(run.out, p->before + "Unable to allocate memory for 2000000000 bins\n") << p->name;
+    EXPECT_EQ(run.out, p->parameterLines + "Unable to allocate memory for 2000000000 bins\n") << p->name;
     EXPECT_EQ(run.status, 1) << p->name;
     EXPECT_EQ(readFile(dir.file("res")), OldResult) << p->name;
   }

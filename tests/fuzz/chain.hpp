@@ -5,6 +5,7 @@
 #pragma once
 
 #include "domain.hpp"
+#include "path.hpp"
 #include "sampler.hpp"
 
 #include "fuzzinput.hpp"
@@ -13,10 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-// The rules the programs apply to model values before a run (a value outside
-// them never reaches the sampler), without the refusal that ends the process.
-inline bool positiveFinite(double value) { return isRate(value); }
-inline bool strictlyBetweenZeroAndOne(double value) { return isOpenProbability(value); }
+// The project's names, for the declarations below and the files that include them.
+using namespace tessel;
 
 struct Chain {
   int32_t chromosomeSize;
@@ -58,35 +57,36 @@ inline Chain decodeChain(FuzzInput& in, bool negativeValues) {
 inline bool sameNumber(double a, double b) { return sameBits(a, b) || (std::isnan(a) && std::isnan(b)); }
 
 template <EmissionModel Model, class Plain>
-void sampleAndCheck(const Chain& chain, Model& model, const Plain& plain, double enterNumerator, double width) {
+void sampleAndCheck(const Chain& chain, const Model& model, const Plain& plain, const Transition& transition) {
   const int32_t L = chain.chromosomeSize;
-  std::vector<int32_t> states(static_cast<size_t>(L), -1);
-  std::vector<double> probabilities(static_cast<size_t>(L), -1);
-  int32_t* binValues = nullptr;
-  std::srand(chain.seed);
-  pathFinder(static_cast<int32_t>(chain.binIndices.size()), chain.binIndices.data(), chain.values.data(), L,
-             states.data(), probabilities.data(), binValues, model, enterNumerator, width);
-
+  // The bin values as the program applies its records: index and 32-bit range
+  // checked, a later record winning.
+  BinValueArray binValues(L);
   std::vector<int32_t> expectedValues(static_cast<size_t>(L), 0);
-  for (size_t k = 0; k < chain.binIndices.size(); ++k)
+  for (size_t k = 0; k < chain.binIndices.size(); ++k) {
+    FUZZ_REQUIRE(isBinOf(chain.binIndices[k], L) && fitsBinValue(chain.values[k]));
+    binValues[chain.binIndices[k]] = static_cast<int32_t>(chain.values[k]);
     expectedValues[static_cast<size_t>(chain.binIndices[k])] = static_cast<int32_t>(chain.values[k]);
+  }
+  PathArrays path(L);
+  std::srand(chain.seed);
+  pathFinder(binValues, model, transition, path);
+
   for (int32_t i = 0; i < L; ++i) {
-    const size_t at = static_cast<size_t>(i);
-    FUZZ_REQUIRE(binValues[i] == expectedValues[at]);
     const EmissionPair pair = model.pairFor(binValues[i]);
     FUZZ_REQUIRE(pair.w0 >= 0 && pair.w0 <= 1 && pair.w1 >= 0 && pair.w1 <= 1);
-    FUZZ_REQUIRE(states[at] == 0 || states[at] == 1);
-    FUZZ_REQUIRE(probabilities[at] >= 0 && probabilities[at] <= 1);
+    FUZZ_REQUIRE(path.states[i] == 0 || path.states[i] == 1);
+    FUZZ_REQUIRE(path.probabilities[i] >= 0 && path.probabilities[i] <= 1);
   }
-  FUZZ_REQUIRE(probabilities[0] == 0 && states[0] == 0);
+  FUZZ_REQUIRE(path.probabilities[0] == 0 && path.states[0] == 0);
 
   std::srand(chain.seed);
   int32_t s1, s2, s3;
   seedGenerator(&s1, &s2, &s3);
-  const reference::Path expected = reference::pathFinder(expectedValues, plain, enterNumerator, width, s1, s2, s3);
-  for (size_t i = 0; i < static_cast<size_t>(L); ++i) {
-    FUZZ_REQUIRE(states[i] == expected.states[i]);
-    FUZZ_REQUIRE(sameNumber(probabilities[i], expected.probabilities[i]));
+  const reference::Path expected = reference::pathFinder(expectedValues, plain, transition, s1, s2, s3);
+  for (int32_t i = 0; i < L; ++i) {
+    const size_t at = static_cast<size_t>(i);
+    FUZZ_REQUIRE(path.states[i] == expected.states[at]);
+    FUZZ_REQUIRE(sameNumber(path.probabilities[i], expected.probabilities[at]));
   }
-  releaseBins(binValues);
 }

@@ -93,36 +93,3 @@ inline std::string writeScratchFile(const std::string& name, const uint8_t* data
   return path;
 }
 
-// The programs print their progress lines on standard output; the targets that
-// do not look at them send them nowhere.
-inline void silenceStdout() {
-  const int null = ::open("/dev/null", O_WRONLY);
-  FUZZ_REQUIRE(null >= 0 && ::dup2(null, 1) == 1);
-  ::close(null);
-}
-
-// Standard output into a file of the scratch folder; take() returns what was
-// printed since the last take.
-class CapturedStdout {
- public:
-  CapturedStdout() {
-    std::fflush(stdout);
-    const int fd = ::open((scratchFolder() + "/stdout").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    FUZZ_REQUIRE(fd >= 0 && ::dup2(fd, 1) == 1);
-    ::close(fd);
-  }
-  std::string take() {
-    std::fflush(stdout);
-    std::string printed;
-    char buffer[4096];
-    for (off_t at = 0;;) {
-      const ssize_t got = ::pread(1, buffer, sizeof buffer, at);
-      FUZZ_REQUIRE(got >= 0);
-      if (got == 0) break;
-      printed.append(buffer, static_cast<size_t>(got));
-      at += got;
-    }
-    FUZZ_REQUIRE(::ftruncate(1, 0) == 0 && ::lseek(1, 0, SEEK_SET) == 0);
-    return printed;
-  }
-};

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using namespace tessel;
+
 namespace {
 
 struct Reading {
@@ -19,11 +21,11 @@ struct Reading {
 Reading readAll(const std::string& name, size_t chunkSize) {
   Reading reading;
   InputFile file;
-  FUZZ_REQUIRE(openInput(name, &file));
-  reading.compressed = file.gzip != nullptr;
+  FUZZ_REQUIRE(file.open(name));
+  reading.compressed = file.compressed();
   std::vector<char> chunk(chunkSize);
   for (;;) {
-    const ssize_t got = readInput(file, chunk.data(), chunk.size());
+    const ssize_t got = file.read(chunk.data(), chunk.size());
     FUZZ_REQUIRE(got >= -1 && got <= static_cast<ssize_t>(chunkSize));
     if (got <= 0) {
       reading.failed = got < 0;
@@ -31,8 +33,7 @@ Reading readAll(const std::string& name, size_t chunkSize) {
     }
     reading.text.append(chunk.data(), static_cast<size_t>(got));
   }
-  reading.corrupt = file.corrupt;
-  closeInput(file);
+  reading.corrupt = file.corrupt();
   return reading;
 }
 

@@ -1,6 +1,8 @@
 // The observation reader on arbitrary file contents: the records that getline
-// and stream extraction give, in file order, the record count line for them,
-// and the lines of getline whatever the size of the chunks read.
+// and stream extraction give, applied in file order to the bins of a short
+// chromosome (or the first of them refused), their count, and the lines of
+// getline whatever the size of the chunks read.
+#include "countmodel.hpp"
 #include "lines.hpp"
 #include "observations.hpp"
 
@@ -9,23 +11,32 @@
 
 #include <sstream>
 
+using namespace tessel;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A file that begins like gzip is decompressed on the way, which the plain
   // reading here does not do.
   if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b) return -1;
-  static CapturedStdout printed;
   const std::string name = writeScratchFile("obs", data, size);
 
-  ObservationList list;
-  readData(name, list.binIndices, list.values, &list.count);
   std::vector<int32_t> bins;
   std::vector<double> values;
   reference::readRecords(name, bins, values);
-  FUZZ_REQUIRE(list.binIndices == bins);
-  FUZZ_REQUIRE(list.values.size() == values.size());
-  for (size_t i = 0; i < values.size(); ++i) FUZZ_REQUIRE(sameBits(list.values[i], values[i]));
-  FUZZ_REQUIRE(list.count == static_cast<int32_t>(bins.size()));
-  FUZZ_REQUIRE(printed.take() == "There are " + std::to_string(list.count) + " nonzero counts.\n");
+  // Counts (negative ones refused) on even sizes, differences on odd ones.
+  const bool counts = size % 2 == 0;
+  const int32_t L = 1 + (size > 0 ? data[0] % 64 : 0);
+  const ValueRule rule = counts ? CountRule : ValueRule{};
+  const reference::Applied expected = reference::applyRecords(bins, values, L, rule);
+
+  Observations read = readData(name, L, rule);
+  FUZZ_REQUIRE(read.count == static_cast<int32_t>(bins.size()));
+  try {
+    const BinValueArray applied = std::move(read).accepted();
+    FUZZ_REQUIRE(expected.refusal.empty());
+    for (int32_t i = 0; i < L; ++i) FUZZ_REQUIRE(applied[i] == expected.binValues[static_cast<size_t>(i)]);
+  } catch (const Refusal& refusal) {
+    FUZZ_REQUIRE(refusal.what() == expected.refusal + "\n");
+  }
 
   std::vector<std::string> expectedLines;
   std::istringstream file(std::string(reinterpret_cast<const char*>(data), size));

@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+using namespace tessel;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   int32_t index = 0;

@@ -4,6 +4,8 @@
 
 #include "fuzzinput.hpp"
 
+using namespace tessel;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   // The reader scans line after line: whatever an earlier line left behind

@@ -2,10 +2,13 @@
 // parameters, the values that getline and stream extraction give line by line,
 // a line without a number repeating the value before.
 #include "parameters.hpp"
+#include "refusal.hpp"
 
 #include "fuzzinput.hpp"
 
 #include <sstream>
+
+using namespace tessel;
 
 namespace {
 
@@ -37,15 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = writeScratchFile("params", data, size);
   for (int k : {6, 7}) {
     const std::optional<ParameterList> expected = expectedValues(content, k);
-    if (!expected) continue;
-    // The reader keeps its file open to the end of the process; it opens the
-    // lowest free descriptor, which is closed again here.
-    const int next = ::dup(0);
-    ::close(next);
-    const ParameterList values = readParameters(name, k);
-    ::close(next);
-    FUZZ_REQUIRE(values.size() == expected->size());
-    for (size_t i = 0; i < values.size(); ++i) FUZZ_REQUIRE(sameBits(values[i], (*expected)[i]));
+    try {
+      const ParameterList values = readParameters(name, k);
+      FUZZ_REQUIRE(expected.has_value());
+      FUZZ_REQUIRE(values.size() == expected->size());
+      for (size_t i = 0; i < values.size(); ++i) FUZZ_REQUIRE(sameBits(values[i], (*expected)[i]));
+    } catch (const Refusal& refusal) {
+      FUZZ_REQUIRE(!expected && refusal.what() == "No number on line 1 of parameter file " + name + "\n");
+    }
   }
   return 0;
 }

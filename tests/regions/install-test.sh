@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs the build tree into a temporary prefix and checks that the three
+# Installs the build tree into a temporary prefix and checks that the
 # programs and their man pages are there, that the programs run, and that each
 # page renders without a warning.
 #   install-test.sh BUILD_DIR
 # Exit status 77: no man page renderer is installed.
 set -euo pipefail
 build="$1"
-programs=(tessel tesselminus tesselregions)
+programs=(tessel tesselminus tesselregions tesselfit)
 
 if ! command -v man >/dev/null && ! command -v groff >/dev/null; then
   echo "SKIP: neither man (man-db) nor groff is installed" >&2

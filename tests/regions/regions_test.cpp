@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -23,12 +24,18 @@ struct Case {
 };
 
 const std::string Usage =
-    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph] [--trackline NAME]\n"
+    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak] [--trackline NAME]\n"
+    "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
     "\tCHROM: the chromosome name written on every line,\n"
     "\tBINSIZE: the bin size in positions,\n"
     "\t--bedgraph: one bedGraph line per listed bin instead of BED foreground regions,\n"
-    "\t--trackline NAME: a track line named NAME first.\n";
+    "\t--broadpeak: broadPeak foreground regions, with the mean bin value as signal value,\n"
+    "\t--trackline NAME: a track line named NAME first,\n"
+    "\t--bigwig OUT.bw: the probability of every listed bin of the chromosomes, as one bigWig,\n"
+    "\t--sizes CHROM.SIZES: the chromosomes' names and lengths, in the bigWig's order,\n"
+    "\t--bin-size N: the bin size of every RESULT,\n"
+    "\t--: the end of the options.\n";
 
 const std::string ThreeRuns =
     "0\t1\t0.9\t5\n"
@@ -70,6 +77,24 @@ const std::vector<Case> Cases = {
     {"BedGraphTrackLine", "0\t0\t0.5\t1\n", {"--trackline", "p", "{file}", "chr1", "10", "--bedgraph"},
      "track name=\"p\" type=bedGraph\nchr1\t0\t10\t0.5\n", 0},
     {"OptionsBeforeArguments", "0\t0\t0.5\t1\n", {"--bedgraph", "{file}", "chr1", "10"}, "chr1\t0\t10\t0.5\n", 0},
+    // broadPeak: the BED fields, the mean bin value, -1 for the p-value and q-value.
+    {"BroadPeakMeanValueOfEachRun", ThreeRuns, {"{file}", "chr2", "10", "--broadpeak"},
+     "chr2\t0\t10\tfg1\t900\t.\t5\t-1\t-1\nchr2\t20\t40\tfg2\t700\t.\t3.5\t-1\t-1\n"
+     "chr2\t50\t60\tfg3\t400\t.\t2\t-1\t-1\n", 0},
+    {"BroadPeakMeanInSixDigits", "0\t1\t0.5\t1\n1\t1\t0.5\t1\n2\t1\t0.5\t3\n", {"{file}", "chr1", "10", "--broadpeak"},
+     "chr1\t0\t30\tfg1\t500\t.\t1.66667\t-1\t-1\n", 0},
+    {"BroadPeakNegativeDifferences", "0\t1\t0.5\t-3\n1\t1\t0.5\t-4\n", {"{file}", "chr1", "10", "--broadpeak"},
+     "chr1\t0\t20\tfg1\t500\t.\t-3.5\t-1\t-1\n", 0},
+    {"BroadPeakMeanOfLargeValues", "0\t1\t1\t2147483647\n1\t1\t1\t2147483647\n", {"{file}", "chr1", "10", "--broadpeak"},
+     "chr1\t0\t20\tfg1\t1000\t.\t2.14748e+09\t-1\t-1\n", 0},
+    {"BroadPeakTrackLine", "", {"{file}", "chr1", "10", "--broadpeak", "--trackline", "peaks"},
+     "track name=\"peaks\" type=broadPeak\n", 0},
+    // -- ends the options: what follows is positional, even when it looks like an option.
+    {"DoubleDashBeforeArguments", "0\t1\t0.5\t1\n", {"--bedgraph", "--", "{file}", "chr1", "10"}, "chr1\t0\t10\t0.5\n", 0},
+    {"DoubleDashKeepsNamesThatLookLikeOptions", "0\t1\t0.5\t1\n", {"{file}", "--", "--bedgraph", "10"},
+     "--bedgraph\t0\t10\tfg1\t500\t.\n", 0},
+    {"SecondDoubleDashIsAnArgument", "0\t1\t0.5\t1\n", {"--", "{file}", "--", "10"}, "--\t0\t10\tfg1\t500\t.\n", 0},
+    {"OptionAfterDoubleDashIsAnArgument", "", {"--", "{file}", "chr1", "10", "--bedgraph"}, Usage, 1},
     {"TrackNameTakenAsGiven", "", {"{file}", "chr1", "10", "--trackline", "--bedgraph"},
      "track name=\"--bedgraph\"\n", 0},
     // Malformed result lines: the first one is named, nothing else is written.
@@ -111,6 +136,24 @@ const std::vector<Case> Cases = {
     {"UnknownOption", "", {"{file}", "chr1", "10", "--bed"}, Usage, 1},
     {"TrackLineWithoutName", "", {"{file}", "chr1", "10", "--trackline"}, Usage, 1},
     {"RepeatedOption", "", {"{file}", "chr1", "10", "--bedgraph", "--bedgraph"}, Usage, 1},
+    {"BedGraphAndBroadPeak", "", {"{file}", "chr1", "10", "--bedgraph", "--broadpeak"}, Usage, 1},
+    {"SizesWithoutBigWig", "", {"{file}", "chr1", "10", "--sizes", "{file}"}, Usage, 1},
+    {"BinSizeOptionWithoutBigWig", "", {"{file}", "chr1", "10", "--bin-size", "10"}, Usage, 1},
+    {"BigWigWithoutSizes", "", {"--bigwig", "{dir}/o.bw", "--bin-size", "10", "chr1={file}"}, Usage, 1},
+    {"BigWigWithoutBinSize", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "chr1={file}"}, Usage, 1},
+    {"BigWigWithoutResults", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10"}, Usage, 1},
+    {"BigWigWithTrackFormat", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "--bedgraph", "chr1={file}"}, Usage, 1},
+    {"BigWigWithTrackLine", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "--trackline", "x", "chr1={file}"}, Usage, 1},
+    {"BigWigWithoutFileName", "", {"chr1={file}", "--bigwig"}, Usage, 1},
+    {"BigWigBinSizeZero", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "0", "chr1={file}"}, "Invalid bin size 0\n", 1},
+    {"BigWigPairWithoutEquals", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "chr1"},
+     "Expected CHROM=RESULT, got \"chr1\"\n", 1},
+    {"BigWigChromosomeEmpty", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "={file}"},
+     "Invalid chromosome name \"\"\n", 1},
+    {"BigWigChromosomeWithBlank", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "chr 1={file}"},
+     "Invalid chromosome name \"chr 1\"\n", 1},
+    {"BigWigChromosomeTwice", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "chr1={file}", "chr1={file}"},
+     "Chromosome chr1 is given twice\n", 1},
     {"TwoTrackLines", "", {"{file}", "chr1", "10", "--trackline", "a", "--trackline", "b"}, Usage, 1},
     {"HelpAmongArguments", "", {"{file}", "chr1", "10", "--help"}, Usage, 1},
     {"Help", "", {"--help"}, Usage, 0},
@@ -150,9 +193,12 @@ TEST_P(RegionsCase, PrintsAndExits) {
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(filledIn(arg, dir));
   const Outcome outcome = runIn(dir, Regions, args);
-  EXPECT_EQ(outcome.out, filledIn(c.expected, dir));
+  // Data and answers to --help and --version on standard output, refusals on
+  // standard error, never both.
+  const bool refused = c.status != 0;
+  EXPECT_EQ(refused ? outcome.err : outcome.out, filledIn(c.expected, dir));
+  EXPECT_EQ(refused ? outcome.out : outcome.err, "");
   EXPECT_EQ(outcome.status, c.status);
-  EXPECT_EQ(outcome.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegionsCase, testing::ValuesIn(Cases),
@@ -254,6 +300,29 @@ TEST_F(ExampleRun, BedFollowsTheBrowserRulesAndCoversExactlyTheDrawnForeground) 
   }
   for (int64_t bin = 0; bin < Bins; ++bin)
     EXPECT_EQ(covered[bin], states[bin] == 1 ? 1 : 0) << "bin " << bin;
+}
+
+TEST_F(ExampleRun, BroadPeakIsTheBedWithTheMeanBinValueOfEachRegion) {
+  const Outcome bed = runIn(dir, Regions, {"counts.result", "chr1", "200"});
+  const Outcome peaks = runIn(dir, Regions, {"counts.result", "chr1", "200", "--broadpeak"});
+  ASSERT_EQ(peaks.status, 0) << peaks.out;
+  const auto bedLines = tabFields(bed.out), lines = tabFields(peaks.out);
+  ASSERT_EQ(lines.size(), bedLines.size());
+  std::vector<double> valueByBin(Bins, 0.0);
+  for (const auto& line : result) valueByBin.at(std::stoul(line.at(0))) = std::stod(line.at(3));
+  int64_t previousEnd = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const auto& fields = lines[k];
+    ASSERT_EQ(fields.size(), 9u) << "line " << k + 1;
+    expectInterval(fields, &previousEnd, true);
+    EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.begin() + 6), bedLines[k]);
+    const int64_t first = std::stoll(fields[1]) / BinSize, last = std::stoll(fields[2]) / BinSize;
+    double sum = 0.0;
+    for (int64_t bin = first; bin < last; ++bin) sum += valueByBin[bin];
+    EXPECT_NEAR(std::stod(fields[6]), sum / static_cast<double>(last - first), 5e-6 * std::abs(sum)) << "line " << k + 1;
+    EXPECT_EQ(fields[7], "-1");
+    EXPECT_EQ(fields[8], "-1");
+  }
 }
 
 TEST_F(ExampleRun, BedGraphFollowsTheBrowserRulesWithOneLinePerListedBin) {

@@ -4,6 +4,7 @@
 // input that is merely odd gives the run its clean equivalent gives.
 #include "examples.hpp"
 #include "programs.hpp"
+#include "testedprograms.hpp"
 #include "tempdir.hpp"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,7 @@ namespace {
 
 using namespace std::string_literals;
 
-struct Program {
-  std::string name;
-  std::string path;
-  std::string parameters;      // a valid parameter file
-  std::string parameterLines;  // printed before the observations are read
-  std::string samplerLines;    // printed by the sampler, for bin size 200
-};
-
-const Program Tessel{"tessel", TESSEL_PROGRAM, "279\n50\n10\n800\n0\n1\n", "",
-                     "lambda foreground = 5, lambda background = 0.1\nwidth=4 a=0.840896\n"};
-const Program Minus{"tesselminus", TESSELMINUS_PROGRAM, "10\n60000000\n10000000\n2790000000\n0\n1\n1000\n",
-                    "1 6 1 1\n800 4\n", "width= 4 a= 0.840896\n"};
+using Program = TestedProgram;
 
 // Values whose bins are neither certain background nor certain foreground, so
 // the result file shows what was read.
@@ -41,7 +31,6 @@ const std::vector<std::string> StandardArgs = {"obs", "params", "res", "200", "1
 // Memory limits in KiB: a plain run needs less than 10 MB of address space.
 const std::string TightMemory = "ulimit -v 30000; exec ";
 
-std::string counted(int n) { return "There are " + std::to_string(n) + " nonzero counts.\n"; }
 
 // File contents are made when a test writes them, not when the tables are
 // built: some are 50 MB.
@@ -138,7 +127,7 @@ std::string printedBefore(const Program& p, Reached reached, int records) {
     case Reached::Start: return "";
     case Reached::Observations: return p.parameterLines;
     case Reached::Records: return p.parameterLines + counted(records);
-    case Reached::Sampler: return p.parameterLines + counted(records) + p.samplerLines;
+    case Reached::Sampler: return p.parameterLines + counted(records) + p.modelLines;
   }
   return "";
 }
@@ -279,7 +268,13 @@ struct Equivalent {
   int records;  // in the clean observation file
   std::vector<std::string> args = StandardArgs;
   std::string prefix = "";  // before the program in the shell command
+  std::string notes = "";   // on standard error, for values whose fraction was truncated
 };
+
+std::string fractionNote(int truncated, int records) {
+  return "Note: " + std::to_string(truncated) + " of " + std::to_string(records) +
+         " values had a fraction and were truncated toward zero\n";
+}
 
 std::vector<Equivalent> equivalents() {
   const auto obs = [](Content content) { return std::vector<File>{{"obs", std::move(content)}}; };
@@ -301,7 +296,7 @@ std::vector<Equivalent> equivalents() {
     const size_t end = p.parameters.find('\n');
     return wideLine(p.parameters.substr(0, end)) + p.parameters.substr(end + 1);
   };
-  return {
+  std::vector<Equivalent> cases = {
       {"RandomBytesAsObservationFile", Only::Both, obs(randomBytes(65536)), obs(text("")), 0},
       {"NulBytesAsObservationFile", Only::Both, obs(nulBytes()), obs(text("")), 0},
       {"NulBytesAroundRecords", Only::Both, obs(text("5 3\0junk\n\0 8 1\n7 2\0\n"s)), obs(text("5 3\n7 2\n")), 2},
@@ -338,6 +333,15 @@ std::vector<Equivalent> equivalents() {
       {"LowestStorableDifferenceWeighsAsZero", Only::Minus, obs(text("3 -2147483648.9\n4 5\n")),
        obs(text("3 0\n4 5\n")), 2},
   };
+  // 1e-320, 150.5, 2147483647.9 and -2147483648.9 lose a fraction; -2147483648 is negative.
+  for (Equivalent& c : cases) {
+    if (c.name == "ValuesThatAreNoNumbersAreNotRecords" || c.name == "HighestStorableValue" ||
+        c.name == "FractionBelowTheSmallestDouble")
+      c.notes = fractionNote(1, 2);
+    if (c.name == "LowestStorableDifferenceWeighsAsZero")
+      c.notes = fractionNote(1, 2) + "Note: 1 of 2 values were negative and weighed as 0\n";
+  }
+  return cases;
 }
 
 struct EquivalentRun {
@@ -370,12 +374,12 @@ TEST_P(Equivalents, RunAsOnTheCleanInput) {
   prepareFolder(clean, p, c.clean);
 
   const Outcome expected = runIn(clean, p.path, StandardArgs, frozenAt(FrozenTime));
-  ASSERT_EQ(expected.out, p.parameterLines + counted(c.records) + p.samplerLines);
+  ASSERT_EQ(expected.out, p.parameterLines + counted(c.records) + p.modelLines);
   ASSERT_EQ(expected.status, 0);
   const Outcome run = runIn(odd, p.path, c.args, c.prefix + frozenAt(FrozenTime));
   EXPECT_EQ(run.out, expected.out);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, c.notes);
   EXPECT_EQ(readFile(odd.file("res")), readFile(clean.file("res")));
 }
 

@@ -6,10 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // The status valgrind ends with when it found an error or a definite leak.
 const int MemcheckFound = 99;
+
+// Standard error without the program's own notes (the difference example has
+// negative differences), which leaves what valgrind reports.
+std::string withoutNotes(const std::string& err) {
+  std::string rest;
+  for (size_t at = 0; at < err.size();) {
+    size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(at, 6, "Note: ") != 0) rest += err.substr(at, end - at);
+    at = end;
+  }
+  return rest;
+}
 
 class Memcheck : public testing::TestWithParam<ExampleRun> {};
 
@@ -24,7 +39,7 @@ TEST_P(Memcheck, CleanRunOfTheExample) {
   const Outcome run = runIn(dir, example.program, {example.observations, example.parameters, "res", "200", "5000"},
                             memcheck);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(withoutNotes(run.err), "");
   EXPECT_NE(run.out.find("There are "), std::string::npos) << run.out;
   EXPECT_FALSE(readFile(dir.file("res")).empty());
 }

@@ -4,7 +4,8 @@
 # (tests/support/slurm-cluster.sh), with USER unset and no standard input, as
 # in CI.
 # - The example genome through the cluster gives the same bytes in every
-#   output as a local run with --cores 2.
+#   output as a local run with --cores 2 (the MultiQC report, which holds the
+#   time it was made, only made).
 # - A sample with one failing chromosome: the other chromosomes' outputs are
 #   kept, and the program's message reaches the console.
 # Skips (status 0, a "skipped:" line with the reason) only where the machine
@@ -81,10 +82,15 @@ workflow "$cluster_run" --profile "$source/workflow/profiles/slurm" ||
   { show "$cluster_run/console"; cluster_log_tail; fail "the run through the cluster failed"; }
 grep -q 'submitted with SLURM jobid' "$cluster_run/console" ||
   fail "the run through the profile submitted no job"
-diff -r "$local_run/results" "$cluster_run/results" >&2 ||
+# Every output the same, but for the MultiQC report, which holds the time it
+# was made; that it is there is enough.
+diff -r --exclude=multiqc_report.html "$local_run/results" "$cluster_run/results" >&2 ||
   fail "outputs through the cluster differ from the local run's"
+if [ -e "$local_run/results/multiqc_report.html" ]; then
+  [ -s "$cluster_run/results/multiqc_report.html" ] || fail "the cluster run made no MultiQC report"
+fi
 echo "example: local --cores 2 $(cat "$local_run/seconds") s, through the cluster $(cat "$cluster_run/seconds") s;" \
-  "$(find "$cluster_run/results" -type f | wc -l) output files the same"
+  "$(find "$cluster_run/results" -type f ! -name multiqc_report.html | wc -l) output files the same"
 
 # The example's sampleB with one record past the end of chr2: the program
 # refuses chr2, chr1 and chr10 are the example's.
@@ -102,7 +108,7 @@ fi
 runs=$failing_run/results/sampleB/runs
 [ ! -e "$runs/chr2.result" ] || fail "the failed chromosome's result file was kept"
 for chrom in chr1 chr10; do
-  for kind in result regions.bed foreground.bedgraph; do
+  for kind in result regions.bed regions.broadPeak foreground.bedgraph; do
     cmp "$local_run/results/sampleB/runs/$chrom.$kind" "$runs/$chrom.$kind" ||
       { show "$failing_run/console"; fail "$chrom.$kind is not kept as the example's"; }
   done

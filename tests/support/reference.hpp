@@ -7,6 +7,7 @@
 #include "countmodel.hpp"
 #include "differencemodel.hpp"
 #include "numerics.hpp"
+#include "observations.hpp"
 #include "results.hpp"
 #include "sampler.hpp"
 
@@ -17,6 +18,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The project's names, for the declarations below and the files that include them.
+using namespace tessel;
 
 namespace reference {
 
@@ -34,8 +38,6 @@ inline double unran(int32_t* s1, int32_t* s2, int32_t* s3) {
 
 // The count model weighing every bin from the two Poisson probabilities.
 struct CountModel {
-  static constexpr const char* widthLabel = "width=";
-  static constexpr const char* stayLabel = " a=";
   double lambdaForeground, lambdaBackground;
   EmissionPair pairFor(int32_t v) const {
     if (v == 0) return {1.0, 0.0, 0, 0};
@@ -53,14 +55,12 @@ struct CountModel {
 
 // The difference model reading its two tables for every bin.
 struct DifferenceModel {
-  static constexpr const char* widthLabel = "width= ";
-  static constexpr const char* stayLabel = " a= ";
-  const DifferenceEmissionModel* tables;
+  const DifferenceTables* tables;
   double first, second, background;
   EmissionPair pairFor(int32_t v) const {
     if (v <= 0) return {1.0, 0.0, 0, 0};
     if (v >= DifferenceTableSize) return {0.0, 1.0, 0, 0};
-    const double b = tables->backgroundDifferenceTable()[v], f = tables->foregroundDifferenceTable()[v];
+    const double b = tables->background[v], f = tables->foreground[v];
     if (b == 0 && f == 0) {
       const auto logEntry = [v](double r1, double r2) {
         std::vector<double> terms;
@@ -94,13 +94,12 @@ struct Path {
   std::vector<int32_t> binValues;
 };
 
-// The sampler on bin values already built, seeded with the given state.
+// The sampler on bin values already built, seeded with the given state, with
+// the enter probability and `a`.
 template <class Model>
-Path pathFinder(const std::vector<int32_t>& binValues, const Model& model, double enterNumerator, double width,
-                int32_t s1, int32_t s2, int32_t s3) {
+Path pathFinder(const std::vector<int32_t>& binValues, const Model& model, double enter, double a, int32_t s1,
+                int32_t s2, int32_t s3) {
   const size_t L = binValues.size();
-  const double enter = enterNumerator / ScaleDivisor;
-  const double a = std::exp(std::log(0.5) * (1 / width));
   const double T[2][2] = {{1 - enter, enter}, {1 - a, a}};
   double lnT[2][2];
   for (int f = 0; f < 2; ++f)
@@ -156,6 +155,17 @@ Path pathFinder(const std::vector<int32_t>& binValues, const Model& model, doubl
   return path;
 }
 
+// The enter probability of its numerator, and `a` of a width in bins.
+inline double enterOf(double numerator) { return numerator / ScaleDivisor; }
+inline double stayOf(double width) { return std::exp(std::log(0.5) * (1 / width)); }
+
+// The same with the enter and stay probabilities of a run's transition.
+template <class Model>
+Path pathFinder(const std::vector<int32_t>& binValues, const Model& model, const Transition& transition, int32_t s1,
+                int32_t s2, int32_t s3) {
+  return pathFinder(binValues, model, transition.enter, transition.stay, s1, s2, s3);
+}
+
 // The records of an observation file: getline, then stream extraction.
 inline void readRecords(const std::string& name, std::vector<int32_t>& bins, std::vector<double>& values) {
   std::ifstream in(name);
@@ -168,6 +178,37 @@ inline void readRecords(const std::string& name, std::vector<int32_t>& bins, std
       values.push_back(value);
     }
   }
+}
+
+// Records applied to the bins of a chromosome in file order: the index in the
+// chromosome, the value within 32 bits, the program's rule; the first record
+// that fails names the refusal.
+struct Applied {
+  std::vector<int32_t> binValues;
+  std::string refusal;  // empty when every record was applied
+};
+
+inline Applied applyRecords(const std::vector<int32_t>& bins, const std::vector<double>& values, int32_t L,
+                            const ValueRule& rule) {
+  Applied applied{std::vector<int32_t>(static_cast<size_t>(L), 0), ""};
+  for (size_t k = 0; k < bins.size(); ++k) {
+    const int32_t bin = bins[k];
+    if (bin < 0 || bin >= L) {
+      applied.refusal = std::to_string(bin) + " **" + std::to_string(bins.size());
+      break;
+    }
+    if (!(values[k] > -2147483649.0 && values[k] < 2147483648.0)) {
+      applied.refusal = "Value out of range at bin " + std::to_string(bin);
+      break;
+    }
+    const int32_t value = static_cast<int32_t>(values[k]);
+    if (rule.accepts != nullptr && !rule.accepts(value)) {
+      applied.refusal = rule.refusal(value, bin);
+      break;
+    }
+    applied.binValues[static_cast<size_t>(bin)] = value;
+  }
+  return applied;
 }
 
 // The result file through an output stream in its default format.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tessel;
+
 TEST(PositiveInteger, ConvertsLikeAtoiAndRefusesWhatCannotBeASize) {
   struct Case {
     const char* text;

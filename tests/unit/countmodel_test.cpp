@@ -1,20 +1,20 @@
 // The count model of tessel: its parameters and its emission pairs.
 #include "countmodel.hpp"
 #include "countparameters.hpp"
+#include "numerics.hpp"
+#include "refusal.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using namespace tessel;
+
 namespace {
 
-CountEmissionModel prepared(double p1, double p2, double p3, int32_t multiplier, std::string* line = nullptr) {
-  CountEmissionModel model(p1, p2, p3, multiplier);
-  testing::internal::CaptureStdout();
-  model.prepare();
-  const std::string printed = testing::internal::GetCapturedStdout();
-  if (line) *line = printed;
-  return model;
+// The model of a parameter file's first three lines and its multiplier.
+CountEmissionModel prepared(double p1, double p2, double p3, int32_t multiplier) {
+  return CountEmissionModel(CountRates{foregroundRate(p2, p3, multiplier), backgroundRate(p1, multiplier)});
 }
 
 }  // namespace
@@ -31,28 +31,55 @@ TEST(CountModelValues, CapsTheWidthAndTruncatesTheMultiplier) {
       {100, 1, 1000, 0.1, 1}, {400, 2.9, 200, 2, 2}, {400, 2.0, 200, 2, 2},
   };
   for (const Case& c : cases) {
-    const CountModelValues v = countModelValues({279, 50, 10, c.p4, 0, c.p6}, c.binSize);
-    EXPECT_EQ(v.width, c.width) << "P4 " << c.p4 << ", bin size " << c.binSize;
-    EXPECT_EQ(v.multiplier, c.multiplier) << "P6 " << c.p6;
-    EXPECT_EQ(v.p1, 279);
-    EXPECT_EQ(v.p2, 50);
-    EXPECT_EQ(v.p3, 10);
+    const CountValues v = countValues({279, 50, 10, c.p4, 0, c.p6}, c.binSize);
+    EXPECT_EQ(v.transition.width, c.width) << "P4 " << c.p4 << ", bin size " << c.binSize;
+    EXPECT_EQ(v.rates.foreground, c.multiplier * 5.0) << "P6 " << c.p6;
+    EXPECT_EQ(v.rates.background, (c.multiplier * 279) / 2790.0) << "P6 " << c.p6;
+    EXPECT_EQ(v.transition.enter, 10 / 2790.0);
   }
   // Line 5 has no effect.
-  const CountModelValues a = countModelValues({279, 50, 10, 400, 0, 1}, 200);
-  const CountModelValues b = countModelValues({279, 50, 10, 400, -77, 1}, 200);
-  EXPECT_EQ(a.width, b.width);
-  EXPECT_EQ(a.multiplier, b.multiplier);
+  const CountValues a = countValues({279, 50, 10, 400, 0, 1}, 200);
+  const CountValues b = countValues({279, 50, 10, 400, -77, 1}, 200);
+  EXPECT_EQ(a.transition.width, b.transition.width);
+  EXPECT_EQ(a.rates.foreground, b.rates.foreground);
 }
 
-TEST(CountModel, PrintsItsRates) {
-  std::string line;
-  CountEmissionModel model = prepared(279, 50, 10, 1, &line);
-  EXPECT_EQ(line, "lambda foreground = 5, lambda background = 0.1\n");
-  model = prepared(2790, 30, 10, 2, &line);
-  EXPECT_EQ(model.lambdaForeground(), 6);
-  EXPECT_EQ(model.lambdaBackground(), 2);
-  EXPECT_EQ(line, "lambda foreground = 6, lambda background = 2\n");
+TEST(CountModelValues, RatesFromTheFirstThreeLinesAndTheMultiplier) {
+  EXPECT_EQ(foregroundRate(50, 10, 1), 5);
+  EXPECT_EQ(backgroundRate(279, 1), 0.1);
+  EXPECT_EQ(foregroundRate(30, 10, 2), 6);
+  EXPECT_EQ(backgroundRate(2790, 2), 2);
+}
+
+TEST(CountModelValues, RefusesTheFirstValueOutsideItsDomain) {
+  struct Case {
+    ParameterList parameters;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{279, 50, 10, 800, 0, 0.5}, "Invalid parameter multiplier (line 6) = 0.5: must be at least 1 and below 2147483648"},
+      {{279, 0, 10, 800, 0, 1}, "Invalid parameter lambdaForeground = 0: must be positive and finite"},
+      {{-1, 0, 10, 800, 0, 1}, "Invalid parameter lambdaForeground = 0: must be positive and finite"},
+      {{0, 50, 10, 800, 0, 1}, "Invalid parameter lambdaBackground = 0: must be positive and finite"},
+      {{279, 50, 2790, 800, 0, 1}, "Invalid parameter enterProbability = 1: must lie strictly between 0 and 1"},
+      {{279, 50, 10, 0, 0, 1}, "Invalid parameter a = 0: must lie strictly between 0 and 1"},
+  };
+  for (const Case& c : cases) {
+    try {
+      countValues(c.parameters, 200);
+      ADD_FAILURE() << "accepted: " << c.line;
+    } catch (const Refusal& refusal) {
+      EXPECT_EQ(refusal.what(), std::string(c.line) + "\n");
+      EXPECT_EQ(refusal.status(), 1);
+    }
+  }
+}
+
+TEST(CountRule, RefusesNegativeCountsOnly) {
+  EXPECT_TRUE(CountRule.accepts(0));
+  EXPECT_TRUE(CountRule.accepts(2147483647));
+  EXPECT_FALSE(CountRule.accepts(-1));
+  EXPECT_EQ(CountRule.refusal(-3, 17), "Negative count -3 at bin 17");
 }
 
 TEST(CountModel, FixesZeroAndCountsAboveTheCeiling) {

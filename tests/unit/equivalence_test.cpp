@@ -2,6 +2,7 @@
 // steps: every double bit for bit, every byte of output.
 #include "countmodel.hpp"
 #include "differencemodel.hpp"
+#include "domain.hpp"
 #include "observations.hpp"
 #include "results.hpp"
 #include "sampler.hpp"
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+
+using namespace tessel;
 
 namespace {
 
@@ -44,39 +47,28 @@ double logUniform(std::mt19937_64& random, double low, double high) {
 }
 
 template <class Model, class Reference>
-void expectSamePath(const std::vector<int32_t>& chain, Model& model, const Reference& plain, double enterNumerator,
-                    double width, unsigned seed) {
+void expectSamePath(const std::vector<int32_t>& chain, const Model& model, const Reference& plain,
+                    double enterNumerator, double width, unsigned seed) {
   const int32_t L = static_cast<int32_t>(chain.size());
-  std::vector<int32_t> bins;
-  std::vector<double> values;
-  for (int32_t i = 0; i < L; ++i)
-    if (chain[static_cast<size_t>(i)] != 0) {
-      bins.push_back(i);
-      values.push_back(chain[static_cast<size_t>(i)] + 0.5 * (chain[static_cast<size_t>(i)] > 0));
-    }
-  std::vector<int32_t> states(static_cast<size_t>(L));
-  std::vector<double> probabilities(static_cast<size_t>(L));
-  int32_t* binValues = nullptr;
+  BinValueArray binValues(L);
+  for (int32_t i = 0; i < L; ++i) binValues[i] = chain[static_cast<size_t>(i)];
+  PathArrays path(L);
   std::srand(seed);
-  testing::internal::CaptureStdout();
-  pathFinder(static_cast<int32_t>(bins.size()), bins.data(), values.data(), L, states.data(), probabilities.data(),
-             binValues, model, enterNumerator, width);
-  testing::internal::GetCapturedStdout();
+  pathFinder(binValues, model, transitionInBins(enterNumerator, width), path);
 
   std::srand(seed);
   const int32_t s1 = static_cast<int32_t>(static_cast<uint32_t>(std::rand()) + 1u);
   const int32_t s2 = static_cast<int32_t>(static_cast<uint32_t>(std::rand()) - 1u);
   const int32_t s3 = std::rand();
-  const reference::Path expected = reference::pathFinder(chain, plain, enterNumerator, width, s1, s2, s3);
+  const reference::Path expected = reference::pathFinder(chain, plain, reference::enterOf(enterNumerator),
+                                                         reference::stayOf(width), s1, s2, s3);
 
   for (int32_t i = 0; i < L; ++i) {
     const size_t k = static_cast<size_t>(i);
-    ASSERT_EQ(binValues[i], expected.binValues[k]) << "bin " << i;
-    ASSERT_TRUE(sameBits(probabilities[k], expected.probabilities[k]))
-        << "bin " << i << ": " << probabilities[k] << " against " << expected.probabilities[k];
-    ASSERT_EQ(states[k], expected.states[k]) << "bin " << i;
+    ASSERT_TRUE(sameBits(path.probabilities[i], expected.probabilities[k]))
+        << "bin " << i << ": " << path.probabilities[i] << " against " << expected.probabilities[k];
+    ASSERT_EQ(path.states[i], expected.states[k]) << "bin " << i;
   }
-  releaseBins(binValues);
 }
 
 }  // namespace
@@ -90,12 +82,8 @@ TEST(SameAsPlain, CountSamplerOnRandomChains) {
     if (trial % 10 == 1) lambdaForeground = lambdaBackground = 1e-300;
     const double p3 = logUniform(random, 1e-3, 2789);
     const double width = logUniform(random, 0.05, 200);
-    // Rates that come out exactly as drawn: multiplier 1, P2 = rate x P3, P1 = rate x 2790.
-    CountEmissionModel model(lambdaBackground * ScaleDivisor, lambdaForeground * p3, p3, 1);
-    testing::internal::CaptureStdout();
-    model.prepare();
-    testing::internal::GetCapturedStdout();
-    const reference::CountModel plain{model.lambdaForeground(), model.lambdaBackground()};
+    const CountEmissionModel model(CountRates{lambdaForeground, lambdaBackground});
+    const reference::CountModel plain{lambdaForeground, lambdaBackground};
     SCOPED_TRACE("trial " + std::to_string(trial));
     expectSamePath(chain, model, plain, p3, width, static_cast<unsigned>(trial));
   }
@@ -109,9 +97,9 @@ TEST(SameAsPlain, DifferenceSamplerOnRandomChains) {
     double background = logUniform(random, 0.01, 10);
     if (trial % 10 == 0) first = second = background = 1e-5;  // entries that underflow
     const double enter = logUniform(random, 1e-3, 2789), width = logUniform(random, 0.05, 200);
-    DifferenceEmissionModel model(first, second, background);
-    DifferenceEmissionModel tables(first, second, background);
-    tables.prepare();
+    const DifferenceRates rates{1, first, second, background};
+    const DifferenceEmissionModel model(rates);
+    const DifferenceTables tables = differenceTables(rates);
     const reference::DifferenceModel plain{&tables, first, second, background};
     SCOPED_TRACE("trial " + std::to_string(trial));
     expectSamePath(chain, model, plain, enter, width, static_cast<unsigned>(1000 + trial));
@@ -166,22 +154,30 @@ TEST(SameAsPlain, ObservationReaderAgreesWithGetlineAndStreams) {
   std::mt19937_64 random(4);
   TempDir dir;
   for (int trial = 0; trial < 20; ++trial) {
+    // Lines of every shape, but for records the run would refuse (indices
+    // below 0 or beyond the chromosome, values beyond 32 bits), which leave
+    // the bin values unused.
+    constexpr int32_t L = 20000000;
     std::string content;
     const int lines = static_cast<int>(random() % 20000);
-    for (int i = 0; i < lines; ++i) content += randomLine(random) + (random() % 50 ? "\n" : "\r\n");
-    if (random() % 2) content += randomLine(random);  // a last line without a line feed
+    for (int i = 0; i < lines; ++i) {
+      const std::string line = randomLine(random);
+      int32_t bin;
+      double value;
+      if (parseObservationLine(line, &bin, &value) && !(isBinOf(bin, L) && fitsBinValue(value))) continue;
+      content += line + (random() % 50 ? "\n" : "\r\n");
+    }
     writeFile(dir.file("obs"), content);
 
-    ObservationList fast;
-    testing::internal::CaptureStdout();
-    readData(dir.file("obs"), fast.binIndices, fast.values, &fast.count);
-    testing::internal::GetCapturedStdout();
     std::vector<int32_t> bins;
     std::vector<double> values;
     reference::readRecords(dir.file("obs"), bins, values);
-    ASSERT_EQ(fast.binIndices, bins);
-    ASSERT_EQ(fast.values.size(), values.size());
-    for (size_t i = 0; i < values.size(); ++i) ASSERT_TRUE(sameBits(fast.values[i], values[i])) << "record " << i;
+    const reference::Applied expected = reference::applyRecords(bins, values, L, ValueRule{});
+    ASSERT_EQ(expected.refusal, "");
+    Observations fast = readData(dir.file("obs"), L);
+    ASSERT_EQ(fast.count, static_cast<int32_t>(bins.size()));
+    const BinValueArray applied = std::move(fast).accepted();
+    ASSERT_EQ(std::memcmp(applied.data(), expected.binValues.data(), sizeof(int32_t) * L), 0);
   }
 }
 
@@ -199,8 +195,15 @@ TEST(SameAsPlain, ResultWriterAgreesWithAnOutputStream) {
                                            : special[random() % std::size(special)];
       path.binValues[i] = static_cast<int32_t>(random() % 4000000000LL - 2000000000LL);
     }
-    writeResults(dir.file("res"), static_cast<int32_t>(L), path.states.data(), path.probabilities.data(),
-                 path.binValues.data());
+    PathArrays arrays(static_cast<int32_t>(L));
+    BinValueArray binValues(static_cast<int32_t>(L));
+    for (size_t i = 0; i < L; ++i) {
+      const int32_t bin = static_cast<int32_t>(i);
+      arrays.states[bin] = path.states[i];
+      arrays.probabilities[bin] = path.probabilities[i];
+      binValues[bin] = path.binValues[i];
+    }
+    writeResults(dir.file("res"), arrays, binValues);
     ASSERT_EQ(readFile(dir.file("res")), reference::resultText(path)) << "trial " << trial;
   }
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+using namespace tessel;
+
 TEST(Gammaln, MatchesKnownValues) {
   struct Case {
     double x, expected, tolerance;

@@ -1,6 +1,8 @@
 // Observation lines, line splitting and the observation reader.
 #include "lines.hpp"
+#include "countmodel.hpp"
 #include "observations.hpp"
+#include "refusal.hpp"
 
 #include "tempdir.hpp"
 
@@ -10,6 +12,8 @@
 #include <random>
 #include <sstream>
 #include <unistd.h>
+
+using namespace tessel;
 
 namespace {
 
@@ -102,32 +106,70 @@ TEST(ForEachLine, ReportsAReadErrorAsOne) {
   ::close(fd);
 }
 
-TEST(ReadData, KeepsEveryRecordInFileOrderAndPrintsTheCount) {
+TEST(ReadData, AppliesEveryRecordInFileOrderAndCountsThem) {
   struct Case {
     std::string content;
-    std::vector<Record> expected;
+    int32_t count;
+    std::vector<int32_t> binValues;  // of a chromosome of 8 bins
   };
   const Case cases[] = {
-      {"", {}},
-      {"10 3\n\n12 5\n\n", {{10, 3.0}, {12, 5.0}}},
-      {"10 3\n12 5", {{10, 3.0}, {12, 5.0}}},
-      {"bin\tcount\n10 3\r\n\r\n12 5\r\n", {{10, 3.0}, {12, 5.0}}},
-      {"5 1\n5 4\n", {{5, 1.0}, {5, 4.0}}},
-      {"7 2 extra fields\n300 -1\n-3 2\n", {{7, 2.0}, {300, -1.0}, {-3, 2.0}}},
+      {"", 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"1 3\n\n2 5\n\n", 2, {0, 3, 5, 0, 0, 0, 0, 0}},
+      {"1 3\n2 5", 2, {0, 3, 5, 0, 0, 0, 0, 0}},
+      {"bin\tcount\n1 3\r\n\r\n2 5\r\n", 2, {0, 3, 5, 0, 0, 0, 0, 0}},
+      // A later record for a bin wins; values truncate toward zero.
+      {"5 1\n5 4\n", 2, {0, 0, 0, 0, 0, 4, 0, 0}},
+      {"7 2 extra fields\n0 9.5\n3 7.9\n4 -0.5\n6 -2.5\n", 5, {9, 0, 0, 7, 0, 0, -2, 2}},
   };
   TempDir dir;
   for (const Case& c : cases) {
     writeFile(dir.file("obs"), c.content);
-    ObservationList list;
-    testing::internal::CaptureStdout();
-    readData(dir.file("obs"), list.binIndices, list.values, &list.count);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    Observations read = readData(dir.file("obs"), 8);
+    EXPECT_EQ(read.count, c.count) << "file '" << c.content << "'";
+    const BinValueArray binValues = std::move(read).accepted();
+    EXPECT_EQ(std::vector<int32_t>(binValues.data(), binValues.data() + 8), c.binValues)
+        << "file '" << c.content << "'";
+  }
+}
 
-    std::vector<Record> records;
-    for (size_t i = 0; i < list.binIndices.size(); ++i) records.push_back({list.binIndices[i], list.values[i]});
-    EXPECT_EQ(records, c.expected) << "file '" << c.content << "'";
-    EXPECT_EQ(list.count, static_cast<int32_t>(c.expected.size()));
-    EXPECT_EQ(list.values.size(), c.expected.size());
-    EXPECT_EQ(printed, "There are " + std::to_string(c.expected.size()) + " nonzero counts.\n");
+TEST(ReadData, NamesTheFirstRefusedRecordWithTheCountOfAllRecords) {
+  struct Case {
+    std::string content;
+    ValueRule rule;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"1 3\n8 5\n2 1\n", {}, "8 **3"},
+      {"1 3\n-1 5\n9 1\n", {}, "-1 **3"},
+      {"1 1e300\n9 1\n", {}, "Value out of range at bin 1"},
+      {"2 -4\n9 1\n", CountRule, "Negative count -4 at bin 2"},
+      {"2 -0.5\n3 -1\n", CountRule, "Negative count -1 at bin 3"},
+      {"2 -4\n", {}, ""},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    writeFile(dir.file("obs"), c.content);
+    Observations read = readData(dir.file("obs"), 8, c.rule);
+    if (c.refusal.empty()) {
+      EXPECT_NO_THROW(std::move(read).accepted()) << c.content;
+      continue;
+    }
+    try {
+      std::move(read).accepted();
+      ADD_FAILURE() << "accepted '" << c.content << "'";
+    } catch (const Refusal& refusal) {
+      EXPECT_EQ(refusal.what(), c.refusal + "\n");
+      EXPECT_EQ(refusal.status(), 1);
+    }
+  }
+}
+
+TEST(ReadData, RefusesAFileItCannotRead) {
+  TempDir dir;
+  try {
+    readData(dir.path().string(), 8);
+    ADD_FAILURE() << "a folder was read";
+  } catch (const Refusal& refusal) {
+    EXPECT_EQ(refusal.what(), "Error opening input file" + dir.path().string() + "\n");
   }
 }

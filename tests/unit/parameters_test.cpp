@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tessel;
+
 TEST(LeadingNumber, TakesTheNumberAtTheStartOfALine) {
   struct Case {
     std::string line;

@@ -1,4 +1,6 @@
 // The path sampler on small chains, with models whose pairs the test fixes.
+#include "console.hpp"
+#include "refusal.hpp"
 #include "sampler.hpp"
 
 #include <gtest/gtest.h>
@@ -9,45 +11,41 @@
 #include <map>
 #include <vector>
 
+using namespace tessel;
+
 namespace {
 
 // Pairs fixed per value; 0 is (1, 0). Records every call.
 struct FixedModel {
-  static constexpr const char* widthLabel = "width=";
-  static constexpr const char* stayLabel = " a=";
   std::map<int32_t, EmissionPair> pairs;
-  int prepareCalls = 0;
   mutable std::vector<int32_t> asked;
 
-  void prepare() { ++prepareCalls; }
   EmissionPair pairFor(int32_t value) const {
     asked.push_back(value);
     if (value == 0) return CertainBackground;
     return pairs.at(value);
   }
-  static void checkValue(int32_t, int32_t) {}
 };
 
 struct Sampled {
   std::vector<int32_t> states;
   std::vector<double> probabilities;
   std::vector<int32_t> binValues;
-  std::string printed;
 };
 
+// The records applied as the reader applies them (truncated, a later record
+// for a bin winning), then one sampler call.
 Sampled sample(FixedModel& model, const std::vector<int32_t>& bins, const std::vector<double>& values,
-           int32_t L, double enterNumerator, double width, unsigned seed) {
-  Sampled run;
-  run.states.assign(static_cast<size_t>(L), -7);
-  run.probabilities.assign(static_cast<size_t>(L), -7.0);
-  int32_t* binValues = nullptr;
+               int32_t L, double enterNumerator, double width, unsigned seed) {
+  BinValueArray binValues(L);
+  for (size_t k = 0; k < bins.size(); ++k) binValues[bins[k]] = static_cast<int32_t>(values[k]);
+  PathArrays path(L);
   std::srand(seed);
-  testing::internal::CaptureStdout();
-  pathFinder(static_cast<int32_t>(bins.size()), bins.data(), values.data(), L, run.states.data(),
-             run.probabilities.data(), binValues, model, enterNumerator, width);
-  run.printed = testing::internal::GetCapturedStdout();
-  run.binValues.assign(binValues, binValues + L);
-  releaseBins(binValues);
+  pathFinder(binValues, model, transitionInBins(enterNumerator, width), path);
+  Sampled run;
+  run.states.assign(path.states.data(), path.states.data() + L);
+  run.probabilities.assign(path.probabilities.data(), path.probabilities.data() + L);
+  run.binValues.assign(binValues.data(), binValues.data() + L);
   return run;
 }
 
@@ -70,8 +68,6 @@ TEST(PathFinder, OneBinIsBackgroundAfterOneDraw) {
   EXPECT_EQ(run.states[0], 0);
   EXPECT_EQ(run.binValues[0], 42);
   EXPECT_TRUE(model.asked.empty());
-  EXPECT_EQ(model.prepareCalls, 1);
-  EXPECT_EQ(run.printed, "width=1 a=0.5\n");
   // Three rand() calls seeded the call.
   std::srand(5);
   for (int i = 0; i < 3; ++i) std::rand();
@@ -103,7 +99,6 @@ TEST(PathFinder, AsksForThePairOfEveryBinButTheFirstInOrder) {
   const Sampled run = sample(model, {0, 2, 3, 4, 5, 2}, {9.5, 1.0, 7.9, -0.5, -2.5, 3.2}, 7, 279, 2, 1);
   EXPECT_EQ(run.binValues, (std::vector<int32_t>{9, 0, 3, 7, 0, -2, 0}));
   EXPECT_EQ(model.asked, (std::vector<int32_t>{0, 3, 7, 0, -2, 0}));
-  EXPECT_EQ(model.prepareCalls, 1);
   for (int32_t s : run.states) EXPECT_TRUE(s == 0 || s == 1);
 }
 
@@ -148,10 +143,17 @@ TEST(PathFinder, NotANumberWeightsRunUpToTheNextCertainBin) {
   EXPECT_GT(run.probabilities[1], 0.0);
 }
 
-TEST(PathFinder, PrintsTheWidthLineOfTheModel) {
-  FixedModel model;
-  EXPECT_EQ(sample(model, {}, {}, 3, 10, 4, 1).printed, "width=4 a=0.840896\n");
-  EXPECT_EQ(sample(model, {}, {}, 3, 10, 0.1, 1).printed, "width=0.1 a=0.000976562\n");
+TEST(Transition, StayProbabilityHalvesOverTheWidth) {
+  EXPECT_EQ(formatNumber(transitionInBins(10, 4).stay), "0.840896");
+  EXPECT_EQ(formatNumber(transitionInBins(10, 0.1).stay), "0.000976562");
+  EXPECT_EQ(transitionInBins(10, 1).stay, 0.5);
+  EXPECT_EQ(transitionInBins(279, 1).enter, 0.1);
+  // The width parameter is capped at 800 positions, then divided by the bin size.
+  const Transition capped = transitionFor(279, 5000, 200);
+  EXPECT_EQ(capped.cappedWidth, 800);
+  EXPECT_EQ(capped.width, 4);
+  EXPECT_THROW(transitionFor(2790, 800, 200), Refusal);  // enterProbability 1
+  EXPECT_THROW(transitionFor(279, 0, 200), Refusal);     // a = 0
 }
 
 TEST(PathFinder, AnEnterProbabilityNearTheSmallestDoubleGivesNoNaN) {

@@ -118,8 +118,11 @@ def observations_by_hand(sample, chrom):
     return "".join(f"{i}\t{values[i]}\n" for i in sorted(values) if values[i] != 0)
 
 
-def frozen(command):
-    done = subprocess.run(["faketime", "-f", FROZEN, *command], capture_output=True,
+def frozen(command, console=False):
+    """The standard output of a command under the frozen clock; with console,
+    standard error too, in the order written, as the workflow's logs keep it."""
+    done = subprocess.run(["faketime", "-f", FROZEN, *command], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT if console else subprocess.PIPE,
                           env={**os.environ, "TZ": "UTC"})
     check(done.returncode == 0, f"{command} failed: {done.stdout!r}")
     return done.stdout
@@ -136,7 +139,7 @@ def clip(lines, length):
 
 def by_hand(folder, programs, name, sample, sizes):
     """The per-chromosome runs, done by hand: chrom -> (console, result file,
-    BED, bedGraph), the last two clipped to the chromosome's length."""
+    BED, bedGraph, broadPeak), the last three clipped to the chromosome's length."""
     program = programs["tessel" if "bedgraph" in sample else "tesselminus"]
     runs = {}
     for chrom, length in sizes.items():
@@ -145,45 +148,132 @@ def by_hand(folder, programs, name, sample, sizes):
         with open(observations, "w") as out:
             out.write(observations_by_hand(sample, chrom))
         console = frozen([program, observations, sample["parameters"], result,
-                          str(BIN_SIZE), str(-(-length // BIN_SIZE))])
+                          str(BIN_SIZE), str(-(-length // BIN_SIZE))], console=True)
         regions = [programs["tesselregions"], result, chrom, str(BIN_SIZE)]
         with open(result, "rb") as data:
             runs[chrom] = (console, data.read(), clip(frozen(regions), length),
-                           clip(frozen(regions + ["--bedgraph"]), length))
+                           clip(frozen(regions + ["--bedgraph"]), length),
+                           clip(frozen(regions + ["--broadpeak"]), length))
     return runs
+
+
+def bigwig_by_hand(folder, programs, name, sizes_file, sizes):
+    """tesselregions --bigwig over the hand runs' result files of a sample."""
+    out = os.path.join(folder, f"{name}.bw")
+    frozen([programs["tesselregions"], "--bigwig", out, "--sizes", sizes_file,
+            "--bin-size", str(BIN_SIZE), "--",
+            *(f"{chrom}={os.path.join(folder, f'{name}.{chrom}.result')}" for chrom in sizes)])
+    with open(out, "rb") as data:
+        return data.read()
+
+
+def named_genome_wide(lines):
+    """BED or broadPeak lines with field 4 renamed fg1, fg2, ... in their order."""
+    renamed = []
+    for k, line in enumerate(lines.decode().splitlines(keepends=True), 1):
+        fields = line.split("\t")
+        fields[3] = f"fg{k}"
+        renamed.append("\t".join(fields))
+    return "".join(renamed).encode()
+
+
+def mqc_table(path):
+    """The MultiQC custom-content file: its header settings (the '# key: value'
+    lines at the top level) and its one row, by column."""
+    with open(path) as data:
+        lines = data.read().splitlines()
+    header = [line[2:] for line in lines if line.startswith("# ")]
+    settings = {key: value.strip() for key, value in
+                (line.split(":", 1) for line in header if not line.startswith(" "))}
+    table = [line.split("\t") for line in lines if not line.startswith("#")]
+    check(len(table) == 2, f"{path}: not one line of column names and one row")
+    return settings, dict(zip(table[0], table[1]))
+
+
+def expected_figures(name, sample, runs, regions_bed, sizes):
+    """The row of a sample's MultiQC table, from the hand runs and merged BED."""
+    counts = "treatment" not in sample  # tessel; tesselminus prints two lines before the count line
+    records = sum(int(console.decode().splitlines()[0 if counts else 2].split()[2])
+                  for console, *_ in runs.values())
+    results = [line.split("\t") for _, result, *_ in runs.values() for line in result.decode().splitlines()]
+    lengths = [int(end) - int(start) for _, start, end, *_ in
+               (line.split("\t") for line in regions_bed.decode().splitlines())]
+    lengths.sort()
+    middle = len(lengths) // 2
+    median = (lengths[middle] if len(lengths) % 2 else (lengths[middle - 1] + lengths[middle]) / 2) if lengths else 0
+    with open(sample["parameters"]) as data:
+        parameters = " ".join(line.strip() for line in data.read().splitlines()[:6 if counts else 7])
+    return {"Sample": name, "Program": "tessel" if counts else "tesselminus",
+            "Records read": str(records), "Parameters": parameters,
+            "Bins listed": str(len(results)), "Bins in state 1": str(sum(r[1] == "1" for r in results)),
+            "Regions": str(len(lengths)), "bp covered": str(sum(lengths)), "Median length": f"{median:g}",
+            "Genome called": f"{100 * sum(lengths) / sum(sizes.values()):.6g}"}
 
 
 def case_example_matches_hand_runs(folder, programs):
     """Per chromosome, the log and result file are the program's console and
     result file of a run by hand; the merged outputs are the hand runs'
-    tesselregions outputs, in chromosome order; the tabix index answers."""
+    tesselregions outputs, in chromosome order, regions named fg1 ... fgN over
+    the genome; the tabix index answers; the bigWig is tesselregions --bigwig of
+    the result files; the MultiQC tables hold the figures of the hand runs, and
+    the MultiQC report (where multiqc is installed) their section."""
     samples = example_samples()
     workflow = Workflow(os.path.join(folder, "workflow"), programs, samples)
     workflow.succeed()
-    sizes = sizes_of(os.path.join(GENOME, "genome.sizes"))
+    sizes_file = os.path.join(GENOME, "genome.sizes")
+    sizes = sizes_of(sizes_file)
     hand = os.path.join(folder, "hand")
     os.makedirs(hand)
     for name, sample in samples.items():
         runs = by_hand(hand, programs, name, sample, sizes)
-        for chrom, (console, result, _, _) in runs.items():
+        for chrom, (console, result, *_) in runs.items():
             with open(workflow.path(name, "runs", f"{chrom}.log"), "rb") as log:
                 check(log.read() == console, f"{name} {chrom}: log differs from the console of the hand run")
             with open(workflow.path(name, "runs", f"{chrom}.result"), "rb") as data:
                 check(data.read() == result, f"{name} {chrom}: result file differs from the hand run")
-        for kind, column in (("regions.bed", 2), ("foreground.bedgraph", 3)):
-            merged = workflow.path(f"{name}.{kind}.gz")
+        merged = {}
+        for kind, column, named in (("regions.bed", 2, True), ("foreground.bedgraph", 3, False),
+                                    ("regions.broadPeak", 4, True)):
+            path = workflow.path(f"{name}.{kind}.gz")
             expected = b"".join(runs[chrom][column] for chrom in sorted(sizes))
-            with open(merged, "rb") as data:
-                check(gzip.decompress(data.read()) == expected, f"{merged} differs from the hand runs")
-            check(os.path.getsize(merged + ".tbi") > 0, f"{merged}.tbi is missing")
-            query = subprocess.run(["tabix", merged, "chr2"], capture_output=True)
-            check(query.stdout == runs["chr2"][column], f"tabix {merged} chr2 gives other lines")
+            if named:
+                expected = named_genome_wide(expected)
+            with open(path, "rb") as data:
+                merged[kind] = gzip.decompress(data.read())
+            check(merged[kind] == expected, f"{path} differs from the hand runs")
+            check(os.path.getsize(path + ".tbi") > 0, f"{path}.tbi is missing")
+            query = subprocess.run(["tabix", path, "chr2"], capture_output=True)
+            check(query.stdout == b"".join(line for line in expected.splitlines(keepends=True)
+                                           if line.startswith(b"chr2\t")), f"tabix {path} chr2 gives other lines")
+        # No name twice, sampleA's regions lying on all three chromosomes.
+        names = [line.split(b"\t")[3] for line in merged["regions.bed"].splitlines()]
+        chromosomes = {line.split(b"\t")[0] for line in merged["regions.bed"].splitlines()}
+        check(len(set(names)) == len(names) and (name != "sampleA" or len(chromosomes) == 3),
+              f"{name}: names {names} on {chromosomes} are not unique genome-wide")
+        with open(workflow.path(f"{name}.foreground.bw"), "rb") as data:
+            check(data.read() == bigwig_by_hand(hand, programs, name, sizes_file, sizes),
+                  f"{name}.foreground.bw differs from tesselregions --bigwig of the hand runs")
+        settings, row = mqc_table(workflow.path(name, f"{name}_tessel_mqc.tsv"))
+        check(settings.get("id") == "'tessel'" and settings.get("plot_type") == "'table'",
+              f"{name}: the MultiQC table's settings are {settings}")
+        expected = expected_figures(name, sample, runs, merged["regions.bed"], sizes)
+        check(row == expected, f"{name}: MultiQC row {row}, expected {expected}")
     # sampleB's bedGraph has no records on chr10: a run with N = 0, not an error.
     with open(workflow.path("sampleB", "runs", "chr10.log")) as log:
         check(log.readline() == "There are 0 nonzero counts.\n", "sampleB chr10 is not a run with no records")
+    report = workflow.path("multiqc_report.html")
+    if shutil.which("multiqc"):
+        with open(report) as data:
+            html = data.read()
+        check('id="tessel"' in html and 'id="tessel_table"' in html, "the MultiQC report has no tessel section")
+        for name in samples:
+            check(f"{name}_tessel_mqc.tsv" in html, f"the MultiQC report does not name {name}'s table")
+    else:
+        check(not os.path.exists(report), "a MultiQC report without multiqc")
 
 
 def case_rerun_is_byte_identical(folder, programs):
+    """Every output but the MultiQC report, which holds the time it was made."""
     workflow = Workflow(folder, programs, example_samples())
     workflow.succeed()
     first = workflow.outputs()
@@ -191,7 +281,8 @@ def case_rerun_is_byte_identical(folder, programs):
     second = workflow.outputs()
     check(first.keys() == second.keys(), "the rerun made other files")
     for path in first:
-        check(first[path] == second[path], f"results/{path} differs in the rerun")
+        if path != "multiqc_report.html":
+            check(first[path] == second[path], f"results/{path} differs in the rerun")
 
 
 def case_frozen_time_wraps_every_program_call(folder, programs):
@@ -207,6 +298,49 @@ def case_frozen_time_wraps_every_program_call(folder, programs):
         for command in commands:
             check(("faketime -f '2026-01-01 00:00:00'" in command) == expected,
                   f"frozen_time {frozen_time}: {command}")
+
+
+def case_fitted_parameters(folder, programs):
+    """With `parameters: fit`, one tesselfit over all the sample's chromosomes
+    (its file the same as tesselfit's by hand, on the hand observation files),
+    its log shown and kept, and every chromosome run with the fitted file."""
+    tesselfit = os.path.join(os.path.dirname(programs["tessel"]), "tesselfit")
+    if not os.access(tesselfit, os.X_OK):
+        raise Failure(f"tesselfit is not built beside tessel ({tesselfit})")
+    samples = {name: {**sample, "parameters": "fit"}
+               for name, sample in example_samples().items() if name in ("sampleA", "contrast")}
+    workflow = Workflow(os.path.join(folder, "workflow"), {**programs, "tesselfit": tesselfit}, samples)
+    done = workflow.succeed()
+    sizes = sizes_of(os.path.join(GENOME, "genome.sizes"))
+    hand = os.path.join(folder, "hand")
+    os.makedirs(hand)
+    for name, sample in samples.items():
+        model, lines = ("count", 6) if "bedgraph" in sample else ("difference", 7)
+        arguments = []
+        for chrom, length in sizes.items():
+            observations = os.path.join(hand, f"{name}.{chrom}.txt")
+            with open(observations, "w") as out:
+                out.write(observations_by_hand(sample, chrom))
+            arguments.append(f"{observations}:{-(-length // BIN_SIZE)}")
+        expected = os.path.join(hand, f"{name}.params")
+        subprocess.run([tesselfit, model, expected, str(BIN_SIZE), *arguments], capture_output=True, check=True)
+        fitted = workflow.path(name, "fitted.params")
+        with open(fitted) as data, open(expected) as by_hand_fit:
+            content = data.read()
+            check(content == by_hand_fit.read(), f"{fitted} differs from tesselfit run by hand")
+        check(len(content.splitlines()) == lines, f"{fitted} has not {lines} lines")
+        with open(workflow.path(name, "fit.log")) as log:
+            fit_log = log.read()
+        check("tesselfit: converged after " in fit_log, f"{name}: fit log without its end:\n{fit_log}")
+        check(fit_log in done.stderr, f"{name}: the fit log is not shown")
+        with open(workflow.path(name, "runs", "chr2.log")) as log:
+            run_log = log.read()
+        if model == "count":
+            rates = next(line for line in fit_log.splitlines() if line.startswith("tesselfit: lambda foreground"))
+            shown = rates[len("tesselfit: "):rates.index(", enter")]
+            check(shown + "\n" in run_log, f"{name} chr2 does not run the fitted rates {shown!r}:\n{run_log}")
+        else:
+            check(run_log.startswith(f"1 "), f"{name} chr2 does not run the fitted file:\n{run_log}")
 
 
 def small_genome(folder, lines):
@@ -257,8 +391,9 @@ def case_names_with_blanks_and_quotes(folder, programs):
     workflow = Workflow(os.path.join(folder, "run; dir"), programs, sizes=sizes,
                         samples={name: sample}, compress=False)
     workflow.succeed()
-    _, _, regions, foreground = by_hand(inputs, programs, "hand", sample, {"chrS": 7950})["chrS"]
-    for kind, expected in (("regions.bed", regions), ("foreground.bedgraph", foreground)):
+    _, _, regions, foreground, peaks = by_hand(inputs, programs, "hand", sample, {"chrS": 7950})["chrS"]
+    for kind, expected in (("regions.bed", regions), ("foreground.bedgraph", foreground),
+                           ("regions.broadPeak", peaks)):
         with open(workflow.path(f"{name}.{kind}"), "rb") as data:
             check(data.read() == expected, f"{kind} differs from the hand run")
 

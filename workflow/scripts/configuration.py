@@ -11,16 +11,24 @@ from typing import NamedTuple
 
 from genomefiles import Refusal, check_name, chromosome_bins, read_sizes
 
-PROGRAMS = ("tessel", "tesselminus", "tesselregions")
+PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselfit")
 TOP_KEYS = {"samples", "bin_size", "sizes", "chromosomes", "frozen_time", "output",
             "compress", "programs"}
 SAMPLE_KEYS = {"bedgraph", "treatment", "control", "parameters", "sizes", "bin_size",
                "chromosomes"}
 FROZEN_FORM = re.compile(r"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")
-# Per-bin memory of a program run: its per-bin arrays (32 bytes a bin) and the
-# observation list (up to one record a bin, grown by doubling: 24 bytes).
-BYTES_PER_BIN = 56
+# Per-bin memory of a program run: its three per-bin arrays (the state, the
+# probability and the bin value: 16 bytes a bin), whatever the number of
+# records, which are applied as they are read; the base covers the program's
+# read buffers and Snakemake's job process.
+BYTES_PER_BIN = 16
 BASE_MEMORY_MB = 64
+# `parameters: fit`: the sample's parameters are fitted by tesselfit over all
+# its chromosomes first. Its memory: one byte a bin of every chromosome, and
+# the bin values and the forward values of the one it reads or runs (20 bytes
+# a bin), here taken for every bin.
+FIT_PARAMETERS = "fit"
+FIT_BYTES_PER_BIN = 21
 
 
 class Sample(NamedTuple):
@@ -163,6 +171,8 @@ def settings_of(config, repository):
     output = path_of(config.get("output", "results"), "output", "")
     samples = {name: sample_of(name, entry, defaults) for name, entry in entries.items()}
     needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions"]
+    if any(sample.parameters == FIT_PARAMETERS for sample in samples.values()):
+        needed.append("tesselfit")
     return Settings(
         samples=samples,
         output=os.path.normpath(output),
@@ -175,3 +185,8 @@ def settings_of(config, repository):
 def memory_mb(bins):
     """A program run's memory, for schedulers: it grows with the bins."""
     return BASE_MEMORY_MB + math.ceil(BYTES_PER_BIN * bins / 2**20)
+
+
+def fit_memory_mb(bins):
+    """A tesselfit run's memory over the chromosomes of these bin counts."""
+    return BASE_MEMORY_MB + math.ceil(FIT_BYTES_PER_BIN * sum(bins) / 2**20)

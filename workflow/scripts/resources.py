@@ -9,7 +9,7 @@ README.md's cluster section has the tables. Each ask leaves at least twice
 the time and a quarter more memory than was seen."""
 import math
 
-from configuration import memory_mb
+from configuration import fit_memory_mb, memory_mb
 
 # A cluster job runs two Snakemake processes (the job step's and the one srun
 # starts), srun and shells: 125-135 MB proportional set size measured at the
@@ -32,6 +32,19 @@ def observations_minutes(input_mb):
     """1.4 s per MB of gzipped bedGraph measured (19 s for 13 MB): one minute
     per 10 MB allowed."""
     return BASE_MINUTES + math.ceil(input_mb / 10)
+
+
+def fit_mb(chromosome_bins):
+    """tesselfit keeps a byte a bin of every chromosome and the forward values
+    of one (fit_memory_mb; 17 bytes a bin measured, bench/RESULTS.md)."""
+    return JOB_PROCESS_MB + fit_memory_mb(chromosome_bins)
+
+
+def fit_minutes(bins):
+    """At most 200 iterations (tesselfit's default) of 20-44 ns a bin, and up to
+    90 ms an iteration for the difference model's maximisation (bench/RESULTS.md):
+    100 ns a bin an iteration and one minute allowed."""
+    return BASE_MINUTES + 1 + math.ceil(bins * 200 * 100e-9 / 60)
 
 
 def run_mb(bins):
@@ -69,3 +82,26 @@ def merge_minutes(bins):
     bgzip, 3.6 us a line), at most one line a bin: one minute per 6 million
     bins (10 us a bin) allowed."""
     return BASE_MINUTES + math.ceil(bins / 6e6)
+
+
+def bigwig_mb():
+    """tesselregions --bigwig writes as it reads: 25 MB measured for the 24
+    result files of the simulated genome (15.5 million bins)."""
+    return JOB_PROCESS_MB + PROGRAM_BASE_MB
+
+
+def bigwig_minutes(bins):
+    """1.1 s for 15.5 million bins measured (70 ns a bin): one minute per 10^8
+    bins (600 ns a bin) allowed."""
+    return BASE_MINUTES + math.ceil(bins / 100e6)
+
+
+def report_mb():
+    """The sample's MultiQC table: 16 MB and 0.4 s measured on the simulated
+    genome."""
+    return JOB_PROCESS_MB + PROGRAM_BASE_MB
+
+
+def multiqc_mb():
+    """MultiQC over the samples' tables: 106 MB and 1.6 s measured."""
+    return JOB_PROCESS_MB + 4 * PROGRAM_BASE_MB

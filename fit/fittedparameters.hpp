@@ -1,0 +1,36 @@
+// The fitted model as the parameter file of tessel (6 lines) or tesselminus
+// (7 lines): each number followed by what it is, which the programs ignore.
+#pragma once
+
+#include "baumwelch.hpp"
+#include "countfit.hpp"
+#include "differencefit.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessel {
+
+struct ParameterLine {
+  double value;
+  std::string meaning;
+};
+
+// The stretch width in positions whose stay probability is stay:
+// stay^(width / binSize) = 1/2.
+double stretchInPositions(double stay, int32_t binSize);
+// The same, exactly the cap where stay is the capped one.
+double widthInPositions(double stay, double stayCap, int32_t binSize);
+
+std::vector<ParameterLine> countParameterLines(const FitValues<CountRates>& values, double stayCap, int32_t binSize);
+std::vector<ParameterLine> differenceParameterLines(const FitValues<DifferenceRates>& values, double stayCap,
+                                                    int32_t binSize);
+
+// The shortest text that reads back as the same double.
+std::string exactNumber(double value);
+
+// Writes the lines; throws Refusal when the file cannot be written.
+void writeParameterFile(const std::string& name, const std::vector<ParameterLine>& lines);
+
+}  // namespace tessel

@@ -1,0 +1,79 @@
+// Scaled forward-backward of the two-state chain.
+#include "forwardbackward.hpp"
+
+#include <cmath>
+
+namespace tessel {
+
+void addPosteriors(const uint8_t* classOf, int64_t binCount, const ClassWeights* weights,
+                   const TransitionTable& transitions, ForwardValues& forward, ExpectedCounts& counts) {
+  if (binCount <= 1) return;
+  forward.resize(static_cast<size_t>(2 * binCount));
+  const double t00 = transitions.t[0][0], t01 = transitions.t[0][1];
+  const double t10 = transitions.t[1][0], t11 = transitions.t[1][1];
+
+  // Forward: the filtered probabilities of each bin, normalised to sum 1. The
+  // logarithm of the product of the normalisers (each at most 1) is kept as a
+  // mantissa and a binary exponent, taken apart only when the mantissa gets
+  // small, so no bin pays for a logarithm.
+  double* alpha = forward.data();
+  alpha[0] = 1.0;
+  alpha[1] = 0.0;
+  double mantissa = 1.0;
+  int64_t exponent = 0;
+  for (int64_t i = 1; i < binCount; ++i) {
+    const ClassWeights& e = weights[classOf[i]];
+    const double p0 = alpha[2 * i - 2], p1 = alpha[2 * i - 1];
+    const double a0 = (p0 * t00 + p1 * t10) * e.w[0];
+    const double a1 = (p0 * t01 + p1 * t11) * e.w[1];
+    double sum = a0 + a1;
+    const double scale = 1 / sum;
+    alpha[2 * i] = a0 * scale;
+    alpha[2 * i + 1] = a1 * scale;
+    int binaryExponent;
+    if (sum < 0x1p-500) {  // the product below would leave the normal range
+      sum = std::frexp(sum, &binaryExponent);
+      exponent += binaryExponent;
+    }
+    mantissa *= sum;
+    if (mantissa < 0x1p-500) {
+      mantissa = std::frexp(mantissa, &binaryExponent);
+      exponent += binaryExponent;
+    }
+  }
+  counts.scaledLogLikelihood += std::log(mantissa) + static_cast<double>(exponent) * std::log(2.0);
+  counts.weighedBins += binCount - 1;
+
+  // Backward: beta normalised to sum 1; the pair posteriors of bins i-1 and i
+  // from the forward values of i-1, the weights and beta of i.
+  double b0 = 0.5, b1 = 0.5;
+  double n00 = 0, n01 = 0, n10 = 0, n11 = 0;
+  double* occupancy0 = counts.occupancy[0].data();
+  double* occupancy1 = counts.occupancy[1].data();
+  for (int64_t i = binCount - 1; i >= 1; --i) {
+    const uint8_t c = classOf[i];
+    const ClassWeights& e = weights[c];
+    const double p0 = alpha[2 * i - 2], p1 = alpha[2 * i - 1];
+    const double next0 = e.w[0] * b0, next1 = e.w[1] * b1;
+    const double x00 = p0 * t00 * next0, x01 = p0 * t01 * next1;
+    const double x10 = p1 * t10 * next0, x11 = p1 * t11 * next1;
+    const double sum = (x00 + x01) + (x10 + x11);
+    const double scale = 1 / sum;
+    n00 += x00 * scale;
+    n01 += x01 * scale;
+    n10 += x10 * scale;
+    n11 += x11 * scale;
+    occupancy0[c] += (x00 + x10) * scale;
+    occupancy1[c] += (x01 + x11) * scale;
+    const double c0 = t00 * next0 + t01 * next1, c1 = t10 * next0 + t11 * next1;
+    const double norm = 1 / (c0 + c1);
+    b0 = c0 * norm;
+    b1 = c1 * norm;
+  }
+  counts.transitions[0][0] += n00;
+  counts.transitions[0][1] += n01;
+  counts.transitions[1][0] += n10;
+  counts.transitions[1][1] += n11;
+}
+
+}  // namespace tessel

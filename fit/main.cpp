@@ -1,0 +1,132 @@
+// tesselfit: fits the two-state model of tessel (count) or tesselminus
+// (difference) to one or more chromosomes by Baum-Welch, and writes it as the
+// program's parameter file.
+#include "baumwelch.hpp"
+#include "chromosomeclasses.hpp"
+#include "console.hpp"
+#include "countfit.hpp"
+#include "differencefit.hpp"
+#include "fitcommandline.hpp"
+#include "fitstart.hpp"
+#include "fittedparameters.hpp"
+#include "refusal.hpp"
+#include "transition.hpp"
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+using namespace tessel;
+
+namespace {
+
+constexpr bool isCountModel(FitModelKind kind) { return kind == FitModelKind::Count; }
+
+void tell(const std::string& line) { std::fputs(("tesselfit: " + line + "\n").c_str(), stderr); }
+
+template <class Model>
+std::vector<ChromosomeClasses> readChromosomes(const FitCommandLine& line) {
+  constexpr bool counts = std::is_same_v<Model, CountFit>;
+  std::vector<ChromosomeClasses> chromosomes;
+  int64_t bins = 0;
+  for (const ChromosomeInput& input : line.chromosomes) {
+    chromosomes.push_back(readChromosomeClasses(input.observationFile, input.chromosomeSize,
+                                                counts ? CountRule : ValueRule{},
+                                                counts ? &countfit::classOf : &differencefit::classOf,
+                                                counts ? CountFit::AboveCeilingClass : -1));
+    bins += input.chromosomeSize;
+  }
+  tell(formatNumber(int64_t(chromosomes.size())) + (chromosomes.size() == 1 ? " chromosome, " : " chromosomes, ") +
+       formatNumber(bins) + " bins");
+  return chromosomes;
+}
+
+template <class Model>
+FitValues<typename Model::Rates> startOf(const FitCommandLine& line, const std::vector<ChromosomeClasses>& chromosomes,
+                                         double stayCap) {
+  if constexpr (std::is_same_v<Model, CountFit>) {
+    if (line.initialFile) return countStartFrom(*line.initialFile, line.binSize);
+    return countStart(weighedBinsOfClass(chromosomes, Model::ClassCount), chromosomes, stayCap);
+  } else {
+    if (line.initialFile) return differenceStartFrom(*line.initialFile, line.binSize);
+    return differenceStart(weighedBinsOfClass(chromosomes, Model::ClassCount), stayCap);
+  }
+}
+
+void printIteration(int iteration, double logLikelihood) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", logLikelihood);
+  tell("iteration " + std::to_string(iteration) + ": log-likelihood " + text);
+}
+
+template <class Rates>
+void reportEnd(const FitOutcome<Rates>& outcome, const FitOptions& options) {
+  const std::string change = formatNumber(outcome.lastChange);
+  if (outcome.converged)
+    tell("converged after " + std::to_string(outcome.iterations) + " iterations (relative change " + change + ")");
+  else
+    tell("stopped after " + std::to_string(outcome.iterations) + " iterations: the relative change " + change +
+         " is above the tolerance " + formatNumber(options.tolerance));
+}
+
+std::string transitionsText(const ChainTransitions& chain) {
+  return "enter probability " + formatNumber(chain.enter) + ", stay probability " + formatNumber(chain.stay);
+}
+
+void reportFitted(const FitValues<CountRates>& values) {
+  tell("lambda foreground = " + formatNumber(values.rates.foreground) + ", lambda background = " +
+       formatNumber(values.rates.background) + ", " + transitionsText(values.chain));
+}
+
+void reportFitted(const FitValues<DifferenceRates>& values) {
+  tell("foreground rates " + formatNumber(values.rates.first) + " " +
+       formatNumber(values.rates.second) + ", background rate " + formatNumber(values.rates.background) +
+       ", " + transitionsText(values.chain));
+}
+
+template <class Rates>
+void reportCappedWidth(const FitOutcome<Rates>& outcome, double stayCap, const FitCommandLine& line) {
+  if (!(outcome.uncappedStay > stayCap)) return;
+  tell("the fitted foreground stretch of " +
+       formatNumber(stretchInPositions(outcome.uncappedStay, line.binSize)) +
+       " positions is longer than the programs' cap of " + formatNumber(WidthCap) + " positions; " +
+       line.parameterFile + " holds " + formatNumber(WidthCap) + " and the fit is made with it");
+}
+
+template <class Model>
+void fitAndWrite(const FitCommandLine& line) {
+  const double stayCap = transitionInBins(1, WidthCap / static_cast<double>(line.binSize)).stay;
+  const FitOptions options{line.maxIterations, line.tolerance, stayCap};
+  const std::vector<ChromosomeClasses> chromosomes = readChromosomes<Model>(line);
+  const FitValues<typename Model::Rates> start = startOf<Model>(line, chromosomes, stayCap);
+  const FitOutcome<typename Model::Rates> outcome = baumWelch<Model>(chromosomes, start, options, printIteration);
+  reportEnd(outcome, options);
+  reportFitted(outcome.values);
+  reportCappedWidth(outcome, stayCap, line);
+  if constexpr (std::is_same_v<Model, CountFit>)
+    writeParameterFile(line.parameterFile, countParameterLines(outcome.values, stayCap, line.binSize));
+  else
+    writeParameterFile(line.parameterFile, differenceParameterLines(outcome.values, stayCap, line.binSize));
+  tell("wrote " + line.parameterFile);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  const FitCommandLine line = readFitCommandLine(argc, argv);
+  if (line.helpOrVersion) return 0;
+  if (isCountModel(line.model))
+    fitAndWrite<CountFit>(line);
+  else
+    fitAndWrite<DifferenceFit>(line);
+  return 0;
+} catch (const Refusal& refusal) {
+  // The shared refusals (of a file, a parameter, a record) as tesselfit's.
+  std::fputs(("tesselfit: " + std::string(refusal.what())).c_str(), stderr);
+  return refusal.status();
+} catch (const std::bad_alloc&) {
+  tell("unable to allocate memory for the value classes of the observation files");
+  return ExitRefused;
+}

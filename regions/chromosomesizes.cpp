@@ -1,0 +1,76 @@
+// Sizes files: fields split at blanks and tabs, columns after the length ignored.
+#include "chromosomesizes.hpp"
+
+#include "console.hpp"
+#include "lines.hpp"
+#include "refusal.hpp"
+
+#include <charconv>
+#include <limits>
+#include <unordered_set>
+#include <unistd.h>
+
+namespace tessel {
+
+namespace {
+
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The next field of line, and line without it and the separators before it.
+std::string_view nextField(std::string_view& line) {
+  while (!line.empty() && isSeparator(line.front())) line.remove_prefix(1);
+  size_t end = 0;
+  while (end < line.size() && !isSeparator(line[end])) ++end;
+  const std::string_view field = line.substr(0, end);
+  line.remove_prefix(end);
+  return field;
+}
+
+}  // namespace
+
+const char* parseSizesLine(std::string_view line, ChromosomeSize* size) {
+  size->name.clear();
+  const std::string_view name = nextField(line);
+  if (name.empty() || name.front() == '#') return nullptr;
+  const std::string_view length = nextField(line);
+  if (length.empty()) return "not a chromosome name and a length";
+  uint64_t value = 0;
+  auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), value);
+  if (error != std::errc() || end != length.data() + length.size() || value == 0 ||
+      value > std::numeric_limits<uint32_t>::max())
+    return "the length is not a whole number from 1 to 4294967295";
+  size->name = std::string(name);
+  size->length = static_cast<uint32_t>(value);
+  return nullptr;
+}
+
+std::vector<ChromosomeSize> readChromosomeSizes(const std::string& name) {
+  const std::string cannotRead = "Error opening sizes file " + name;
+  const int fd = openForReading(name);
+  if (fd < 0) throw Refusal(cannotRead);
+
+  std::vector<ChromosomeSize> sizes;
+  std::unordered_set<std::string> names;  // assemblies may list 10^5 scaffolds
+  int64_t lineNumber = 0;
+  const char* problem = nullptr;
+  LinesEnd end = forEachLine(fd, [&](std::string_view line) {
+    ++lineNumber;
+    ChromosomeSize size;
+    problem = parseSizesLine(line, &size);
+    if (problem != nullptr) return false;
+    if (size.name.empty()) return true;
+    if (!names.insert(size.name).second) {
+      problem = "the chromosome is listed twice";
+      return false;
+    }
+    sizes.push_back(std::move(size));
+    return true;
+  });
+  ::close(fd);
+  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
+  if (problem != nullptr)
+    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of sizes file " + name + ": " + problem);
+  return sizes;
+}
+
+}  // namespace tessel

@@ -1,0 +1,264 @@
+// tesselfit as users run it: fits of chains simulated from known parameters,
+// the written file read back by tessel and tesselminus, the log-likelihood of
+// every iteration, the width cap, and the refusals.
+#include "programs.hpp"
+#include "tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string ExamplesFolder = std::string(TESSEL_SOURCE_DIR) + "/examples/";
+
+struct Simulated {
+  const char* name;
+  const char* model;  // count or difference
+  int binSize;
+  std::vector<int> chromosomeBins;  // one simulated chain each
+  double enter, stay;
+  std::vector<double> rates;  // count: background, foreground; difference: background, first, second
+};
+
+void PrintTo(const Simulated& s, std::ostream* os) { *os << s.name; }
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The line of text that starts with prefix.
+std::string lineStarting(const std::string& text, const std::string& prefix) {
+  for (const std::string& line : linesOf(text))
+    if (line.rfind(prefix, 0) == 0) return line;
+  return "";
+}
+
+struct Fitted {
+  std::vector<double> rates;  // in the order of Simulated::rates
+  double enter = 0, stay = 0;
+  std::vector<std::string> rateTexts;  // as tesselfit prints them
+  std::string stayText;
+};
+
+Fitted parseFitted(const std::string& err, bool counts) {
+  Fitted fitted;
+  char a[32], b[32], c[32], e[32], s[32];
+  if (counts) {
+    const std::string line = lineStarting(err, "tesselfit: lambda foreground = ");
+    if (std::sscanf(line.c_str(), "tesselfit: lambda foreground = %31[^,], lambda background = %31[^,], enter probability %31[^,], stay probability %31s",
+                    a, b, e, s) != 4)
+      return fitted;
+    fitted.rateTexts = {b, a};
+  } else {
+    const std::string line = lineStarting(err, "tesselfit: foreground rates ");
+    if (std::sscanf(line.c_str(), "tesselfit: foreground rates %31s %31[^,], background rate %31[^,], enter probability %31[^,], stay probability %31s",
+                    a, b, c, e, s) != 5)
+      return fitted;
+    fitted.rateTexts = {c, a, b};
+  }
+  for (const std::string& text : fitted.rateTexts) fitted.rates.push_back(std::stod(text));
+  fitted.enter = std::stod(e);
+  fitted.stay = std::stod(s);
+  fitted.stayText = s;
+  return fitted;
+}
+
+std::vector<double> logLikelihoods(const std::string& err) {
+  std::vector<double> values;
+  for (const std::string& line : linesOf(err)) {
+    int iteration;
+    double value;
+    if (std::sscanf(line.c_str(), "tesselfit: iteration %d: log-likelihood %lf", &iteration, &value) == 2)
+      values.push_back(value);
+  }
+  return values;
+}
+
+std::string number(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+class FitOfSimulatedChains : public ::testing::TestWithParam<Simulated> {};
+
+TEST_P(FitOfSimulatedChains, FindsTheTruthAndTheProgramsReadIt) {
+  const Simulated& s = GetParam();
+  const bool counts = std::string(s.model) == "count";
+  TempDir dir;
+  std::vector<std::string> args = {s.model, "fitted.params", std::to_string(s.binSize)};
+  for (size_t k = 0; k < s.chromosomeBins.size(); ++k) {
+    const std::string file = "chain" + std::to_string(k) + ".txt";
+    std::vector<std::string> simulate = {s.model, std::to_string(11 + k), std::to_string(s.chromosomeBins[k]),
+                                         number(s.enter), number(s.stay)};
+    for (double rate : s.rates) simulate.push_back(number(rate));
+    simulate.push_back(file);
+    ASSERT_EQ(runIn(dir, SIMULATECHAIN_PROGRAM, simulate).status, 0);
+    args.push_back(file + ":" + std::to_string(s.chromosomeBins[k]));
+  }
+  const Outcome fit = runIn(dir, TESSELFIT_PROGRAM, args);
+  ASSERT_EQ(fit.status, 0) << fit.err;
+  EXPECT_EQ(fit.out, "");
+
+  const Fitted fitted = parseFitted(fit.err, counts);
+  ASSERT_EQ(fitted.rates.size(), s.rates.size()) << fit.err;
+  for (size_t k = 0; k < s.rates.size(); ++k)
+    EXPECT_NEAR(fitted.rates[k], s.rates[k], 0.05 * s.rates[k]) << "rate " << k << "\n" << fit.err;
+  EXPECT_NEAR(fitted.enter, s.enter, 0.1 * s.enter) << fit.err;
+  EXPECT_NEAR(fitted.stay, s.stay, 0.1 * s.stay) << fit.err;
+  EXPECT_NE(lineStarting(fit.err, "tesselfit: converged after "), "") << fit.err;
+
+  const std::vector<double> ll = logLikelihoods(fit.err);
+  ASSERT_GE(ll.size(), 2u) << fit.err;
+  for (size_t k = 1; k < ll.size(); ++k) EXPECT_GE(ll[k], ll[k - 1]) << "iteration " << k + 1;
+
+  // The program runs the fitted model: its rate line holds the fitted rates.
+  const Outcome run = runIn(dir, counts ? TESSEL_PROGRAM : TESSELMINUS_PROGRAM,
+                            {"chain0.txt", "fitted.params", "result", std::to_string(s.binSize),
+                             std::to_string(s.chromosomeBins[0])});
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string>& r = fitted.rateTexts;
+  if (counts)
+    EXPECT_NE(run.out.find("lambda foreground = " + r[1] + ", lambda background = " + r[0] + "\n"), std::string::npos)
+        << run.out << fit.err;
+  else
+    EXPECT_EQ(linesOf(run.out).at(0), "1 " + r[1] + " " + r[2] + " " + r[0]) << fit.err;
+  EXPECT_NE(run.out.find(std::string(counts ? " a=" : " a= ") + fitted.stayText + "\n"), std::string::npos)
+      << run.out << fit.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, FitOfSimulatedChains,
+    ::testing::Values(
+        Simulated{"count_one_chromosome", "count", 10, {1000000}, 0.01, 0.9, {0.5, 5}},
+        Simulated{"count_three_chromosomes", "count", 5, {200000, 50000, 100000}, 0.005, 0.95, {0.1, 8}},
+        Simulated{"count_short_chain", "count", 20, {100000}, 0.02, 0.8, {1, 8}},
+        Simulated{"difference_one_chromosome", "difference", 10, {1000000}, 0.01, 0.9, {1, 48, 16}},
+        Simulated{"difference_three_chromosomes", "difference", 10, {300000, 100000, 200000}, 0.02, 0.8, {0.5, 48, 16}},
+        Simulated{"difference_short_chain", "difference", 25, {100000}, 0.1, 0.9, {2, 30, 10}}),
+    [](const ::testing::TestParamInfo<Simulated>& info) { return std::string(info.param.name); });
+
+// The bundled example's stretches run far past 800 positions at 200 bp bins:
+// the file holds the cap, and standard error says what the fit found.
+TEST(FitWidthCap, LongStretchesAreCappedAndTold) {
+  TempDir dir;
+  const Outcome fit = runIn(dir, TESSELFIT_PROGRAM, {"count", "fitted.params", "200", ExamplesFolder + "counts.txt:5000"});
+  ASSERT_EQ(fit.status, 0) << fit.err;
+  const std::string told = lineStarting(fit.err, "tesselfit: the fitted foreground stretch of ");
+  EXPECT_NE(told.find("positions is longer than the programs' cap of 800 positions; fitted.params holds 800"),
+            std::string::npos)
+      << fit.err;
+  EXPECT_EQ(linesOf(readFile(dir.file("fitted.params"))).at(3).substr(0, 4), "800 ");
+  EXPECT_NE(fit.err.find("stay probability 0.840896\n"), std::string::npos) << fit.err;
+}
+
+TEST(FitOptions, InitialFileAndIterationLimit) {
+  TempDir dir;
+  const std::string examples = ExamplesFolder + "differences.txt:5000";
+  const Outcome once = runIn(dir, TESSELFIT_PROGRAM,
+                             {"--max-iterations", "1", "--initial", ExamplesFolder + "tesselminus.params", "difference",
+                              "fitted.params", "200", examples});
+  ASSERT_EQ(once.status, 0) << once.err;
+  EXPECT_NE(once.err.find("tesselfit: stopped after 1 iterations"), std::string::npos) << once.err;
+  // One iteration writes the start: the example's own rates, width capped to 800.
+  EXPECT_NE(once.err.find("tesselfit: foreground rates 6 1, background rate 1, enter probability 0.00358423, "
+                          "stay probability 0.840896\n"),
+            std::string::npos)
+      << once.err;
+  const Outcome run = runIn(dir, TESSELMINUS_PROGRAM, {ExamplesFolder + "differences.txt", "fitted.params", "res", "200", "5000"});
+  EXPECT_EQ(linesOf(run.out).at(0), "1 6 1 1");
+  EXPECT_EQ(linesOf(run.out).at(1), "800 4");
+}
+
+// A file name with a colon of its own splits at the last one; -- ends the
+// options, so a file may start with a dash.
+TEST(FitOptions, ColonsInNamesAndTheEndOfOptions) {
+  TempDir dir;
+  const std::string counts = readFile(ExamplesFolder + "counts.txt");
+  writeFile(dir.file("a:b.txt"), counts);
+  writeFile(dir.file("-c.txt"), counts);
+  const Outcome fit = runIn(dir, TESSELFIT_PROGRAM, {"--max-iterations", "2", "--", "count", "fitted.params", "200",
+                                                     "a:b.txt:5000", "-c.txt:5000"});
+  ASSERT_EQ(fit.status, 0) << fit.err;
+  EXPECT_EQ(lineStarting(fit.err, "tesselfit: 2 chromosomes"), "tesselfit: 2 chromosomes, 10000 bins");
+  EXPECT_EQ(linesOf(readFile(dir.file("fitted.params"))).size(), 6u);
+}
+
+struct Refused {
+  const char* name;
+  std::vector<std::string> args;
+  std::string observations;  // written as obs.txt
+  std::string message;       // the one line on standard error
+};
+
+void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
+
+class FitRefusals : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(FitRefusals, OneLineAndNoParameterFile) {
+  const Refused& r = GetParam();
+  TempDir dir;
+  writeFile(dir.file("obs.txt"), r.observations);
+  const Outcome fit = runIn(dir, TESSELFIT_PROGRAM, r.args);
+  EXPECT_EQ(fit.status, 1);
+  EXPECT_EQ(fit.out, "");
+  EXPECT_EQ(fit.err.substr(fit.err.find_last_of('\n', fit.err.size() - 2) + 1), "tesselfit: " + r.message + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.params")));
+}
+
+// Thirty bins, a stretch of high counts among low ones.
+const std::string Some = "1\t3\n2\t1\n5\t1\n9\t2\n11\t9\n12\t8\n13\t10\n14\t7\n20\t1\n25\t2\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FitRefusals,
+    ::testing::Values(
+        Refused{"unknown_model", {"counts", "out.params", "200", "obs.txt:30"}, Some,
+                "the model counts is neither count nor difference (tesselfit --help shows the usage)"},
+        Refused{"no_observations", {"count", "out.params", "200"}, Some,
+                "a model, a parameter file, a bin size and at least one observation file are needed (tesselfit --help shows the usage)"},
+        Refused{"bin_size", {"count", "out.params", "200bp", "obs.txt:30"}, Some,
+                "the bin size 200bp is not a whole number from 1 to 2147483647 (tesselfit --help shows the usage)"},
+        Refused{"no_size", {"count", "out.params", "200", "obs.txt"}, Some,
+                "observations obs.txt is not OBSERVATIONS:CHROMOSOMESIZE (tesselfit --help shows the usage)"},
+        Refused{"zero_size", {"count", "out.params", "200", "obs.txt:0"}, Some,
+                "the chromosome size of obs.txt 0 is not a whole number from 1 to 2147483647 (tesselfit --help shows the usage)"},
+        Refused{"option_without_value", {"count", "out.params", "200", "obs.txt:30", "--tolerance"}, Some,
+                "option --tolerance needs a value (tesselfit --help shows the usage)"},
+        Refused{"bad_tolerance", {"--tolerance", "-1", "count", "out.params", "200", "obs.txt:30"}, Some,
+                "--tolerance -1 is not a number of 0 or above (tesselfit --help shows the usage)"},
+        Refused{"unknown_option", {"--seed", "1", "count", "out.params", "200", "obs.txt:30"}, Some,
+                "unknown option --seed (tesselfit --help shows the usage)"},
+        Refused{"unreadable", {"count", "out.params", "200", "missing.txt:10"}, Some,
+                "Error opening input filemissing.txt"},
+        Refused{"bin_outside", {"count", "out.params", "200", "obs.txt:5"}, Some, "bin 5 of obs.txt lies outside its 5 bins"},
+        Refused{"negative_count", {"count", "out.params", "200", "obs.txt:30"}, "1\t3\n4\t-2\n",
+                "Negative count -2 at bin 4 of obs.txt"},
+        Refused{"value_out_of_range", {"difference", "out.params", "200", "obs.txt:30"}, "1\t3\n4\t1e12\n",
+                "Value out of range at bin 4 of obs.txt"},
+        Refused{"all_zero", {"count", "out.params", "200", "obs.txt:30"}, "# nothing\n",
+                "no value above the 90 % quantile 0 of the observation files: the values show no foreground to fit"},
+        Refused{"only_bin_zero", {"count", "out.params", "200", "obs.txt:1"}, "0\t4\n",
+                "no bin after bin 0 in the observation files: nothing to fit"},
+        Refused{"unwritable", {"count", "missing/out.params", "200", "obs.txt:30"}, Some,
+                "cannot write parameter file missing/out.params"}),
+    [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+TEST(FitHelp, UsageAndVersionOnStandardOutput) {
+  TempDir dir;
+  const Outcome help = runIn(dir, TESSELFIT_PROGRAM, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE", 0), 0u);
+  const Outcome version = runIn(dir, TESSELFIT_PROGRAM, {"--version"});
+  EXPECT_EQ(version.out, "tesselfit 1.0.0\n");
+}
+
+}  // namespace

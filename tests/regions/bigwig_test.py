@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""tesselregions --bigwig end to end: the bigWig read back with pyBigWig holds
+exactly the intervals and values of the --bedgraph output of each chromosome
+(clipped to its length), in the sizes file's order; every refusal is one line,
+status 1, and leaves no file behind.
+
+    bigwig_test.py TESSELREGIONS
+
+Exit status 0 when every case passes, 1 when one fails, 77 (skipped, with the
+reason on standard output) when pyBigWig (Debian python3-pybigwig) is missing."""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+try:
+    import pyBigWig
+except ImportError:
+    pyBigWig = None
+
+REGIONS = None
+BIN_SIZE = 200
+# chrB's last bin is partial (1000 to 1050); chrA has no listed bin.
+SIZES = "# name\tlength\nchrC\t800\textra column\n\nchrB\t1050\nchrA\t600\n"
+RESULTS = {
+    "chrB": "0\t1\t0.9\t5\n1\t0\t0.2\t1\n3\t1\t0.333333\t2\n5\t1\t1\t7\n",
+    "chrC": "0\t0\t0.0123457\t0\n1\t1\t0.5\t3\n2\t1\t0.75\t4\n3\t1\t0.999999\t9\n",
+    "chrA": "",
+}
+
+
+def float32(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory(prefix="tessel-bigwig-")
+        self.folder = self.scratch.name
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def write(self, name, content):
+        path = os.path.join(self.folder, name)
+        with open(path, "w") as out:
+            out.write(content)
+        return path
+
+    def regions(self, *args):
+        return subprocess.run([REGIONS, *args], capture_output=True, text=True, cwd=self.folder)
+
+    def bigwig(self, out, sizes, pairs, bin_size=BIN_SIZE):
+        return self.regions("--bigwig", out, "--sizes", sizes, "--bin-size", str(bin_size), "--",
+                            *(f"{chrom}={path}" for chrom, path in pairs))
+
+    def bedgraph_intervals(self, result, chrom, length):
+        done = self.regions(result, chrom, str(BIN_SIZE), "--bedgraph")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        intervals = []
+        for line in done.stdout.splitlines():
+            name, start, end, value = line.split("\t")
+            self.assertEqual(name, chrom)
+            intervals.append((int(start), min(int(end), length), float32(float(value))))
+        return tuple(intervals) or None
+
+
+class ReadBack(Folder):
+    def test_intervals_and_values_are_those_of_the_bedgraph(self):
+        sizes = self.write("genome.sizes", SIZES)
+        results = {chrom: self.write(f"{chrom}.result", text) for chrom, text in RESULTS.items()}
+        out = os.path.join(self.folder, "all.bw")
+        done = self.bigwig(out, sizes, [(c, results[c]) for c in ("chrA", "chrB", "chrC")])
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "", ""))
+        self.assertEqual(sorted(os.listdir(self.folder)), sorted(["all.bw", "genome.sizes", *(
+            f"{c}.result" for c in RESULTS)]))
+        track = pyBigWig.open(out)
+        self.assertTrue(track.isBigWig())
+        self.assertEqual(list(track.chroms().items()), [("chrC", 800), ("chrB", 1050), ("chrA", 600)])
+        lengths = track.chroms()
+        for chrom, path in results.items():
+            with self.subTest(chrom):
+                self.assertEqual(track.intervals(chrom), self.bedgraph_intervals(path, chrom, lengths[chrom]))
+        self.assertEqual(track.intervals("chrB")[-1][:2], (1000, 1050))
+        track.close()
+
+    def test_only_the_chromosomes_given_and_zoom_levels_for_long_ones(self):
+        length = 20_000_000
+        bins = length // BIN_SIZE
+        sizes = self.write("genome.sizes", f"chrX\t5000\nchrL\t{length}\n")
+        result = self.write("chrL.result", "".join(
+            f"{i}\t{int(i % 1000 < 500)}\t{0.02 + 0.98 * (i % 1000) / 1000:g}\t{i % 13}\n" for i in range(bins)))
+        out = os.path.join(self.folder, "long.bw")
+        done = self.bigwig(out, sizes, [("chrL", result)])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        track = pyBigWig.open(out)
+        self.assertEqual(track.chroms(), {"chrL": length})
+        self.assertGreaterEqual(track.header()["nLevels"], 2)
+        self.assertEqual(track.intervals("chrL"), self.bedgraph_intervals(result, "chrL", length))
+        # The exact mean from the intervals; a browser's summary from a zoom level, near it.
+        expected = sum(v for _, _, v in track.intervals("chrL")) / bins
+        self.assertAlmostEqual(track.stats("chrL", 0, length, exact=True)[0], expected, places=6)
+        self.assertAlmostEqual(track.stats("chrL", 0, length)[0], expected, places=2)
+        track.close()
+
+
+class Refusals(Folder):
+    def test_table(self):
+        good = self.write("good.result", "0\t1\t0.5\t1\n")
+        sizes = self.write("genome.sizes", "chrS\t1000\nchrT\t500\n")
+        bad = self.write("bad.result", "0\t1\t0.5\t1\n1\t1\t0.5\n")
+        beyond = self.write("beyond.result", "2\t1\t0.5\t1\n")
+        self.write("long.sizes", "chrS\t4294967296\n")
+        self.write("twice.sizes", "chrS\t10\nchrS\t20\n")
+        self.write("noLength.sizes", "chrS\n")
+        cases = [
+            ("a chromosome not in the sizes file", "genome.sizes", [("chrS", good), ("chrQ", good)], 200,
+             "Chromosome chrQ is not in sizes file genome.sizes"),
+            ("a malformed result file", "genome.sizes", [("chrS", good), ("chrT", bad)], 200,
+             f"Malformed line 2 of result file {bad}: not four tab-separated fields"),
+            ("a missing result file", "genome.sizes", [("chrS", "none.result")], 200,
+             "Error opening result file none.result"),
+            ("a bin that starts beyond its chromosome", "genome.sizes", [("chrT", beyond)], 250,
+             f"Bin 2 of result file {beyond} lies beyond the end of chrT (500 positions)"),
+            ("a missing sizes file", "none.sizes", [("chrS", good)], 200, "Error opening sizes file none.sizes"),
+            ("a length beyond 32 bits", "long.sizes", [("chrS", good)], 200,
+             "Malformed line 1 of sizes file long.sizes: the length is not a whole number from 1 to 4294967295"),
+            ("a chromosome listed twice", "twice.sizes", [("chrS", good)], 200,
+             "Malformed line 2 of sizes file twice.sizes: the chromosome is listed twice"),
+            ("a line without a length", "noLength.sizes", [("chrS", good)], 200,
+             "Malformed line 1 of sizes file noLength.sizes: not a chromosome name and a length"),
+            ("an output folder that does not exist", "genome.sizes", [("chrS", good)], 200,
+             "Unable to write bigWig file missing/out.bw"),
+        ]
+        # A file from before stays as it was; no other file is left behind.
+        old = self.write("old.bw", "from before")
+        before = sorted(os.listdir(self.folder))
+        for name, sizes_file, pairs, bin_size, message in cases:
+            with self.subTest(name):
+                out = "missing/out.bw" if "folder" in name else "out.bw"
+                done = self.bigwig(out, sizes_file, pairs, bin_size)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual((done.stdout, done.stderr), ("", message + "\n"))
+                self.assertEqual(sorted(os.listdir(self.folder)), before)
+                if out == "out.bw":
+                    done = self.bigwig(old, sizes_file, pairs, bin_size)
+                    self.assertEqual(done.returncode, 1)
+                    with open(old) as data:
+                        self.assertEqual(data.read(), "from before")
+
+
+def main():
+    global REGIONS
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 1
+    REGIONS = os.path.abspath(sys.argv.pop(1))
+    if pyBigWig is None:
+        print("skipped: pyBigWig is not installed (Debian package python3-pybigwig)")
+        return 77
+    program = unittest.main(exit=False)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
