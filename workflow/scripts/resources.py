@@ -13,11 +13,12 @@ from configuration import fit_memory_mb, memory_mb
 
 # A cluster job runs two Snakemake processes (the job step's and the one srun
 # starts), srun and shells: 125-135 MB proportional set size measured at the
-# peak, 172 MB when pages shared among them are counted in each.
+# peak, up to 188 MB when pages shared among them are counted in each.
 JOB_PROCESS_MB = 200
 # Every job: the two Snakemake start-ups (2-3 s measured in all) and the wait
 # for outputs on a shared file system, on a busy node.
 BASE_MINUTES = 10
+# A program's or script's fixed share: binary, libraries, interpreter, buffers.
 PROGRAM_BASE_MB = 64
 
 
