@@ -32,6 +32,7 @@ stop_all() {
   rm -rf "$scratch"
 }
 trap stop_all EXIT
+trap 'exit 1' INT TERM HUP
 cluster_start "$scratch/cluster"
 
 # run NAME INPUTS OPTIONS...: snakemake in a fresh folder holding a link to

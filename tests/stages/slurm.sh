@@ -41,7 +41,17 @@ cmake --build build --target tessel tesselminus tesselregions >/dev/null
 
 scratch=$(mktemp -d)
 [ -z "${KEEP:-}" ] || echo "scratch folder: $scratch"
-trap 'cluster_stop; [ -n "${KEEP:-}" ] || rm -rf "$scratch"' EXIT
+running=
+stop_all() {
+  if [ -n "$running" ]; then
+    kill "$running" 2>/dev/null || true
+    wait "$running" 2>/dev/null || true
+  fi
+  cluster_stop
+  [ -n "${KEEP:-}" ] || rm -rf "$scratch"
+}
+trap stop_all EXIT
+trap 'exit 1' INT TERM HUP
 cluster_start "$scratch/cluster"
 
 # A folder to run snakemake in, with the example genome where the example
@@ -58,11 +68,15 @@ workflow() {
   local folder=$1 started status=0
   shift
   started=$(date +%s%N)
-  # A guard against a run that hangs (a job never noticed finished): each run
-  # takes well under a minute.
+  # A guard against a run that hangs (a job never noticed finished; each run
+  # takes well under a minute), and in the background, so that a signal to
+  # this script ends the run at once.
   env -u USER timeout --kill-after=10 170 \
     snakemake --snakefile "$source/workflow/Snakefile" --directory "$folder" "$@" \
-    </dev/null >"$folder/console" 2>&1 || status=$?
+    </dev/null >"$folder/console" 2>&1 &
+  running=$!
+  wait "$running" || status=$?
+  running=
   [ "$status" -ne 124 ] || echo "(stopped after 170 s)" >>"$folder/console"
   local tenths=$((($(date +%s%N) - started) / 100000000))
   echo "$((tenths / 10)).$((tenths % 10))" >"$folder/seconds"
