@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   registerSamplerBenchmarks();
+  registerPosteriorBenchmarks();
   registerReaderBenchmarks();
   registerWriterBenchmarks();
   // The sampler seeds its generator from rand(): the same paths on every run.

@@ -67,5 +67,6 @@ inline ModelRun<DifferenceEmissionModel> differenceRun(const InputVariant& varia
 
 // Each file of benchmarks registers its own, for every size in BenchmarkBins.
 void registerSamplerBenchmarks();
+void registerPosteriorBenchmarks();
 void registerReaderBenchmarks();
 void registerWriterBenchmarks();

@@ -4,6 +4,7 @@
 #include "binarray.hpp"
 
 #include "console.hpp"
+#include "memorylimit.hpp"
 #include "refusal.hpp"
 
 #include <sys/mman.h>
@@ -14,14 +15,21 @@ namespace {
 
 constexpr size_t HugePage = size_t(2) << 20;
 
+// The bytes of every per-bin array alive, which together must fit into what
+// the process can ever have: mapping more succeeds and is then killed by the
+// kernel once the run writes it.
+uint64_t liveBinBytes = 0;
+
 }  // namespace
 
 BinMapping::BinMapping(int32_t count, size_t elementSize) {
   const size_t bytes = (count > 0 ? static_cast<size_t>(count) : 1) * elementSize;
+  const Refusal noRoom("Unable to allocate memory for " + formatNumber(int64_t{count}) + " bins");
+  if (liveBinBytes + bytes > reachableMemory()) throw noRoom;
   const bool huge = bytes >= HugePage;
   const size_t length = huge ? bytes + HugePage : bytes;  // room to align the start
   void* start = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (start == MAP_FAILED) throw Refusal("Unable to allocate memory for " + formatNumber(int64_t{count}) + " bins");
+  if (start == MAP_FAILED) throw noRoom;
   char* bins = static_cast<char*>(start);
   if (huge) {
     bins += (HugePage - reinterpret_cast<uintptr_t>(bins) % HugePage) % HugePage;
@@ -30,10 +38,14 @@ BinMapping::BinMapping(int32_t count, size_t elementSize) {
   start_ = start;
   length_ = length;
   bins_ = bins;
+  bytes_ = bytes;
+  liveBinBytes += bytes;
 }
 
 BinMapping::~BinMapping() {
-  if (start_ != nullptr) ::munmap(start_, length_);
+  if (start_ == nullptr) return;
+  ::munmap(start_, length_);
+  liveBinBytes -= bytes_;
 }
 
 }  // namespace tessel

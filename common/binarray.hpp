@@ -13,7 +13,9 @@ class BinMapping {
  public:
   BinMapping() = default;
   // Room for count elements of elementSize bytes, every byte 0; throws the
-  // Refusal "Unable to allocate memory for <count> bins" when it cannot be had.
+  // Refusal "Unable to allocate memory for <count> bins" when it cannot be had,
+  // or when it and the per-bin arrays alive would not fit into the memory the
+  // process can ever have (reachableMemory).
   BinMapping(int32_t count, size_t elementSize);
   BinMapping(BinMapping&& other) noexcept { swap(other); }
   BinMapping& operator=(BinMapping&& other) noexcept {
@@ -32,10 +34,12 @@ class BinMapping {
     std::swap(start_, other.start_);
     std::swap(length_, other.length_);
     std::swap(bins_, other.bins_);
+    std::swap(bytes_, other.bytes_);
   }
   void* start_ = nullptr;
   size_t length_ = 0;
   void* bins_ = nullptr;
+  size_t bytes_ = 0;  // of the elements, without the room to align them
 };
 
 // count elements of T, every one zero, for the bins 0 .. count - 1.

@@ -1,9 +1,12 @@
-// Command line: file names as given, sizes converted like atoi and then checked.
+// Command line: options, file names as given, sizes converted like atoi and
+// then checked.
 #include "commandline.hpp"
 
+#include "console.hpp"
 #include "refusal.hpp"
 
 #include <cctype>
+#include <cstdint>
 #include <string_view>
 
 namespace tessel {
@@ -32,19 +35,90 @@ std::optional<std::string> helpOrVersion(int argc, char** argv, const char* prog
 
 int32_t readBinSize(const char* text) {
   std::optional<int32_t> binSize = positiveInteger(text);
-  if (!binSize) throw Refusal(std::string("Invalid bin size ") + text);
+  if (!binSize) throw Refusal("Invalid bin size " + shown(text));
   return *binSize;
 }
 
+bool isChromosomeName(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (c <= ' ' || c == 0x7f) return false;
+  return true;
+}
+
+std::string invalidChromosomeNameLine(std::string_view name) {
+  return "Invalid chromosome name \"" + shown(name) + "\"";
+}
+
+namespace {
+
+// Decimal digits only, at most max.
+std::optional<uint64_t> plainNumber(std::string_view text, uint64_t max) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > max) return std::nullopt;
+  }
+  return value;
+}
+
+// The options before the positional arguments; returns the index of the first
+// positional argument.
+int readOptions(int argc, char** argv, CommandLine& line) {
+  bool chromosomeGiven = false, pathsGiven = false;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--") {
+      ++i;
+      break;
+    }
+    if (option == "--posterior") {
+      line.posterior = true;
+      continue;
+    }
+    if (option != "--seed" && option != "--regions" && option != "--chrom" && option != "--paths") break;
+    if (i + 1 == argc) throw Refusal("Option " + std::string(option) + " needs a value");
+    const std::string_view value = argv[++i];
+    if (option == "--seed") {
+      const std::optional<uint64_t> seed = plainNumber(value, UINT32_MAX);
+      if (!seed) throw Refusal("Invalid seed " + shown(value) + " (0 to 4294967295)");
+      line.seed = static_cast<uint32_t>(*seed);
+    } else if (option == "--regions") {
+      line.regions.file = std::string(value);
+    } else if (option == "--chrom") {
+      if (!isChromosomeName(value)) throw Refusal(invalidChromosomeNameLine(value));
+      line.regions.chromosome = std::string(value);
+      chromosomeGiven = true;
+    } else {
+      const std::optional<uint64_t> paths = plainNumber(value, INT32_MAX);
+      if (!paths || *paths == 0) throw Refusal("Invalid path count " + shown(value) + " (1 or more)");
+      line.regions.paths = static_cast<int32_t>(*paths);
+      pathsGiven = true;
+    }
+  }
+  if (line.posterior && line.seed) throw Refusal("--seed is for sampled runs, not with --posterior");
+  if (line.posterior && pathsGiven) throw Refusal("--paths is for sampled runs, not with --posterior");
+  if (pathsGiven && !line.regions.wanted()) throw Refusal("--paths needs --regions");
+  if (chromosomeGiven && !line.regions.wanted()) throw Refusal("--chrom needs --regions");
+  return i;
+}
+
+}  // namespace
+
 CommandLine readCommandLine(int argc, char** argv) {
-  if (argc < 6) throw Refusal::text(UsageText, ExitRefused);
   CommandLine line;
-  line.observationFile = argv[1];
-  line.parameterFile = argv[2];
-  line.resultFile = argv[3];
-  line.binSize = readBinSize(argv[4]);
-  std::optional<int32_t> chromosomeSize = positiveInteger(argv[5]);
-  if (!chromosomeSize) throw Refusal(std::string("Invalid chromosome size ") + argv[5]);
+  const int first = readOptions(argc, argv, line);
+  if (argc - first < 5) throw Refusal::text(UsageText, ExitRefused);
+  char** positional = argv + first;
+  line.observationFile = positional[0];
+  line.parameterFile = positional[1];
+  line.resultFile = positional[2];
+  line.binSize = readBinSize(positional[3]);
+  std::optional<int32_t> chromosomeSize = positiveInteger(positional[4]);
+  if (!chromosomeSize) throw Refusal("Invalid chromosome size " + shown(positional[4]));
   line.chromosomeSize = *chromosomeSize;
   return line;
 }

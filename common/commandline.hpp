@@ -1,9 +1,11 @@
-// The five positional arguments shared by both programs.
+// The command line shared by both programs: options, then the five positional
+// arguments.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessel {
 
@@ -15,12 +17,34 @@ inline constexpr const char* UsageText =
     "\tbin size,\n"
     "\tchromosome size.\n";
 
+// --help: the usage text, then the options.
+inline constexpr const char* OptionsText =
+    "Options, before the five arguments (-- ends them):\n"
+    "\t--posterior\tthe most probable path and each bin's exact posterior probability of foreground\n"
+    "\t--seed N\tseeds the generator with N (0 to 4294967295) instead of the clock's seconds\n"
+    "\t--regions FILE\twrites each foreground region with the probability that all of it is foreground\n"
+    "\t--chrom NAME\tthe chromosome name of the region lines (default chrom)\n"
+    "\t--paths K\tsampled paths that weigh the regions, the first included (default 1)\n";
+
+inline const std::string HelpText = std::string(UsageText) + OptionsText;
+
+// The region file a run is asked for.
+struct RegionRequest {
+  std::optional<std::string> file;
+  std::string chromosome = "chrom";
+  int32_t paths = 1;  // sampled paths that weigh the regions, the first one included
+  bool wanted() const { return file.has_value(); }
+};
+
 struct CommandLine {
   std::string observationFile;
   std::string parameterFile;
   std::string resultFile;
   int32_t binSize = 0;
   int32_t chromosomeSize = 0;
+  bool posterior = false;        // the exact posterior instead of a sampled path
+  std::optional<uint32_t> seed;  // seeds the standard generator instead of the clock
+  RegionRequest regions;
 };
 
 // Converts as atoi does (leading white space, an optional sign, the digits up to
@@ -32,11 +56,20 @@ std::optional<int32_t> positiveInteger(const char* text);
 // program's name and version: what the program prints before it ends with 0.
 std::optional<std::string> helpOrVersion(int argc, char** argv, const char* program, const char* usage);
 
+// Browsers split lines at white space, so a chromosome name must hold none
+// (nor a control character); it must not be empty.
+bool isChromosomeName(std::string_view name);
+// Invalid chromosome name "<name>", the name shown as console.hpp shows text.
+std::string invalidChromosomeNameLine(std::string_view name);
+
 // The bin size argument; throws the Refusal "Invalid bin size <text>".
 int32_t readBinSize(const char* text);
 
-// Checks the argument count and converts the two sizes; throws the usage text
-// or the refusal of a size as a Refusal.
+// Takes the options up to the first other argument or "--", then checks the
+// argument count and converts the two sizes; throws the usage text, the
+// refusal of an option or of a size as a Refusal. An argument that begins with
+// "--" but is no option is the first positional one, as before there were
+// options.
 CommandLine readCommandLine(int argc, char** argv);
 
 }  // namespace tessel

@@ -2,9 +2,14 @@
 #include "console.hpp"
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 
 namespace tessel {
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void ignoreClosedConsole() { std::signal(SIGPIPE, SIG_IGN); }
 
 void sayText(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -31,6 +36,55 @@ char* appendNumber(char* out, double value) {
 
 char* appendNumber(char* out, int64_t value) {
   return std::to_chars(out, out + NumberRoom, value).ptr;
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence of a printable character at p, 0 when
+// there is none (a stray byte, an overlong form, a surrogate, a C1 control).
+size_t printableSequence(const unsigned char* p, const unsigned char* end) {
+  const auto continues = [&](size_t i) { return p + i < end && (p[i] & 0xc0) == 0x80; };
+  if (p[0] >= 0xc2 && p[0] <= 0xdf && continues(1)) return p[0] == 0xc2 && p[1] < 0xa0 ? 0 : 2;
+  if (p[0] >= 0xe0 && p[0] <= 0xef && continues(1) && continues(2)) {
+    if (p[0] == 0xe0 && p[1] < 0xa0) return 0;  // overlong
+    if (p[0] == 0xed && p[1] >= 0xa0) return 0;  // surrogate
+    return 3;
+  }
+  if (p[0] >= 0xf0 && p[0] <= 0xf4 && continues(1) && continues(2) && continues(3)) {
+    if (p[0] == 0xf0 && p[1] < 0x90) return 0;  // overlong
+    if (p[0] == 0xf4 && p[1] >= 0x90) return 0;  // beyond U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string shown(std::string_view text) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+      ++p;
+    } else if (c == '\n' || c == '\r' || c == '\t') {
+      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+      ++p;
+    } else if (const size_t n = c >= 0x80 ? printableSequence(p, end) : 0; n > 0) {
+      out.append(reinterpret_cast<const char*>(p), n);
+      p += n;
+    } else {
+      out += "\\x";
+      out += Hex[c >> 4];
+      out += Hex[c & 15];
+      ++p;
+    }
+  }
+  return out;
 }
 
 std::string formatNumber(double value) {

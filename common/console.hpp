@@ -8,7 +8,18 @@
 
 namespace tessel {
 
-// Writes text as it stands and flushes it.
+// A file size limit (ulimit -f) makes a write fail instead of ending the
+// process with SIGXFSZ: called first in every main, so that each failed write
+// is seen and reported by the code that made it.
+void ignoreFileSizeSignal();
+
+// A console read by a process that went away (tessel ... | head -1) makes a
+// console write fail instead of ending the run with SIGPIPE: the result file
+// is what the run makes, so tessel and tesselminus go on to write it.
+void ignoreClosedConsole();
+
+// Writes text as it stands and flushes it. A failed write does not stop the
+// run: the result file is what a run makes.
 void sayText(std::string_view text);
 // Writes one line (a line feed is appended) and flushes it.
 void say(std::string_view line);
@@ -18,6 +29,12 @@ void sayOnStandardError(std::string_view line);
 // General notation with six significant digits, as `std::cout << value` writes it.
 std::string formatNumber(double value);
 std::string formatNumber(int64_t value);
+
+// A name or argument as a message shows it, on one line and harmless to a
+// terminal: line feeds, carriage returns and tabs as \n, \r and \t, every
+// other control character (C1 ones of UTF-8 included) and every byte that is
+// not part of valid UTF-8 as \xNN; printable text, UTF-8 included, as it is.
+std::string shown(std::string_view text);
 
 // Room that appendNumber needs for one number.
 inline constexpr int NumberRoom = 32;

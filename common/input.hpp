@@ -1,7 +1,11 @@
 // Input files read in chunks: plain text as it stands, and a file that starts
 // with the gzip magic bytes decompressed on the way (every member of a
-// multi-member file, as bgzip writes them).
+// multi-member file, as bgzip writes them; zero bytes after the last member,
+// as tape and some transfer tools pad a file, end it like gzip reads it). A
+// UTF-8 byte-order mark at the start of the text is skipped.
 #pragma once
+
+#include "refusal.hpp"
 
 #include <cstddef>
 #include <memory>
@@ -19,7 +23,9 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   // Opens the file and looks at its first bytes; false when it cannot be
-  // opened or those bytes cannot be read.
+  // opened or those bytes cannot be read. Throws the Refusal "Unsupported
+  // compression (<xz|bzip2|zstd|lz4>) in <name>" for a file of another
+  // compressor, which would otherwise be read as text.
   bool open(const std::string& name);
 
   // Reads up to size bytes of the text: 0 at its end, -1 on a read error or
@@ -29,16 +35,24 @@ class InputFile {
   bool compressed() const { return gzip_ != nullptr; }
   bool corrupt() const { return corrupt_; }
 
+  // Why reading the named file failed: the Refusal "Corrupt or truncated gzip
+  // file <name>" for damaged compressed data, cannotRead for any other error.
+  Refusal failure(const std::string& name, const std::string& cannotRead) const;
+
  private:
   struct Gzip;
   ssize_t readRaw(unsigned char* buffer, size_t size);
   ssize_t readGzip(char* buffer, size_t size);
+  ssize_t readText(char* buffer, size_t size);
 
   int fd_ = -1;
-  std::vector<unsigned char> head_;  // bytes read ahead to tell the two kinds apart
+  std::vector<unsigned char> head_;  // bytes read ahead to tell the kinds of file apart
   size_t headUsed_ = 0;
   std::unique_ptr<Gzip> gzip_;  // set for a compressed file
   bool corrupt_ = false;        // the compressed data is damaged or cut short
+  bool textStarted_ = false;    // the start of the text has been looked at for a byte-order mark
+  std::vector<char> textHead_;  // text read ahead to look for it
+  size_t textHeadUsed_ = 0;
 };
 
 }  // namespace tessel

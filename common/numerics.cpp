@@ -33,6 +33,13 @@ double logPoisson(int32_t k, double lambda) {
 
 void seedClock() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
 
+void seedStandardGenerator(const std::optional<uint32_t>& seed) {
+  if (seed)
+    std::srand(static_cast<unsigned>(*seed));
+  else
+    seedClock();
+}
+
 void seedGenerator(int32_t* s1, int32_t* s2, int32_t* s3) {
   // rand() + 1 and rand() - 1 wrap around in 32 bits, as two's-complement sums do.
   *s1 = static_cast<int32_t>(static_cast<uint32_t>(std::rand()) + 1u);

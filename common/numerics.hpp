@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace tessel {
 
@@ -56,6 +57,8 @@ inline double unran(int32_t* s1, int32_t* s2, int32_t* s3) {
 
 // Seeds the standard generator with the calendar time in whole seconds.
 void seedClock();
+// Seeds it with the given seed, or without one from the clock as seedClock.
+void seedStandardGenerator(const std::optional<uint32_t>& seed);
 
 // The generator state of one sampler call, from three rand() values in order.
 void seedGenerator(int32_t* s1, int32_t* s2, int32_t* s3);

@@ -112,7 +112,7 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
     read.noRoom = refusal;
   }
 
-  const std::string cannotRead = "Error opening input file" + name;
+  const std::string cannotRead = "Error opening input file" + shown(name);
   InputFile file;
   if (!file.open(name)) throw Refusal(cannotRead);
 
@@ -150,11 +150,10 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
       return true;
     });
   } catch (const std::bad_alloc&) {
-    throw Refusal("Unable to allocate memory for the records of " + name);
+    throw Refusal("Unable to allocate memory for the records of " + shown(name));
   }
-  if (end == LinesEnd::ReadError && file.corrupt()) throw Refusal("Corrupt or truncated gzip file " + name);
-  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
-  if (tooMany) throw Refusal("More than 2147483647 records in " + name);
+  if (end == LinesEnd::ReadError) throw file.failure(name, cannotRead);
+  if (tooMany) throw Refusal("More than 2147483647 records in " + shown(name));
   read.count = static_cast<int32_t>(count);
   read.changes.records = read.count;
   return read;

@@ -1,12 +1,13 @@
 // Parameter file reader.
 #include "parameters.hpp"
 
+#include "console.hpp"
+#include "input.hpp"
 #include "lines.hpp"
 #include "refusal.hpp"
 
 #include <new>
 #include <sstream>
-#include <unistd.h>
 
 namespace tessel {
 
@@ -17,29 +18,18 @@ std::optional<double> leadingNumber(std::string_view line) {
   return std::nullopt;
 }
 
-namespace {
-
-// Closes the file when the reading ends, on every path.
-struct FileDescriptor {
-  int fd;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
-
 ParameterList readParameters(const std::string& name, int k) {
-  const std::string cannotRead = "Error opening input parameter file" + name;
-  const FileDescriptor file{openForReading(name)};
-  if (file.fd < 0) throw Refusal(cannotRead);
+  const std::string cannotRead = "Error opening input parameter file" + shown(name);
+  InputFile file;
+  if (!file.open(name)) throw Refusal(cannotRead);
 
   ParameterList values;
   bool firstLineMissing = false;
   LinesEnd end;
   try {
     values.reserve(static_cast<size_t>(k));
-    end = forEachLine(file.fd, [&](std::string_view line) {
+    const auto readChunk = [&file](char* buffer, size_t size) { return file.read(buffer, size); };
+    end = forEachLineOf(readChunk, [&](std::string_view line) {
       std::optional<double> value = leadingNumber(line);
       if (value) {
         values.push_back(*value);
@@ -52,10 +42,10 @@ ParameterList readParameters(const std::string& name, int k) {
       return static_cast<int>(values.size()) < k;
     }, 4096);
   } catch (const std::bad_alloc&) {
-    throw Refusal("Unable to allocate memory for the lines of parameter file " + name);
+    throw Refusal("Unable to allocate memory for the lines of parameter file " + shown(name));
   }
-  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
-  if (firstLineMissing || values.empty()) throw Refusal("No number on line 1 of parameter file " + name);
+  if (end == LinesEnd::ReadError) throw file.failure(name, cannotRead);
+  if (firstLineMissing || values.empty()) throw Refusal("No number on line 1 of parameter file " + shown(name));
   while (static_cast<int>(values.size()) < k) values.push_back(values.back());
   return values;
 }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessel {
@@ -23,6 +25,9 @@ char* formatResultLine(char* out, int32_t bin, int32_t state, double probability
   *out++ = '\n';
   return out;
 }
+
+std::string cannotOpenLine(const std::string& name) { return "ERROR: Unable to open file: " + shown(name); }
+std::string cannotWriteLine(const std::string& name) { return "ERROR: Unable to write file: " + shown(name); }
 
 namespace {
 
@@ -52,16 +57,35 @@ struct OutputFile {
   }
 };
 
+// Takes the file for this run: an exclusive lock, not waited for, so that two
+// runs writing one file can never mix their lines. False when another run holds
+// it; a file system that keeps no locks is written as before.
+bool lockForThisRun(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    return errno != EWOULDBLOCK;
+  }
+}
+
+// Empties a regular file; a device or a pipe has nothing to empty.
+bool empty(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return false;
+  return !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) == 0;
+}
+
 }  // namespace
 
 void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues) {
-  // A file size limit or a reader that went away must show as a failed write,
-  // not end the process with a signal.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A reader that went away must show as a failed write, not end the process
+  // with a signal (main ignores the signal of a file size limit).
   std::signal(SIGPIPE, SIG_IGN);
-  OutputFile file{::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (file.fd < 0) throw Refusal("ERROR: Unable to open file: " + name, ExitResultFile);
-  const std::string cannotWrite = "ERROR: Unable to write file: " + name;
+  const Refusal cannotOpen(cannotOpenLine(name), ExitResultFile);
+  // Opened without O_TRUNC: the file is emptied only once this run holds it.
+  OutputFile file{::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
+  if (file.fd < 0 || !lockForThisRun(file.fd) || !empty(file.fd)) throw cannotOpen;
+  const std::string cannotWrite = cannotWriteLine(name);
   const int32_t* states = path.states.data();
   const double* probabilities = path.probabilities.data();
   const int32_t* values = binValues.data();

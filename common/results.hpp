@@ -17,9 +17,15 @@ inline constexpr double ReportThreshold = 0.01;
 inline constexpr int ResultLineRoom = 128;
 char* formatResultLine(char* out, int32_t bin, int32_t state, double probability, int32_t value);
 
+// The refusal lines of an output file that cannot be opened or written (the
+// result file, the region file).
+std::string cannotOpenLine(const std::string& name);
+std::string cannotWriteLine(const std::string& name);
+
 // Creates or empties the file, then writes each line before the next bin is
-// examined. Throws the Refusal (status 30) of a file that cannot be opened or
-// written.
+// examined. Holds an exclusive lock on it meanwhile: a file that another run
+// holds is refused as one that cannot be opened, and left as it is. Throws the
+// Refusal (status 30) of a file that cannot be opened or written.
 void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues);
 
 }  // namespace tessel

@@ -7,19 +7,22 @@
 #include "observations.hpp"
 #include "parameters.hpp"
 #include "path.hpp"
+#include "pathfinders.hpp"
 #include "refusal.hpp"
+#include "regionfile.hpp"
 #include "report.hpp"
 #include "results.hpp"
-#include "sampler.hpp"
 
 using namespace tessel;
 
 int main(int argc, char** argv) try {
-  if (const auto answer = helpOrVersion(argc, argv, "tessel", UsageText)) return sayText(*answer), 0;
+  ignoreFileSizeSignal();
+  ignoreClosedConsole();
+  if (const auto answer = helpOrVersion(argc, argv, "tessel", HelpText.c_str())) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
   const CountValues values = countValues(readParameters(line.parameterFile, CountParameterCount), line.binSize);
   PathArrays path(line.chromosomeSize);
-  seedClock();
+  if (!line.posterior) seedStandardGenerator(line.seed);
   Observations observations = readData(line.observationFile, line.chromosomeSize, CountRule);
   printRecordCount(observations.count);
   const ValueChanges changes = observations.changes;
@@ -28,8 +31,11 @@ int main(int argc, char** argv) try {
   const CountEmissionModel model(values.rates);
   printRates(values.rates.foreground, values.rates.background);
   printWidthLine(values.transition);
-  pathFinder(binValues, model, values.transition, path);
+  const RegionList regions = line.posterior
+                                ? posteriorPathFinder(binValues, model, values.transition, path, line.regions)
+                                : sampledPathFinder(binValues, model, values.transition, path, line.regions);
   writeResults(line.resultFile, path, binValues);
+  if (line.regions.wanted()) writeRegions(line.regions, line.binSize, regions, path, binValues);
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.report();

@@ -8,22 +8,25 @@
 #include "observations.hpp"
 #include "parameters.hpp"
 #include "path.hpp"
+#include "pathfinders.hpp"
 #include "refusal.hpp"
+#include "regionfile.hpp"
 #include "report.hpp"
 #include "results.hpp"
-#include "sampler.hpp"
 
 using namespace tessel;
 
 int main(int argc, char** argv) try {
-  if (const auto answer = helpOrVersion(argc, argv, "tesselminus", UsageText)) return sayText(*answer), 0;
+  ignoreFileSizeSignal();
+  ignoreClosedConsole();
+  if (const auto answer = helpOrVersion(argc, argv, "tesselminus", HelpText.c_str())) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
   const DifferenceValues values =
       differenceValues(readParameters(line.parameterFile, DifferenceParameterCount), line.binSize);
   printParameterLines(values.rates.rateFactor, values.rates.first, values.rates.second, values.rates.background,
                       values.transition);
   PathArrays path(line.chromosomeSize);
-  seedClock();
+  if (!line.posterior) seedStandardGenerator(line.seed);
   Observations observations = readData(line.observationFile, line.chromosomeSize);
   printRecordCount(observations.count);
   const ValueChanges changes = observations.changes;
@@ -32,8 +35,11 @@ int main(int argc, char** argv) try {
   printNegativeNote(changes);
   const DifferenceEmissionModel model(values.rates);
   printSpacedWidthLine(values.transition);
-  pathFinder(binValues, model, values.transition, path);
+  const RegionList regions = line.posterior
+                                ? posteriorPathFinder(binValues, model, values.transition, path, line.regions)
+                                : sampledPathFinder(binValues, model, values.transition, path, line.regions);
   writeResults(line.resultFile, path, binValues);
+  if (line.regions.wanted()) writeRegions(line.regions, line.binSize, regions, path, binValues);
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.report();

@@ -92,7 +92,7 @@ void reportCappedWidth(const FitOutcome<Rates>& outcome, double stayCap, const F
   tell("the fitted foreground stretch of " +
        formatNumber(stretchInPositions(outcome.uncappedStay, line.binSize)) +
        " positions is longer than the programs' cap of " + formatNumber(WidthCap) + " positions; " +
-       line.parameterFile + " holds " + formatNumber(WidthCap) + " and the fit is made with it");
+       shown(line.parameterFile) + " holds " + formatNumber(WidthCap) + " and the fit is made with it");
 }
 
 template <class Model>
@@ -109,12 +109,13 @@ void fitAndWrite(const FitCommandLine& line) {
     writeParameterFile(line.parameterFile, countParameterLines(outcome.values, stayCap, line.binSize));
   else
     writeParameterFile(line.parameterFile, differenceParameterLines(outcome.values, stayCap, line.binSize));
-  tell("wrote " + line.parameterFile);
+  tell("wrote " + shown(line.parameterFile));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
   const FitCommandLine line = readFitCommandLine(argc, argv);
   if (line.helpOrVersion) return 0;
   if (isCountModel(line.model))

@@ -74,7 +74,7 @@ struct CloseBigWig {
 using BigWigFile = std::unique_ptr<bigWigFile_t, CloseBigWig>;
 
 // A refusal for what the library could not write.
-Refusal unableToWrite(const std::string& name) { return Refusal("Unable to write bigWig file " + name); }
+Refusal unableToWrite(const std::string& name) { return Refusal("Unable to write bigWig file " + shown(name)); }
 
 // The intervals of one chromosome, in bin order; false when the library fails.
 bool addIntervals(bigWigFile_t* file, const ChromosomeTrack& track, const std::vector<ResultRecord>& records,
@@ -104,7 +104,7 @@ bool addIntervals(bigWigFile_t* file, const ChromosomeTrack& track, const std::v
 std::vector<ResultRecord> recordsOf(const ChromosomeTrack& track, int32_t binSize) {
   std::vector<ResultRecord> records = readResultFile(track.resultFile);
   if (!records.empty() && records.back().bin * binSize >= track.length)
-    throw Refusal("Bin " + formatNumber(records.back().bin) + " of result file " + track.resultFile +
+    throw Refusal("Bin " + formatNumber(records.back().bin) + " of result file " + shown(track.resultFile) +
                   " lies beyond the end of " + track.chromosome + " (" + formatNumber(int64_t{track.length}) +
                   " positions)");
   return records;
@@ -121,7 +121,7 @@ std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<ChromosomeResult
   for (const ChromosomeResult& result : results) {
     given.emplace(result.chromosome, &result);
     if (!listed.contains(result.chromosome))
-      throw Refusal("Chromosome " + result.chromosome + " is not in sizes file " + sizesFile);
+      throw Refusal("Chromosome " + result.chromosome + " is not in sizes file " + shown(sizesFile));
   }
   std::vector<ChromosomeTrack> tracks;
   for (const ChromosomeSize& size : sizes)

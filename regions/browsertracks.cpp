@@ -70,10 +70,16 @@ std::string bedText(const std::vector<ResultRecord>& records, const std::string&
 }
 
 std::string broadPeakText(const std::vector<ResultRecord>& records, const std::string& chromosome,
-                          int32_t binSize, const std::optional<std::string>& trackName) {
+                          int32_t binSize, const std::optional<std::string>& trackName,
+                          const std::vector<RegionProbability>& probabilities) {
   const std::string track = trackName ? "track name=\"" + *trackName + "\" type=broadPeak\n" : "";
-  return track + regionLines(records, chromosome, binSize, [](const ForegroundRun& run) {
-           return '\t' + formatNumber(static_cast<double>(run.valueSum) / binsOf(run)) + "\t-1\t-1";
+  auto next = probabilities.begin();  // both in position order
+  return track + regionLines(records, chromosome, binSize, [&](const ForegroundRun& run) {
+           const int64_t start = run.firstBin * binSize, end = (run.lastBin + 1) * binSize;
+           while (next != probabilities.end() && next->end <= start) ++next;
+           const bool known = next != probabilities.end() && next->start == start && next->end == end;
+           const std::string pValue = known ? formatNumber(posteriorError(next->probability)) : "-1";
+           return '\t' + formatNumber(static_cast<double>(run.valueSum) / binsOf(run)) + '\t' + pValue + "\t-1";
          });
 }
 

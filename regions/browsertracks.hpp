@@ -1,6 +1,7 @@
 // The genome-browser formats of a result file: BED and broadPeak foreground regions, a bedGraph.
 #pragma once
 
+#include "regionprobabilities.hpp"
 #include "resultrecords.hpp"
 
 #include <cstdint>
@@ -28,9 +29,12 @@ std::string bedText(const std::vector<ResultRecord>& records, const std::string&
                     int32_t binSize, const std::optional<std::string>& trackName);
 
 // ENCODE broadPeak (BED6+3): the BED fields, then the mean bin value as signal value
-// and -1 for the p-value and q-value, which the format reads as not given.
+// and -1 for the p-value and q-value, which the format reads as not given. A
+// region of the region file with the run's start and end gives its pValue:
+// posteriorError(P).
 std::string broadPeakText(const std::vector<ResultRecord>& records, const std::string& chromosome,
-                          int32_t binSize, const std::optional<std::string>& trackName);
+                          int32_t binSize, const std::optional<std::string>& trackName,
+                          const std::vector<RegionProbability>& probabilities = {});
 
 // bedGraph: chromosome, start, end and the probability as written, one line per listed bin.
 std::string bedGraphText(const std::vector<ResultRecord>& records, const std::string& chromosome,

@@ -45,7 +45,7 @@ const char* parseSizesLine(std::string_view line, ChromosomeSize* size) {
 }
 
 std::vector<ChromosomeSize> readChromosomeSizes(const std::string& name) {
-  const std::string cannotRead = "Error opening sizes file " + name;
+  const std::string cannotRead = "Error opening sizes file " + shown(name);
   const int fd = openForReading(name);
   if (fd < 0) throw Refusal(cannotRead);
 
@@ -69,7 +69,7 @@ std::vector<ChromosomeSize> readChromosomeSizes(const std::string& name) {
   ::close(fd);
   if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
   if (problem != nullptr)
-    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of sizes file " + name + ": " + problem);
+    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of sizes file " + shown(name) + ": " + problem);
   return sizes;
 }
 

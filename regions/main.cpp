@@ -24,7 +24,10 @@ void writeBigWigRun(const RegionsCommandLine& line) {
 std::string trackText(const RegionsCommandLine& line, const std::vector<ResultRecord>& records) {
   switch (line.format) {
     case TrackFormat::BedGraph: return bedGraphText(records, line.chromosome, line.binSize, line.trackName);
-    case TrackFormat::BroadPeak: return broadPeakText(records, line.chromosome, line.binSize, line.trackName);
+    case TrackFormat::BroadPeak:
+      return broadPeakText(records, line.chromosome, line.binSize, line.trackName,
+                           line.regionFile ? readRegionProbabilities(*line.regionFile)
+                                           : std::vector<RegionProbability>{});
     case TrackFormat::Bed: break;
   }
   return bedText(records, line.chromosome, line.binSize, line.trackName);
@@ -33,6 +36,7 @@ std::string trackText(const RegionsCommandLine& line, const std::vector<ResultRe
 }  // namespace
 
 int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
   if (const auto answer = helpOrVersion(argc, argv, "tesselregions", RegionsUsageText)) return sayText(*answer), 0;
   const RegionsCommandLine line = readRegionsCommandLine(argc, argv);
   if (line.bigWigFile) return writeBigWigRun(line), 0;

@@ -2,6 +2,7 @@
 #include "regionscommandline.hpp"
 
 #include "commandline.hpp"
+#include "console.hpp"
 #include "refusal.hpp"
 
 #include <string_view>
@@ -14,35 +15,11 @@ namespace {
 
 [[noreturn]] void usage() { throw Refusal::text(RegionsUsageText, ExitRefused); }
 
-// Browsers split lines at white space, so a chromosome name must hold none.
-bool isChromosomeName(std::string_view name) {
-  if (name.empty()) return false;
-  for (unsigned char c : name)
-    if (c <= ' ' || c == 0x7f) return false;
-  return true;
-}
-
 // A track name goes inside double quotes, which track lines cannot escape.
 bool isTrackName(std::string_view name) {
   for (unsigned char c : name)
     if (c < ' ' || c == 0x7f || c == '"') return false;
   return true;
-}
-
-// The name as it can be shown on one line: control characters as \xNN.
-std::string shown(std::string_view name) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : name) {
-    if (c < ' ' || c == 0x7f) {
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 // "CHROM=RESULT", split at the first equals sign (file names may hold more).
@@ -52,7 +29,7 @@ ChromosomeResult chromosomeResult(std::string_view argument) {
     throw Refusal("Expected CHROM=RESULT, got \"" + shown(argument) + "\"");
   ChromosomeResult pair{std::string(argument.substr(0, equals)), std::string(argument.substr(equals + 1))};
   if (!isChromosomeName(pair.chromosome))
-    throw Refusal("Invalid chromosome name \"" + shown(pair.chromosome) + "\"");
+    throw Refusal(invalidChromosomeNameLine(pair.chromosome));
   return pair;
 }
 
@@ -74,6 +51,8 @@ RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
     } else if ((argument == "--bedgraph" || argument == "--broadpeak") && !formatGiven) {
       line.format = argument == "--bedgraph" ? TrackFormat::BedGraph : TrackFormat::BroadPeak;
       formatGiven = true;
+    } else if (argument == "--probabilities" && !line.regionFile && hasValue) {
+      line.regionFile = argv[++i];
     } else if (argument == "--trackline" && !line.trackName && hasValue) {
       line.trackName = argv[++i];
     } else if (argument == "--bigwig" && !line.bigWigFile && hasValue) {
@@ -89,7 +68,7 @@ RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
 
   if (line.bigWigFile) {
     // The bigWig holds probabilities only: no track format, no track line.
-    if (!sizesFile || !binSizeText || formatGiven || line.trackName || positional.empty())
+    if (!sizesFile || !binSizeText || formatGiven || line.trackName || line.regionFile || positional.empty())
       usage();
     line.sizesFile = *sizesFile;
     line.binSize = readBinSize(binSizeText->c_str());
@@ -104,10 +83,11 @@ RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
   }
 
   if (sizesFile || binSizeText || positional.size() != 3) usage();
+  if (line.regionFile && line.format != TrackFormat::BroadPeak) usage();
   line.resultFile = positional[0];
   line.chromosome = positional[1];
   if (!isChromosomeName(line.chromosome))
-    throw Refusal("Invalid chromosome name \"" + shown(line.chromosome) + "\"");
+    throw Refusal(invalidChromosomeNameLine(line.chromosome));
   line.binSize = readBinSize(positional[2]);
   if (line.trackName && !isTrackName(*line.trackName))
     throw Refusal("Invalid track name \"" + shown(*line.trackName) + "\"");

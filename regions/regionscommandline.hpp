@@ -10,13 +10,14 @@
 namespace tessel {
 
 inline constexpr const char* RegionsUsageText =
-    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak] [--trackline NAME]\n"
+    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak [--probabilities REGIONS]] [--trackline NAME]\n"
     "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
     "\tCHROM: the chromosome name written on every line,\n"
     "\tBINSIZE: the bin size in positions,\n"
     "\t--bedgraph: one bedGraph line per listed bin instead of BED foreground regions,\n"
     "\t--broadpeak: broadPeak foreground regions, with the mean bin value as signal value,\n"
+    "\t--probabilities REGIONS: with --broadpeak, -log10(1 - P) of the region file of tessel --regions as pValue,\n"
     "\t--trackline NAME: a track line named NAME first,\n"
     "\t--bigwig OUT.bw: the probability of every listed bin of the chromosomes, as one bigWig,\n"
     "\t--sizes CHROM.SIZES: the chromosomes' names and lengths, in the bigWig's order,\n"
@@ -38,6 +39,7 @@ struct RegionsCommandLine {
   int32_t binSize = 0;
   TrackFormat format = TrackFormat::Bed;
   std::optional<std::string> trackName;
+  std::optional<std::string> regionFile;  // --probabilities: the P of each region
   // Many result files to one bigWig file (set when --bigwig is given; binSize too).
   std::optional<std::string> bigWigFile;
   std::string sizesFile;

@@ -2,31 +2,17 @@
 #include "resultrecords.hpp"
 
 #include "console.hpp"
+#include "fields.hpp"
+#include "input.hpp"
 #include "lines.hpp"
 #include "refusal.hpp"
 
 #include <charconv>
 #include <limits>
-#include <unistd.h>
 
 namespace tessel {
 
 namespace {
-
-// A decimal integer filling the whole field: an optional minus sign and digits.
-bool wholeInteger(std::string_view field, int64_t* value) {
-  if (field.empty() || field.front() == '+') return false;
-  auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), *value);
-  return error == std::errc() && end == field.data() + field.size();
-}
-
-// A decimal number filling the whole field (no hexadecimal form).
-bool wholeNumber(std::string_view field, double* value) {
-  if (field.empty() || field.front() == '+') return false;
-  auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), *value,
-                                      std::chars_format::general);
-  return error == std::errc() && end == field.data() + field.size();
-}
 
 // Splits at single tabs; false unless there are exactly four fields.
 bool fourFields(std::string_view line, std::string_view fields[4]) {
@@ -73,14 +59,15 @@ const char* parseResultLine(std::string_view line, int64_t previousBin, ResultRe
 }
 
 std::vector<ResultRecord> readResultFile(const std::string& name) {
-  const std::string cannotRead = "Error opening result file " + name;
-  int fd = openForReading(name);
-  if (fd < 0) throw Refusal(cannotRead);
+  const std::string cannotRead = "Error opening result file " + shown(name);
+  InputFile file;
+  if (!file.open(name)) throw Refusal(cannotRead);
 
   std::vector<ResultRecord> records;
   int64_t lineNumber = 0;
   const char* problem = nullptr;
-  LinesEnd end = forEachLine(fd, [&](std::string_view line) {
+  const auto readChunk = [&file](char* buffer, size_t size) { return file.read(buffer, size); };
+  LinesEnd end = forEachLineOf(readChunk, [&](std::string_view line) {
     ++lineNumber;
     ResultRecord record;
     problem = parseResultLine(line, records.empty() ? -1 : records.back().bin, &record);
@@ -88,10 +75,9 @@ std::vector<ResultRecord> readResultFile(const std::string& name) {
     records.push_back(std::move(record));
     return true;
   });
-  ::close(fd);
-  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
+  if (end == LinesEnd::ReadError) throw file.failure(name, cannotRead);
   if (problem != nullptr)
-    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of result file " + name + ": " + problem);
+    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of result file " + shown(name) + ": " + problem);
   return records;
 }
 

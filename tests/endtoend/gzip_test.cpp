@@ -28,10 +28,12 @@ TEST_P(Gzip, CompressedFilesGiveTheSameRunAsPlainText) {
   // Several members, as bgzip writes: split inside a line.
   const size_t half = text.size() / 2 + 3;
   writeFile(dir.file("members.gz"), gzipped(text.substr(0, half)) + gzipped("") + gzipped(text.substr(half)));
+  // Zero bytes after the last member, as tape and transfer tools pad a file.
+  writeFile(dir.file("padded.gz"), gzipped(text) + std::string(70000, '\0'));
 
   const Outcome plain = run("plain.txt", "plain.res");
   ASSERT_EQ(plain.status, 0) << plain.out;
-  for (const char* name : {"one.gz", "members.gz"}) {
+  for (const char* name : {"one.gz", "members.gz", "padded.gz"}) {
     const Outcome compressed = run(name, std::string(name) + ".res");
     EXPECT_EQ(compressed.status, 0) << name;
     EXPECT_EQ(compressed.out, plain.out) << name;
@@ -48,6 +50,8 @@ TEST_P(Gzip, DamagedFilesAreRefusedNotReadShort) {
       {"tail.gz", compressed.substr(0, compressed.size() - 4)},  // the length check is missing
       {"flipped.gz", flipped},
       {"garbage.gz", compressed + "trailing text"},
+      {"zeros-then-text.gz", compressed + std::string(100, '\0') + "x"},
+      {"zeros-then-member.gz", compressed + std::string(100, '\0') + compressed},
       {"header.gz", "\x1f\x8b"},
   };
   const std::string before = GetParam().name == "tesselminus" ? "1 6 1 1\n800 4\n" : "";
@@ -69,15 +73,18 @@ TEST(HelpAndVersion, AnswerAloneAndExitZero) {
   for (const ExampleRun& p : Programs) {
     Outcome help = runIn(dir, p.program, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, "5 options need to be specified:\n\tinput file name,\n\tinformation file name,\n"
-                        "\toutputfile name,\n\tbin size,\n\tchromosome size.\n");
+    const std::string usage = "5 options need to be specified:\n\tinput file name,\n\tinformation file name,\n"
+                              "\toutputfile name,\n\tbin size,\n\tchromosome size.\n";
+    EXPECT_EQ(help.out.substr(0, usage.size()), usage);
+    for (const char* option : {"--posterior", "--seed N", "--regions FILE", "--chrom NAME", "--paths K", "(-- ends"})
+      EXPECT_NE(help.out.find(option), std::string::npos) << option;
     Outcome version = runIn(dir, p.program, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, p.name + " 1.0.0\n");
     // Not alone: the usual short command line.
     Outcome other = runIn(dir, p.program, {"--version", "x"});
     EXPECT_EQ(other.status, 1);
-    EXPECT_EQ(other.out, help.out);
+    EXPECT_EQ(other.out, usage);
   }
 }
 

@@ -114,6 +114,17 @@ std::vector<Case> casesFor(const Program& p) {
        ResultFile::Absent},
       {P + "ChromosomeSizeWithoutDigits", q, {}, {"obs", "params", "res", "200", " kb"},
        "Invalid chromosome size  kb\n", 1, ResultFile::Absent},
+      // Names and arguments in messages: control characters as C escapes, so
+      // that a refusal stays one line and cannot steer a terminal.
+      {P + "LineFeedInAMissingObservationFile", q, {}, {"no\nthere", "params", "res", "200", "10"},
+       p.parameterLines + "Error opening input fileno\\nthere\n", 1, ResultFile::Unchanged, "", true},
+      {P + "EscapeInAMissingResultFolder", q, {{"obs", CertainData}},
+       {"obs", "params", "missing\x1b[31m/res", "200", "10"},
+       success(p, 3) + "ERROR: Unable to open file: missing\\x1b[31m/res\n", 30, ResultFile::Absent},
+      {P + "TabAndCarriageReturnInTheBinSize", q, {}, {"obs", "params", "res", "x\t\r", "10"},
+       "Invalid bin size x\\t\\r\n", 1, ResultFile::Absent},
+      {P + "Utf8NameAsItIs", q, {}, {"obs", "paramètres", "res", "200", "10"},
+       "Error opening input parameter fileparamètres\n", 1, ResultFile::Absent},
       {P + "EmptyParameterFile", q, {{"obs", CertainData}, {"params", ""}}, standardArgs(),
        "No number on line 1 of parameter file params\n", 1, ResultFile::Unchanged, "", true},
       {P + "FirstParameterLineWithoutNumber", q, {{"obs", CertainData}, {"params", "abc\n1\n"}}, standardArgs(),
@@ -247,6 +258,77 @@ TEST_P(Runs, PrintExitAndWriteAsPromised) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Runs, testing::ValuesIn(allCases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Two runs started together on one result file: each either writes the whole
+// file or is refused without writing, and the file holds exactly one run's
+// lines, never a mix of both or the holes of a file emptied under a writer.
+TEST(Runs, TwoRunsOnOneResultFileLeaveOneWholeResult) {
+  constexpr int Bins = 20000;  // 20000 result lines, one write each
+  TempDir dir;
+  std::string first, second, firstResult, secondResult;
+  for (int bin = 0; bin < Bins; ++bin) {
+    const std::string b = std::to_string(bin);
+    first += b + " 150\n";
+    second += b + " 151\n";
+    if (bin == 0) continue;  // bin 0 starts in the background, whatever its value
+    firstResult += b + "\t1\t1\t150\n";
+    secondResult += b + "\t1\t1\t151\n";
+  }
+  writeFile(dir.file("first"), first);
+  writeFile(dir.file("second"), second);
+  writeFile(dir.file("params"), Tessel.parameters);
+  const auto inBackground = [](const std::string& obs) {
+    return "{ " + shellQuoted(TESSEL_PROGRAM) + " " + obs + " params res 200 20000 >" + obs + ".out; echo $? >" +
+           obs + ".status; } & ";
+  };
+  const std::string run = inBackground("first") + inBackground("second") + "wait";
+  const std::string refused = "ERROR: Unable to open file: res\n";
+  int overlaps = 0;
+  for (int round = 0; round < 30; ++round) {
+    std::filesystem::remove(dir.file("res"));
+    ASSERT_EQ(runIn(dir, "/bin/sh", {"-c", run}).status, 0);
+    const int firstStatus = std::stoi(readFile(dir.file("first.status")));
+    const int secondStatus = std::stoi(readFile(dir.file("second.status")));
+    const std::string result = readFile(dir.file("res"));
+    ASSERT_TRUE(result == firstResult || result == secondResult)
+        << "round " << round << ": a result of " << result.size() << " bytes that is neither run's";
+    const bool firstWrote = result == firstResult;
+    EXPECT_EQ(firstWrote ? firstStatus : secondStatus, 0) << "round " << round;
+    for (const auto& [status, out] : {std::pair{firstStatus, readFile(dir.file("first.out"))},
+                                      std::pair{secondStatus, readFile(dir.file("second.out"))}}) {
+      ASSERT_TRUE(status == 0 || status == 30) << "round " << round << ": status " << status;
+      EXPECT_EQ(out, success(Tessel, Bins) + (status == 30 ? refused : "")) << "round " << round;
+    }
+    overlaps += firstStatus == 30 || secondStatus == 30;
+  }
+  // How often the runs met is up to the machine; the promise holds either way.
+  RecordProperty("RoundsWithARefusedRun", overlaps);
+}
+
+// The console is progress, the result file the product: a console that cannot
+// be written (a full disk, a file at its size limit, a pipe whose reader has
+// gone) does not stop the run.
+TEST(Runs, FailedConsoleWritesDoNotStopTheRun) {
+  const std::string full(512, 'x');  // as much as ulimit -f 1 lets a file hold
+  const std::pair<std::string, std::string> consoles[] = {
+      {"FullDisk", "exec \"$0\" obs params res 200 10 >/dev/full"},
+      {"FileSizeLimit", "ulimit -f 1; exec \"$0\" obs params res 200 10 >>console"},
+      // The reader ends before the program starts; the program's status comes back through a file.
+      {"ClosedPipe", "{ sleep 0.2; \"$0\" obs params res 200 10; echo $? >status; } | true; exit $(cat status)"},
+  };
+  for (const Program* p : {&Tessel, &Minus}) {
+    for (const auto& [name, script] : consoles) {
+      TempDir dir;
+      writeFile(dir.file("params"), p->parameters);
+      writeFile(dir.file("obs"), CertainData);
+      writeFile(dir.file("console"), full);
+      const Outcome run = runIn(dir, "/bin/sh", {"-c", script, p->path});
+      EXPECT_EQ(run.status, 0) << p->name << " " << name;
+      EXPECT_EQ(readFile(dir.file("res")), CertainResult) << p->name << " " << name;
+      EXPECT_EQ(readFile(dir.file("console")), full) << p->name << " " << name;
+    }
+  }
+}
 
 TEST(Runs, ArraysThatCannotBeAllocatedAreRefused) {
   if (BuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs more virtual memory than ulimit -v leaves";

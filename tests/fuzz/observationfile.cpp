@@ -3,6 +3,7 @@
 // chromosome (or the first of them refused), their count, and the lines of
 // getline whatever the size of the chunks read.
 #include "countmodel.hpp"
+#include "input.hpp"
 #include "lines.hpp"
 #include "observations.hpp"
 
@@ -15,13 +16,21 @@ using namespace tessel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A file that begins like gzip is decompressed on the way, which the plain
-  // reading here does not do.
+  // reading here does not do, and another compressor's file is refused.
   if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b) return -1;
   const std::string name = writeScratchFile("obs", data, size);
+  try {
+    InputFile probe;
+    probe.open(name);
+  } catch (const Refusal&) {
+    return -1;
+  }
 
+  // A byte-order mark at the start of the file is not part of its text.
+  const size_t marked = size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
   std::vector<int32_t> bins;
   std::vector<double> values;
-  reference::readRecords(name, bins, values);
+  reference::readRecords(writeScratchFile("text", data + marked, size - marked), bins, values);
   // Counts (negative ones refused) on even sizes, differences on odd ones.
   const bool counts = size % 2 == 0;
   const int32_t L = 1 + (size > 0 ? data[0] % 64 : 0);

@@ -1,6 +1,7 @@
 // The parameter reader on arbitrary file contents: for six and for seven
 // parameters, the values that getline and stream extraction give line by line,
 // a line without a number repeating the value before.
+#include "input.hpp"
 #include "parameters.hpp"
 #include "refusal.hpp"
 
@@ -36,8 +37,19 @@ std::optional<ParameterList> expectedValues(const std::string& content, int k) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string content(reinterpret_cast<const char*>(data), size);
+  // A file that begins like gzip is decompressed on the way, which the plain
+  // reading here does not do, and another compressor's file is refused.
+  if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b) return -1;
   const std::string name = writeScratchFile("params", data, size);
+  try {
+    InputFile probe;
+    probe.open(name);
+  } catch (const Refusal&) {
+    return -1;
+  }
+  // A byte-order mark at the start of the file is not part of its text.
+  const size_t marked = size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
+  const std::string content(reinterpret_cast<const char*>(data) + marked, size - marked);
   for (int k : {6, 7}) {
     const std::optional<ParameterList> expected = expectedValues(content, k);
     try {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs examples/plot-example.sh into a temporary file and checks that a PNG of
-# the size the script draws comes out, the same size as the committed picture.
+# Runs examples/plot-example.sh and examples/plot-regions.sh into temporary
+# files and checks that PNGs of the sizes the scripts draw come out, the same
+# sizes as the committed pictures.
 #   plot-test.sh BIN_DIR SOURCE_DIR
 # Exit status 77: gnuplot or faketime is not installed.
 set -euo pipefail
@@ -34,4 +35,9 @@ drawn="$(png_size "$work/example.png")"
 [ "$drawn" = 1200x500 ] || { echo "FAIL: the picture drawn is $drawn, not 1200x500" >&2; failed=1; }
 committed="$(png_size "$source_dir/examples/example.png")"
 [ "$committed" = "$drawn" ] || { echo "FAIL: examples/example.png is $committed, the script draws $drawn" >&2; failed=1; }
+bash "$source_dir/examples/plot-regions.sh" "$bin_dir" "$work/regions.png" >/dev/null
+drawn="$(png_size "$work/regions.png")"
+[ "$drawn" = 1400x560 ] || { echo "FAIL: the regions picture drawn is $drawn, not 1400x560" >&2; failed=1; }
+committed="$(png_size "$source_dir/examples/regions.png")"
+[ "$committed" = "$drawn" ] || { echo "FAIL: examples/regions.png is $committed, the script draws $drawn" >&2; failed=1; }
 exit "$failed"

@@ -24,13 +24,14 @@ struct Case {
 };
 
 const std::string Usage =
-    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak] [--trackline NAME]\n"
+    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak [--probabilities REGIONS]] [--trackline NAME]\n"
     "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
     "\tCHROM: the chromosome name written on every line,\n"
     "\tBINSIZE: the bin size in positions,\n"
     "\t--bedgraph: one bedGraph line per listed bin instead of BED foreground regions,\n"
     "\t--broadpeak: broadPeak foreground regions, with the mean bin value as signal value,\n"
+    "\t--probabilities REGIONS: with --broadpeak, -log10(1 - P) of the region file of tessel --regions as pValue,\n"
     "\t--trackline NAME: a track line named NAME first,\n"
     "\t--bigwig OUT.bw: the probability of every listed bin of the chromosomes, as one bigWig,\n"
     "\t--sizes CHROM.SIZES: the chromosomes' names and lengths, in the bigWig's order,\n"
@@ -164,10 +165,17 @@ const std::vector<Case> Cases = {
     {"BinSizeBeyond32Bits", "", {"{file}", "chr1", "2147483648"}, "Invalid bin size 2147483648\n", 1},
     {"ChromosomeEmpty", "", {"{file}", "", "10"}, "Invalid chromosome name \"\"\n", 1},
     {"ChromosomeWithBlank", "", {"{file}", "chr 1", "10"}, "Invalid chromosome name \"chr 1\"\n", 1},
-    {"ChromosomeWithTab", "", {"{file}", "chr\t1", "10"}, "Invalid chromosome name \"chr\\x091\"\n", 1},
+    {"ChromosomeWithTab", "", {"{file}", "chr\t1", "10"}, "Invalid chromosome name \"chr\\t1\"\n", 1},
     {"TrackNameWithQuote", "", {"{file}", "chr1", "10", "--trackline", "a\"b"}, "Invalid track name \"a\"b\"\n", 1},
-    {"TrackNameWithLineFeed", "", {"{file}", "chr1", "10", "--trackline", "a\nb"}, "Invalid track name \"a\\x0ab\"\n", 1},
+    {"TrackNameWithLineFeed", "", {"{file}", "chr1", "10", "--trackline", "a\nb"}, "Invalid track name \"a\\nb\"\n", 1},
+    {"ChromosomeWithEscape", "", {"{file}", "chr\x1b[2J", "10"}, "Invalid chromosome name \"chr\\x1b[2J\"\n", 1},
+    {"MissingFileWithLineFeedInItsName", "", {"{dir}/new\nline", "chr1", "10"},
+     "Error opening result file {dir}/new\\nline\n", 1},
     {"ChromosomeCheckedBeforeFile", "", {"{dir}/missing", "chr 1", "10"}, "Invalid chromosome name \"chr 1\"\n", 1},
+    // Files of other kinds: a byte-order mark first is skipped, another compressor refused.
+    {"ByteOrderMarkFirst", "\xef\xbb\xbf" "3\t1\t0.5\t1\n", {"{file}", "chr1", "10"}, "chr1\t30\t40\tfg1\t500\t.\n", 0},
+    {"XzResultFile", std::string("\xfd" "7zXZ\0\x01", 7), {"{file}", "chr1", "10"},
+     "Unsupported compression (xz) in {file}\n", 1},
     // Files that cannot be read.
     {"MissingFile", "", {"{dir}/missing", "chr1", "10"}, "Error opening result file {dir}/missing\n", 1},
     {"Directory", "", {"{dir}", "chr1", "10"}, "Error opening result file {dir}\n", 1},
@@ -204,10 +212,89 @@ TEST_P(RegionsCase, PrintsAndExits) {
 INSTANTIATE_TEST_SUITE_P(Table, RegionsCase, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// The region file's P as the broadPeak's pValue, -log10(1 - P): matched to each
+// run by its start and end; a run the region file does not hold as it stands
+// gets -1 (not given).
+TEST(RegionsProbabilities, PosteriorErrorInThePValueColumn) {
+  const std::string result = "1\t1\t0.9\t5\n2\t1\t0.8\t4\n4\t1\t0.6\t3\n6\t1\t1\t2\n8\t1\t0.5\t2\n9\t1\t0.5\t2\n";
+  const auto region = [](const std::string& start, const std::string& end, const std::string& p) {
+    return "chr1\t" + start + "\t" + end + "\tfg1\t500\t.\t" + p + "\t0.5\t2\n";
+  };
+  const struct {
+    std::string name;
+    std::string regions;
+    std::string pValues;  // of the four runs, one a line
+  } cases[] = {
+      {"EachKindOfP", region("10", "30", "0.5") + region("40", "50", "0.999999") + region("60", "70", "1") +
+                          region("80", "100", "1.5e-400"),
+       "0.30103\n6\n300\n0\n"},
+      {"RunsNotInTheFileAsTheyStand", region("10", "20", "0.9") + region("40", "50", "0") + region("70", "100", "0.7"),
+       "-1\n0\n-1\n-1\n"},
+      {"NoRegions", "", "-1\n-1\n-1\n-1\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("r.result"), result);
+    writeFile(dir.file("regions"), c.regions);
+    const Outcome run = runIn(dir, Regions, {"r.result", "chr1", "10", "--broadpeak", "--probabilities", "regions"});
+    EXPECT_EQ(run.status, 0) << c.name << run.err;
+    std::string pValues;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t last = line.rfind('\t'), before = line.rfind('\t', last - 1);
+      pValues += line.substr(before + 1, last - before - 1) + "\n";
+    }
+    EXPECT_EQ(pValues, c.pValues) << c.name;
+  }
+}
+
+TEST(RegionsProbabilities, Refusals) {
+  const struct {
+    std::string name;
+    std::string regions;
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {"EightFields", "chr1\t10\t20\tfg1\t500\t.\t0.5\t0.5\n", {"--broadpeak", "--probabilities", "regions"},
+       "Malformed line 1 of region file regions: not nine tab-separated fields\n"},
+      {"PAboveOne", "chr1\t10\t20\tfg1\t500\t.\t1.5\t0.5\t1\n", {"--broadpeak", "--probabilities", "regions"},
+       "Malformed line 1 of region file regions: P is not from 0 to 1\n"},
+      {"RegionsOutOfOrder", "chr1\t30\t40\tfg1\t500\t.\t0.5\t0.5\t1\nchr1\t10\t20\tfg2\t500\t.\t0.5\t0.5\t1\n",
+       {"--broadpeak", "--probabilities", "regions"},
+       "Malformed line 2 of region file regions: the region does not follow the region before\n"},
+      {"MissingFile", "", {"--broadpeak", "--probabilities", "missing"}, "Error opening region file missing\n"},
+      {"NotWithBed", "", {"--probabilities", "regions"}, Usage},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("r.result"), "1\t1\t0.9\t5\n");
+    writeFile(dir.file("regions"), c.regions);
+    std::vector<std::string> args = {"r.result", "chr1", "10"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Outcome run = runIn(dir, Regions, args);
+    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(run.status, 1) << c.name;
+  }
+}
+
 TEST(RegionsOutput, FullStandardOutputIsRefusedOnStandardError) {
   TempDir dir;
   writeFile(dir.file("counts.result"), "0\t1\t0.5\t1\n");
   const Outcome outcome = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" counts.result chr1 10 >/dev/full", Regions});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "tesselregions: unable to write standard output\n");
+}
+
+// Under a file size limit the output stops part-way: said on standard error,
+// status 1, never a death by SIGXFSZ.
+TEST(RegionsOutput, OutputBeyondTheFileSizeLimitIsRefusedOnStandardError) {
+  TempDir dir;
+  std::string result;
+  for (int bin = 0; bin < 100; bin += 2) result += std::to_string(bin) + "\t1\t0.5\t1\n";
+  writeFile(dir.file("counts.result"), result);  // 50 BED lines, 1.2 kB
+  const Outcome outcome =
+      runIn(dir, "/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" counts.result chr1 10 >out.bed", Regions});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "tesselregions: unable to write standard output\n");
 }

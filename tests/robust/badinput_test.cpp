@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -75,6 +76,13 @@ Content gzipped(Content content) {
 Content nulBytes() {
   return [](const Program&) { return std::string(1 << 20, '\0') + "\n\0\0\n"s; };
 }
+
+// A file of another compressor: its magic number, then bytes of no meaning.
+Content magic(std::string number) {
+  return [number](const Program&) { return number + "\x01\x02\x03 12 5\n3 4\n"; };
+}
+
+const std::string ByteOrderMark = "\xef\xbb\xbf";
 
 struct File {
   std::string name;
@@ -180,6 +188,26 @@ std::vector<Refusal> refusals() {
        "Error opening input parameter file/proc/self/mem"},
       {"UnreadableObservationFile", Only::Both, {}, args("/proc/self/mem", "params", "res"), Reached::Observations,
        0, "Error opening input file/proc/self/mem"},
+      // Another run holds the result file (a lock that this shell keeps on it).
+      {"LockedResultFile", Only::Both, {}, StandardArgs, Reached::Sampler, ObservationCount,
+       "ERROR: Unable to open file: res", 30, "exec 9>>res && flock -x 9 && exec "},
+      // Files of other compressors, refused before they can be read as text.
+      {"XzObservationFile", Only::Both, {{"obs", magic("\xfd" "7zXZ"s + '\0')}}, StandardArgs,
+       Reached::Observations, 0, "Unsupported compression (xz) in obs"},
+      {"Bzip2ObservationFile", Only::Both, {{"obs", magic("BZh9")}}, StandardArgs, Reached::Observations, 0,
+       "Unsupported compression (bzip2) in obs"},
+      {"ZstdObservationFile", Only::Both, {{"obs", magic("\x28\xb5\x2f\xfd")}}, StandardArgs,
+       Reached::Observations, 0, "Unsupported compression (zstd) in obs"},
+      {"ZstdSkippableFrameFirst", Only::Both, {{"obs", magic("\x50\x2a\x4d\x18")}}, StandardArgs,
+       Reached::Observations, 0, "Unsupported compression (zstd) in obs"},
+      {"Lz4ObservationFile", Only::Both, {{"obs", magic("\x04\x22\x4d\x18")}}, StandardArgs,
+       Reached::Observations, 0, "Unsupported compression (lz4) in obs"},
+      {"Lz4LegacyObservationFile", Only::Both, {{"obs", magic("\x02\x21\x4c\x18")}}, StandardArgs,
+       Reached::Observations, 0, "Unsupported compression (lz4) in obs"},
+      {"XzParameterFile", Only::Both, params(magic("\xfd" "7zXZ"s + '\0')), StandardArgs, Reached::Start, 0,
+       "Unsupported compression (xz) in params"},
+      {"Lz4ParameterFile", Only::Both, params(magic("\x04\x22\x4d\x18")), StandardArgs, Reached::Start, 0,
+       "Unsupported compression (lz4) in params"},
       // Bin indices and values at the edges of their types.
       {"HighestIndex", Only::Both, obs("3 4\n2147483647 5\n"), StandardArgs, Reached::Records, 2,
        "2147483647 **2"},
@@ -256,6 +284,34 @@ INSTANTIATE_TEST_SUITE_P(Table, Refusals, testing::ValuesIn(refusalRuns()),
                            return info.param.program->name + "_" + info.param.refusal.name;
                          });
 
+// A chromosome whose per-bin arrays (16 bytes a bin) exceed the machine's
+// memory and swap is refused where the allocation fails, not killed by the
+// kernel once the run writes them: after the states and probabilities (12
+// bytes a bin) when they still fit, before the record count line when not.
+TEST(MemoryOfTheMachine, ChromosomeBeyondItIsRefused) {
+  std::ifstream meminfo("/proc/meminfo");
+  uint64_t machine = 0;
+  for (std::string field; meminfo >> field;) {
+    uint64_t kilobytes;
+    if ((field == "MemTotal:" || field == "SwapTotal:") && meminfo >> kilobytes) machine += kilobytes * 1024;
+  }
+  constexpr uint64_t Bins = 2147483647;
+  if (machine >= 16 * Bins) GTEST_SKIP() << "the machine holds the per-bin arrays of 2147483647 bins";
+  for (const Program* p : {&Tessel, &Minus}) {
+    TempDir dir;
+    prepareFolder(dir, *p, {});
+    const auto before = snapshot(dir);
+    const Outcome run = runIn(dir, p->path, {"obs", "params", "res", "200", "2147483647"});
+    const std::string refused = "Unable to allocate memory for 2147483647 bins\n";
+    const std::string early = p->parameterLines + refused;
+    const std::string late = p->parameterLines + counted(ObservationCount) + refused;
+    // A control group may hold less than the machine: then the early refusal.
+    EXPECT_TRUE(run.out == early || (machine >= 12 * Bins && run.out == late)) << p->name << ": " << run.out;
+    EXPECT_EQ(run.status, 1) << p->name;
+    EXPECT_EQ(snapshot(dir), before) << p->name;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Odd input that is still input: the run prints and writes exactly what the
 // run on its clean equivalent does, at the same frozen second.
@@ -297,6 +353,20 @@ std::vector<Equivalent> equivalents() {
     return wideLine(p.parameters.substr(0, end)) + p.parameters.substr(end + 1);
   };
   std::vector<Equivalent> cases = {
+      // A byte-order mark at the very start of a file is skipped; anywhere
+      // else it is a byte of the line like any other.
+      {"ByteOrderMarkBeforeObservations", Only::Both, obs(text(ByteOrderMark + Observations)), {},
+       ObservationCount},
+      {"ByteOrderMarkBeforeParameters", Only::Both, params([](const Program& p) { return ByteOrderMark + p.parameters; }),
+       params(validParameters), ObservationCount},
+      {"ByteOrderMarkInsideGzip", Only::Both, obs(gzipped(text(ByteOrderMark + Observations))), {}, ObservationCount},
+      {"ByteOrderMarkOnlyAtTheStart", Only::Both, obs(text(ByteOrderMark + "3 4\n" + ByteOrderMark + "5 6\n")),
+       obs(text("3 4\n")), 1},
+      {"ByteOrderMarkAlone", Only::Both, obs(text(ByteOrderMark)), obs(text("")), 0},
+      // Text that begins like a magic number but is none.
+      {"TextStartingWithBZh", Only::Both, obs(text("BZh header\n3 4\n")), obs(text("3 4\n")), 1},
+      {"CompressedParameterFile", Only::Both, params(gzipped(validParameters)), params(validParameters),
+       ObservationCount},
       {"RandomBytesAsObservationFile", Only::Both, obs(randomBytes(65536)), obs(text("")), 0},
       {"NulBytesAsObservationFile", Only::Both, obs(nulBytes()), obs(text("")), 0},
       {"NulBytesAroundRecords", Only::Both, obs(text("5 3\0junk\n\0 8 1\n7 2\0\n"s)), obs(text("5 3\n7 2\n")), 2},

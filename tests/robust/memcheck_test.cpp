@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +43,29 @@ TEST_P(Memcheck, CleanRunOfTheExample) {
   EXPECT_EQ(withoutNotes(run.err), "");
   EXPECT_NE(run.out.find("There are "), std::string::npos) << run.out;
   EXPECT_FALSE(readFile(dir.file("res")).empty());
+}
+
+// The posterior with its regions, and the sampled path with further paths.
+TEST_P(Memcheck, CleanRunsWithTheOptions) {
+  if (BuiltWithAddressSanitizer) GTEST_SKIP() << "a sanitizer build does not run under valgrind";
+  if (!haveCommand("valgrind")) GTEST_SKIP() << "valgrind is not installed (Debian package valgrind)";
+  const ExampleRun& example = GetParam();
+  const std::string memcheck = "valgrind --tool=memcheck --quiet --error-exitcode=" + std::to_string(MemcheckFound) +
+                               " --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite "
+                               "--track-origins=yes ";
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--posterior", "--regions", "regions"},
+        std::vector<std::string>{"--seed", "3", "--regions", "regions", "--paths", "4"}}) {
+    TempDir dir;
+    std::vector<std::string> args = options;
+    for (const std::string& arg : {example.observations, example.parameters, std::string("res"), std::string("200"),
+                                   std::string("5000")})
+      args.push_back(arg);
+    const Outcome run = runIn(dir, example.program, args, memcheck);
+    EXPECT_EQ(run.status, 0) << options[0] << run.err;
+    EXPECT_EQ(withoutNotes(run.err), "") << options[0];
+    EXPECT_FALSE(readFile(dir.file("regions")).empty()) << options[0];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

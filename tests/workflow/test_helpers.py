@@ -171,6 +171,14 @@ class Configuration(Folder):
         self.assertEqual(settings.clock, "env TZ=UTC faketime -f '2026-01-01 00:00:00' ")
         self.assertEqual(self.settings().clock, "")
 
+    def test_mode_and_seed_become_program_options(self):
+        self.assertEqual(self.settings().samples["s"].options, [])
+        self.assertEqual(self.settings(seed=42).samples["s"].options, ["--seed", "42"])
+        self.assertEqual(self.settings(mode="posterior", seed=7).samples["s"].options, ["--posterior"])
+        per_sample = self.settings(samples={"s": {"bedgraph": "b", "parameters": "p", "mode": "posterior"}})
+        self.assertEqual(per_sample.samples["s"].options, ["--posterior"])
+        self.assertEqual(self.settings(seed=4294967295).samples["s"].options, ["--seed", "4294967295"])
+
     def test_refusals(self):
         pair = {"treatment": "t", "control": "c", "parameters": "p"}
         cases = [
@@ -188,6 +196,11 @@ class Configuration(Folder):
             ({"chromosomes": ["chrS", "chrQ"]}, f"config: sample s: chromosome chrQ is not in {self.sizes}"),
             ({"frozen_time": "@2026-01-01 00:00:00"}, "config: frozen_time must be a time \"YYYY-MM-DD HH:MM:SS\""),
             ({"frozen_time": "2026-13-01 00:00:00"}, "config: frozen_time must be a time \"YYYY-MM-DD HH:MM:SS\""),
+            ({"mode": "exact"}, "config: sample s: mode must be sampled or posterior, got 'exact'"),
+            ({"seed": -1}, "config: seed must be an integer from 0 to 4294967295, got -1"),
+            ({"seed": 2**32}, "config: seed must be an integer from 0 to 4294967295, got 4294967296"),
+            ({"seed": "42"}, "config: seed must be an integer from 0 to 4294967295, got '42'"),
+            ({"seed": 1, "frozen_time": "2026-01-01 00:00:00"}, "config: give either seed or frozen_time, not both"),
             ({"compress": "yes"}, "config: compress must be auto, true or false, got 'yes'"),
             ({"programs": {"tesel": "x"}}, "config: programs must map some of tessel, tesselminus, tesselregions"),
             ({"programs": {"tessel": sys.executable}},

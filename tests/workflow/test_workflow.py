@@ -11,6 +11,7 @@ reason on standard output) when snakemake, faketime or a program is missing."""
 import argparse
 import gzip
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -298,6 +299,50 @@ def case_frozen_time_wraps_every_program_call(folder, programs):
         for command in commands:
             check(("faketime -f '2026-01-01 00:00:00'" in command) == expected,
                   f"frozen_time {frozen_time}: {command}")
+
+
+def case_mode_and_seed_reach_the_programs(folder, programs):
+    """mode: posterior runs --posterior; seed runs --seed without faketime; each
+    result file is the one the program writes by hand with that option."""
+    samples = example_samples()
+    samples["sampleA"]["mode"] = "posterior"
+    del samples["sampleB"]
+    workflow = Workflow(folder, programs, samples, frozen_time=None, seed=42, chromosomes=["chr1", "chr2"])
+    plan = workflow.succeed("--dry-run", "--printshellcmds").stdout
+    check("faketime" not in plan, "a seeded workflow runs faketime")
+    workflow.succeed()
+    sizes = sizes_of(os.path.join(GENOME, "genome.sizes"))
+    for name, program, options in (("sampleA", "tessel", ["--posterior"]),
+                                   ("contrast", "tesselminus", ["--seed", "42"])):
+        for chrom in ("chr1", "chr2"):
+            observations = os.path.join(folder, f"{name}.{chrom}.txt")
+            result = os.path.join(folder, f"{name}.{chrom}.result")
+            with open(observations, "w") as out:
+                out.write(observations_by_hand(samples[name], chrom))
+            done = subprocess.run([programs[program], *options, observations, samples[name]["parameters"],
+                                   result, str(BIN_SIZE), str(-(-sizes[chrom] // BIN_SIZE))], capture_output=True)
+            check(done.returncode == 0, f"{program} {options} failed: {done.stdout!r}")
+            with open(workflow.path(name, "runs", f"{chrom}.result"), "rb") as ran, open(result, "rb") as hand:
+                check(ran.read() == hand.read(), f"{name} {chrom}: result differs from {program} {options}")
+    # The posterior sample's broadPeak carries each region's P as -log10(1 - P);
+    # the sampled sample's gives none.
+    for name, carried in (("sampleA", True), ("contrast", False)):
+        probabilities = {}
+        for chrom in ("chr1", "chr2"):
+            with open(workflow.path(name, "runs", f"{chrom}.regions.tsv")) as lines:
+                for line in lines:
+                    fields = line.split("\t")
+                    probabilities[(chrom, fields[1], fields[2])] = float(fields[6])
+        with open(workflow.path(f"{name}.regions.broadPeak.gz"), "rb") as data:
+            peaks = [line.split("\t") for line in gzip.decompress(data.read()).decode().splitlines()]
+        check(peaks, f"{name}: no broadPeak lines")
+        for fields in peaks:
+            p = probabilities.get((fields[0], fields[1], fields[2]))
+            if not carried:
+                check(fields[7] == "-1", f"{name}: a sampled run's broadPeak has a pValue: {fields}")
+            elif p is not None:
+                expected = 300 if p == 1 else min(300, -math.log10(1 - p))
+                check(abs(float(fields[7]) - expected) <= 1e-5 * max(1, expected), f"{name}: pValue of {fields}")
 
 
 def case_fitted_parameters(folder, programs):

@@ -13,9 +13,10 @@ from genomefiles import Refusal, check_name, chromosome_bins, read_sizes
 
 PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselfit")
 TOP_KEYS = {"samples", "bin_size", "sizes", "chromosomes", "frozen_time", "output",
-            "compress", "programs"}
+            "compress", "programs", "mode", "seed"}
 SAMPLE_KEYS = {"bedgraph", "treatment", "control", "parameters", "sizes", "bin_size",
-               "chromosomes"}
+               "chromosomes", "mode"}
+MODES = ("sampled", "posterior")
 FROZEN_FORM = re.compile(r"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")
 # Per-bin memory of a program run: its three per-bin arrays (the state, the
 # probability and the bin value: 16 bytes a bin), whatever the number of
@@ -40,6 +41,8 @@ class Sample(NamedTuple):
     bin_size: int
     chromosomes: dict         # chosen chrom -> chromosomeSize (bins), in sizes order
     lengths: dict             # every chrom of the sizes file -> length in bp
+    options: list             # the program's options: --posterior, or --seed N, or none
+    mode: str                 # sampled or posterior
 
 
 class Settings(NamedTuple):
@@ -83,7 +86,29 @@ def chosen_chromosomes(value, lengths, sizes, bin_size, where):
     return chromosomes
 
 
-def sample_of(name, entry, defaults):
+def options_of(mode, seed, where):
+    """The program options of a sample's runs: the exact posterior, which needs
+    no seed, or the sampled path with the seed when one is given."""
+    if mode not in MODES:
+        fail(f"{where}mode must be sampled or posterior, got {mode!r}")
+    if mode == "posterior":
+        return ["--posterior"]
+    return [] if seed is None else ["--seed", str(seed)]
+
+
+def seed_of(config):
+    """seed: the programs' --seed, an alternative to frozen_time."""
+    seed = config.get("seed")
+    if seed is None:
+        return None
+    if isinstance(seed, bool) or not isinstance(seed, int) or not 0 <= seed <= 2**32 - 1:
+        fail(f"seed must be an integer from 0 to 4294967295, got {seed!r}")
+    if config.get("frozen_time") is not None:
+        fail("give either seed or frozen_time, not both")
+    return seed
+
+
+def sample_of(name, entry, defaults, seed=None):
     where = f"sample {name}: "
     if not isinstance(name, str):
         fail(f"sample name {name!r} must be text")
@@ -100,7 +125,7 @@ def sample_of(name, entry, defaults):
     else:
         fail(f"{where}give either bedgraph (for tessel) or treatment and control (for tesselminus)")
     inputs = {role: path_of(entry[role], role, where) for role in roles}
-    settings = {**defaults, **{k: v for k, v in entry.items() if k in ("sizes", "bin_size", "chromosomes")}}
+    settings = {**defaults, **{k: v for k, v in entry.items() if k in ("sizes", "bin_size", "chromosomes", "mode")}}
     if "parameters" not in entry:
         fail(f"{where}parameters (the {program} parameter file) is missing")
     if "sizes" not in settings:
@@ -111,8 +136,10 @@ def sample_of(name, entry, defaults):
     bin_size = bin_size_of(settings["bin_size"], where)
     lengths = read_sizes(sizes)
     chromosomes = chosen_chromosomes(settings.get("chromosomes"), lengths, sizes, bin_size, where)
+    mode = settings.get("mode", "sampled")
+    options = options_of(mode, seed, where)
     return Sample(name, program, inputs, path_of(entry["parameters"], "parameters", where),
-                  sizes, bin_size, chromosomes, lengths)
+                  sizes, bin_size, chromosomes, lengths, options, mode)
 
 
 def clock_of(value):
@@ -167,9 +194,10 @@ def settings_of(config, repository):
     entries = config.get("samples")
     if not isinstance(entries, dict) or not entries:
         fail("samples is missing or empty: give one entry per sample")
-    defaults = {k: config[k] for k in ("sizes", "bin_size", "chromosomes") if k in config}
+    defaults = {k: config[k] for k in ("sizes", "bin_size", "chromosomes", "mode") if k in config}
     output = path_of(config.get("output", "results"), "output", "")
-    samples = {name: sample_of(name, entry, defaults) for name, entry in entries.items()}
+    seed = seed_of(config)
+    samples = {name: sample_of(name, entry, defaults, seed) for name, entry in entries.items()}
     needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions"]
     if any(sample.parameters == FIT_PARAMETERS for sample in samples.values()):
         needed.append("tesselfit")

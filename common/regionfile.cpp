@@ -1,0 +1,86 @@
+// Region file writer.
+#include "regionfile.hpp"
+
+#include "console.hpp"
+#include "refusal.hpp"
+#include "results.hpp"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+namespace tessel {
+
+std::string formatProbability(double logProbability) {
+  if (logProbability == 0) return "1";
+  if (logProbability == -std::numeric_limits<double>::infinity()) return "0";
+  const double p = std::exp(logProbability);
+  if (p >= DBL_MIN) {
+    const std::string text = formatNumber(p);
+    return text == "1" ? "0.999999" : text;
+  }
+  // Below the normal doubles: mantissa and exponent from the base-10 logarithm.
+  const double log10P = logProbability / std::log(10.0);
+  double exponent = std::floor(log10P);
+  double mantissa = std::pow(10.0, log10P - exponent);
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.5f", mantissa);
+  if (digits[0] == '1' && digits[1] == '0') {  // rounded up to 10
+    exponent += 1;
+    std::snprintf(digits, sizeof digits, "%.5f", 1.0);
+  }
+  std::string text(digits);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text + "e-" + formatNumber(static_cast<int64_t>(-exponent));
+}
+
+int32_t regionScore(double logProbability) {
+  const long score = std::lround(1000 * std::exp(logProbability));
+  return static_cast<int32_t>(score < 0 ? 0 : score > 1000 ? 1000 : score);
+}
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+void writeRegions(const RegionRequest& request, int32_t binSize, const RegionList& regions, const PathArrays& path,
+                  const BinValueArray& binValues) {
+  const std::string& name = *request.file;
+  const std::string& chromosome = request.chromosome;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "we"));
+  if (!file) throw Refusal(cannotOpenLine(name), ExitResultFile);
+  const std::string cannotWrite = cannotWriteLine(name);
+  const double* probabilities = path.probabilities.data();
+  const int32_t* values = binValues.data();
+  int64_t number = 0;
+  for (const Region& region : regions) {
+    double probabilitySum = 0;
+    int64_t valueSum = 0;
+    for (int32_t i = region.first; i <= region.last; ++i) {
+      probabilitySum += probabilities[i];
+      valueSum += values[i];
+    }
+    const double bins = static_cast<double>(region.last - region.first + 1);
+    const std::string line = chromosome + "\t" + formatNumber(int64_t{region.first} * binSize) + "\t" +
+                             formatNumber((int64_t{region.last} + 1) * binSize) + "\tfg" + formatNumber(++number) +
+                             "\t" + formatNumber(int64_t{regionScore(region.logProbability)}) + "\t.\t" +
+                             formatProbability(region.logProbability) + "\t" + formatNumber(probabilitySum / bins) +
+                             "\t" + formatNumber(static_cast<double>(valueSum) / bins) + "\n";
+    if (std::fputs(line.c_str(), file.get()) == EOF) throw Refusal(cannotWrite, ExitResultFile);
+  }
+  std::FILE* done = file.release();
+  if (std::fflush(done) != 0 || std::ferror(done)) {
+    std::fclose(done);
+    throw Refusal(cannotWrite, ExitResultFile);
+  }
+  if (std::fclose(done) != 0) throw Refusal(cannotWrite, ExitResultFile);
+}
+
+}  // namespace tessel
