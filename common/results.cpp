@@ -57,9 +57,9 @@ struct OutputFile {
   }
 };
 
-// Takes the file for this run: an exclusive lock, not waited for, so that two
-// runs writing one file can never mix their lines. False when another run holds
-// it; a file system that keeps no locks is written as before.
+// An exclusive lock, not waited for, so that two runs writing one file can
+// never mix their lines. False when another run holds it; a file system that
+// keeps no locks is written as before.
 bool lockForThisRun(int fd) {
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
@@ -68,11 +68,14 @@ bool lockForThisRun(int fd) {
   }
 }
 
-// Empties a regular file; a device or a pipe has nothing to empty.
-bool empty(int fd) {
+// Takes a regular file for this run: locked, then emptied. A device or a pipe
+// (/dev/null, /dev/stdout) has nothing to empty and is no run's own: many runs
+// may write it at once, so it is not locked.
+bool takeForThisRun(int fd) {
   struct stat status;
   if (::fstat(fd, &status) != 0) return false;
-  return !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) == 0;
+  if (!S_ISREG(status.st_mode)) return true;
+  return lockForThisRun(fd) && ::ftruncate(fd, 0) == 0;
 }
 
 }  // namespace
@@ -84,7 +87,7 @@ void writeResults(const std::string& name, const PathArrays& path, const BinValu
   const Refusal cannotOpen(cannotOpenLine(name), ExitResultFile);
   // Opened without O_TRUNC: the file is emptied only once this run holds it.
   OutputFile file{::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
-  if (file.fd < 0 || !lockForThisRun(file.fd) || !empty(file.fd)) throw cannotOpen;
+  if (file.fd < 0 || !takeForThisRun(file.fd)) throw cannotOpen;
   const std::string cannotWrite = cannotWriteLine(name);
   const int32_t* states = path.states.data();
   const double* probabilities = path.probabilities.data();

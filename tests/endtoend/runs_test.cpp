@@ -305,6 +305,20 @@ TEST(Runs, TwoRunsOnOneResultFileLeaveOneWholeResult) {
   RecordProperty("RoundsWithARefusedRun", overlaps);
 }
 
+// A device is no run's own: /dev/null held locked elsewhere (as another run
+// writing into it would hold it) is written all the same.
+TEST(Runs, ManyRunsMayWriteIntoTheSameDevice) {
+  if (!haveCommand("flock")) GTEST_SKIP() << "flock is not installed (Debian package util-linux)";
+  for (const Program* p : {&Tessel, &Minus}) {
+    TempDir dir;
+    writeFile(dir.file("params"), p->parameters);
+    writeFile(dir.file("obs"), CertainData);
+    const Outcome run = runIn(dir, "flock", {"/dev/null", p->path, "obs", "params", "/dev/null", "200", "10"});
+    EXPECT_EQ(run.status, 0) << p->name << ": " << run.out;
+    EXPECT_EQ(run.out, success(*p, 3)) << p->name;
+  }
+}
+
 // The console is progress, the result file the product: a console that cannot
 // be written (a full disk, a file at its size limit, a pipe whose reader has
 // gone) does not stop the run.

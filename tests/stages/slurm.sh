@@ -106,17 +106,31 @@ fi
 echo "example: local --cores 2 $(cat "$local_run/seconds") s, through the cluster $(cat "$cluster_run/seconds") s;" \
   "$(find "$cluster_run/results" -type f ! -name multiqc_report.html | wc -l) output files the same"
 
-# The example's sampleB with one record past the end of chr2: the program
-# refuses chr2, chr1 and chr10 are the example's.
+# The example's sampleB, run by a tessel that is given a record past the end of
+# chr2 (a wrapper adds it to a copy of chr2's observation file): the program
+# refuses chr2; chr1 and chr10 are the example's.
 failing_run=$(run_folder failing)
-{ cat examples/genome/sampleB.bedgraph; printf 'chr2\t700000\t700200\t5\n'; } >"$failing_run/broken.bedgraph"
+past_end=$scratch/chr2-past-end.txt
+cat >"$scratch/tessel-failing-on-chr2" <<EOF
+#!/bin/sh
+for argument do
+  shift
+  case "\$argument" in
+    */chr2.txt) { cat "\$argument"; printf '3500\t5\n'; } >"$past_end"; argument="$past_end" ;;
+  esac
+  set -- "\$@" "\$argument"
+done
+exec "$source/build/tessel" "\$@"
+EOF
+chmod +x "$scratch/tessel-failing-on-chr2"
 {
   echo "sizes: examples/genome/genome.sizes"
   echo "bin_size: 200"
   grep '^frozen_time:' workflow/config.yaml
-  echo "samples: {sampleB: {bedgraph: broken.bedgraph, parameters: examples/genome/tessel.params}}"
-} >"$failing_run/broken.yaml"
-if workflow "$failing_run" --profile "$source/workflow/profiles/slurm" --configfile "$failing_run/broken.yaml"; then
+  echo "programs: {tessel: $scratch/tessel-failing-on-chr2}"
+  echo "samples: {sampleB: {bedgraph: examples/genome/sampleB.bedgraph, parameters: examples/genome/tessel.params}}"
+} >"$failing_run/failing.yaml"
+if workflow "$failing_run" --profile "$source/workflow/profiles/slurm" --configfile "$failing_run/failing.yaml"; then
   fail "the run with a failing chromosome succeeded"
 fi
 runs=$failing_run/results/sampleB/runs
@@ -129,7 +143,7 @@ for chrom in chr1 chr10; do
 done
 # The program's console output on chr2, run by hand, is on the run's console.
 frozen=$(sed -n 's/^frozen_time: *"\(.*\)"/\1/p' workflow/config.yaml)
-message=$(TZ=UTC faketime -f "$frozen" build/tessel "$failing_run/results/sampleB/observations/chr2.txt" \
+message=$(TZ=UTC faketime -f "$frozen" build/tessel "$past_end" \
   examples/genome/tessel.params "$scratch/chr2.result" 200 3500 2>&1) && fail "tessel accepted chr2"
 while IFS= read -r line; do
   grep -qxF -- "$line" "$failing_run/console" ||

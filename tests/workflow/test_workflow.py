@@ -3,16 +3,18 @@
 under a frozen clock, and its outputs are checked against the programs run by
 hand, chromosome by chromosome, under the same frozen clock.
 
-    test_workflow.py CASE --tessel P --tesselminus P --tesselregions P
+    test_workflow.py CASE --tessel P --tesselminus P --tesselregions P --tesselbin P
     test_workflow.py --list        (the cases, for ctest)
 
 Exit status 0 when the case passes, 1 when it fails, 77 (skipped, with the
-reason on standard output) when snakemake, faketime or a program is missing."""
+reason on standard output) when snakemake, faketime, samtools or a program is
+missing."""
 import argparse
 import gzip
 import json
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -24,6 +26,9 @@ GENOME = os.path.join(SOURCE, "examples", "genome")
 FROZEN = "2026-01-01 00:00:00"
 BIN_SIZE = 200
 SKIPPED = 77
+PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin")
+# How the example's alignment samples are read (as in workflow/config.yaml).
+READING = {"fragment_length": 150, "min_mapq": 10}
 
 
 class Failure(Exception):
@@ -44,6 +49,9 @@ def example_samples():
         "contrast": {"treatment": genome("treatment.bedgraph.gz"),
                      "control": genome("control.bedgraph.gz"),
                      "parameters": genome("tesselminus.params")},
+        "reads": {"bam": genome("reads.bam"), "parameters": genome("tessel.params"), **READING},
+        "contrast_reads": {"treatment": genome("treatment.bam"), "control": genome("control.bam"),
+                           "parameters": genome("tesselminus.params"), **READING},
     }
 
 
@@ -109,8 +117,39 @@ def bedgraph_bins(path):
     return values
 
 
-def observations_by_hand(sample, chrom):
-    if "bedgraph" in sample:
+def read_bins(path, sizes, fragment_length, min_mapq):
+    """chrom -> {bin: count} of an alignment file, by hand from the records
+    samtools prints: the filters, the aligned span and the fragment's centre
+    as README gives them; and the number of kept reads."""
+    records = subprocess.run(["samtools", "view", path], capture_output=True, text=True, check=True)
+    counts, kept = {}, 0
+    for line in records.stdout.splitlines():
+        fields = line.split("\t")
+        flag, chrom, start, mapq = int(fields[1]), fields[2], int(fields[3]) - 1, int(fields[4])
+        if flag & (4 | 256 | 2048 | 512 | 1024) or mapq < min_mapq:
+            continue
+        span = sum(int(n) for n, op in re.findall(r"([0-9]+)([MIDNSHP=X])", fields[5]) if op in "MDN=X")
+        position = start + span - 1 - fragment_length // 2 if flag & 16 else start + fragment_length // 2
+        position = min(max(position, 0), sizes[chrom] - 1)
+        bins = counts.setdefault(chrom, {})
+        bins[position // BIN_SIZE] = bins.get(position // BIN_SIZE, 0) + 1
+        kept += 1
+    return counts, kept
+
+
+def observations_by_hand(sample, chrom, sizes):
+    reading = (sample.get("fragment_length", 0), sample.get("min_mapq", 0))
+    if "bam" in sample:
+        values = read_bins(sample["bam"], sizes, *reading)[0].get(chrom, {})
+    elif "bedgraph" not in sample and sample["treatment"].endswith(".bam"):
+        treatment, kept_treatment = read_bins(sample["treatment"], sizes, *reading)
+        control, kept_control = read_bins(sample["control"], sizes, *reading)
+        scale = kept_treatment / kept_control
+        first, second = treatment.get(chrom, {}), control.get(chrom, {})
+        # treatment - round(control x scale), halves away from zero.
+        values = {i: first.get(i, 0) - math.floor(second.get(i, 0) * scale + 0.5)
+                  for i in first.keys() | second.keys()}
+    elif "bedgraph" in sample:
         values = bedgraph_bins(sample["bedgraph"]).get(chrom, {})
     else:
         treatment = bedgraph_bins(sample["treatment"]).get(chrom, {})
@@ -141,13 +180,13 @@ def clip(lines, length):
 def by_hand(folder, programs, name, sample, sizes):
     """The per-chromosome runs, done by hand: chrom -> (console, result file,
     BED, bedGraph, broadPeak), the last three clipped to the chromosome's length."""
-    program = programs["tessel" if "bedgraph" in sample else "tesselminus"]
+    program = programs["tessel" if "bedgraph" in sample or "bam" in sample else "tesselminus"]
     runs = {}
     for chrom, length in sizes.items():
         observations = os.path.join(folder, f"{name}.{chrom}.txt")
         result = os.path.join(folder, f"{name}.{chrom}.result")
         with open(observations, "w") as out:
-            out.write(observations_by_hand(sample, chrom))
+            out.write(observations_by_hand(sample, chrom, sizes))
         console = frozen([program, observations, sample["parameters"], result,
                           str(BIN_SIZE), str(-(-length // BIN_SIZE))], console=True)
         regions = [programs["tesselregions"], result, chrom, str(BIN_SIZE)]
@@ -318,7 +357,7 @@ def case_mode_and_seed_reach_the_programs(folder, programs):
             observations = os.path.join(folder, f"{name}.{chrom}.txt")
             result = os.path.join(folder, f"{name}.{chrom}.result")
             with open(observations, "w") as out:
-                out.write(observations_by_hand(samples[name], chrom))
+                out.write(observations_by_hand(samples[name], chrom, sizes))
             done = subprocess.run([programs[program], *options, observations, samples[name]["parameters"],
                                    result, str(BIN_SIZE), str(-(-sizes[chrom] // BIN_SIZE))], capture_output=True)
             check(done.returncode == 0, f"{program} {options} failed: {done.stdout!r}")
@@ -365,7 +404,7 @@ def case_fitted_parameters(folder, programs):
         for chrom, length in sizes.items():
             observations = os.path.join(hand, f"{name}.{chrom}.txt")
             with open(observations, "w") as out:
-                out.write(observations_by_hand(sample, chrom))
+                out.write(observations_by_hand(sample, chrom, sizes))
             arguments.append(f"{observations}:{-(-length // BIN_SIZE)}")
         expected = os.path.join(hand, f"{name}.params")
         subprocess.run([tesselfit, model, expected, str(BIN_SIZE), *arguments], capture_output=True, check=True)
@@ -412,27 +451,118 @@ def case_off_grid_interval_refused(folder, programs):
     check(not os.path.exists(workflow.path("small", "runs", "chrS.result")), "a program ran")
 
 
-def case_record_beyond_chromosome_fails_with_program_message(folder, programs):
-    # 7950 bp in bins of 200 bp: bins 0 to 39, the last one partial; bin 40 lies beyond.
-    sizes, bedgraph = small_genome(folder, ["chrS\t0\t200\t3", "chrS\t8000\t8200\t5"])
-    workflow = Workflow(os.path.join(folder, "run"), programs, sizes=sizes, samples={
-        "small": {"bedgraph": bedgraph, "parameters": os.path.join(GENOME, "tessel.params")}})
+def refused_before_any_run(folder, programs, lines, message, sizes_text="chrS\t7950\n", treatment=None):
+    """A bedGraph sample (a treatment/control pair when treatment lines are given)
+    whose input tesselbin refuses: the workflow stops with tesselbin's line,
+    {bedgraph} standing for the bedGraph's path, and no program runs."""
+    sizes, bedgraph = small_genome(folder, lines)
+    with open(sizes, "w") as out:
+        out.write(sizes_text)
+    sample = {"bedgraph": bedgraph, "parameters": os.path.join(GENOME, "tessel.params")}
+    if treatment is not None:
+        path = os.path.join(folder, "treatment.bedgraph")
+        with open(path, "w") as out:
+            out.write("".join(line + "\n" for line in treatment))
+        sample = {"treatment": path, "control": bedgraph, "parameters": os.path.join(GENOME, "tesselminus.params")}
+    workflow = Workflow(os.path.join(folder, "run"), programs, sizes=sizes, samples={"small": sample})
     done = workflow.run()
-    check(done.returncode != 0, "a record beyond the chromosome did not fail the workflow")
-    check("40 **2\n" in done.stderr, f"the program's message is missing from:\n{done.stderr[-3000:]}")
-    with open(workflow.path("small", "runs", "chrS.log")) as log:
-        check(log.read() == "There are 2 nonzero counts.\n40 **2\n", "the log is not the console")
+    check(done.returncode != 0, f"{lines} did not stop the workflow")
+    message = message.format(bedgraph=bedgraph, sizes=sizes)
+    check(message in done.stderr, f"message {message!r} missing from:\n{done.stderr[-3000:]}")
+    check(not os.path.exists(workflow.path("small", "runs")), "a program ran")
+    check(not os.path.exists(workflow.path("small", "observations")), "observation files were left")
+
+
+def case_bedgraph_refusals_name_file_and_line(folder, programs):
+    cases = [
+        # 7950 bp in bins of 200 bp: bins 0 to 39, the last one partial.
+        (["chrS\t0\t200\t3", "chrS\t8000\t8200\t5"],
+         "{bedgraph} line 2: interval chrS:8000-8200 is past the end of chrS (7950 bp)", None),
+        (["chrS\t1000\t1200\t1"], "{bedgraph} line 1: interval chrS:1000-1200 is past the end of chrS (1100 bp)",
+         None),
+        (["chrS\t0\t200\tinf"], "{bedgraph} line 1: value inf is not a finite decimal number", None),
+        (["chrS\t0\t200\t1", "chrS\t200\t400\t2147483648"],
+         "{bedgraph} line 2: value 2147483648 is beyond the 32-bit range", None),
+        (["chrS\t0\t200\t-1"],
+         "{bedgraph} line 1: treatment - control in bin 0 of chrS is 2147483648, beyond the 32-bit range",
+         ["chrS\t0\t200\t2147483647"]),
+    ]
+    for number, (lines, message, treatment) in enumerate(cases):
+        sizes_text = "chrS\t1100\n" if "1100" in message else "chrS\t7950\n"
+        refused_before_any_run(os.path.join(folder, str(number)), programs, lines, message, sizes_text, treatment)
+
+
+def case_difference_of_decimals_is_exact(folder, programs):
+    """2.3 - 0.3 is 2 and 0.1 - 0.3 is -0.2 in the observation file, not
+    1.9999999999999998 (which the program would truncate to 1)."""
+    sizes, control = small_genome(folder, ["chrS\t0\t200\t0.3", "chrS\t200\t400\t0.3"])
+    treatment = os.path.join(folder, "treatment.bedgraph")
+    with open(treatment, "w") as out:
+        out.write("chrS\t0\t200\t2.3\nchrS\t200\t400\t0.1\nchrS\t400\t7950\t1e0\n")
+    workflow = Workflow(os.path.join(folder, "run"), programs, sizes=sizes, samples={
+        "small": {"treatment": treatment, "control": control,
+                  "parameters": os.path.join(GENOME, "tesselminus.params")}})
+    workflow.succeed()
+    with open(workflow.path("small", "observations", "chrS.txt")) as data:
+        check(data.read() == "0\t2\n1\t-0.2\n" + "".join(f"{i}\t1\n" for i in range(2, 40)),
+              "the difference is not exact")
+
+
+def case_command_line_values_read_as_yaml(folder, programs):
+    """--config compress=false frozen_time= (strings on a command line) and
+    frozen_time: "" in the file mean what the YAML file's false and empty mean."""
+    sizes, bedgraph = small_genome(folder, ["chrS\t0\t1000\t6"])
+    sample = {"bedgraph": bedgraph, "parameters": os.path.join(GENOME, "tessel.params")}
+    workflow = Workflow(os.path.join(folder, "run"), programs, sizes=sizes, samples={"small": sample},
+                        frozen_time="")
+    plan = workflow.succeed("--dry-run", "--printshellcmds", "--config", "compress=false").stdout
+    check("faketime" not in plan, "frozen_time \"\" still freezes the clock")
+    workflow.succeed("--config", "compress=false", "frozen_time=")
+    check(os.path.exists(workflow.path("small.regions.bed")), "compress=false did not give plain outputs")
+
+
+def case_unsafe_names_refused_naming_the_file(folder, programs):
+    sizes, bedgraph = small_genome(folder, ["chrS\t0\t1000\t6"])
+    sample = {"bedgraph": bedgraph, "parameters": os.path.join(GENOME, "tessel.params")}
+    workflow = Workflow(os.path.join(folder, "run"), programs, sizes=sizes, samples={"-small": sample})
+    done = workflow.run()
+    config = os.path.join(folder, "run", "config.json")
+    message = f"{config}: sample name '-small' must not start with '-' or hold '{{', '}}' or white space"
+    check(done.returncode != 0 and message in done.stderr, f"{message!r} missing from:\n{done.stderr[-3000:]}")
+    with open(sizes, "w") as out:
+        out.write("chr{S}\t7950\n")
+    workflow = Workflow(os.path.join(folder, "run2"), programs, sizes=sizes, samples={"small": sample})
+    done = workflow.run()
+    message = f"{sizes} line 1: chromosome name 'chr{{S}}' must not start with '-'"
+    check(done.returncode != 0 and message in done.stderr, f"{message!r} missing from:\n{done.stderr[-3000:]}")
+
+
+def case_alignments_without_sizes_use_the_header(folder, programs):
+    """A BAM sample and a treatment/control BAM sample with no sizes file: the
+    chromosomes of the header are run, in header order, and merged."""
+    samples = {name: example_samples()[name] for name in ("reads", "contrast_reads")}
+    workflow = Workflow(os.path.join(folder, "run"), programs, samples, sizes=None)
+    workflow.succeed()
+    expected = text(os.path.join(GENOME, "genome.sizes"))
+    for name in samples:
+        check(text(workflow.path(name, "chrom.sizes")) == expected, f"{name}: chrom.sizes is not the header's")
+        summary = text(workflow.path(name, "observations", "summary.tsv"))
+        check("fragment_length\tgiven\t150\n" in summary, f"{name}: {summary}")
+    summary = text(workflow.path("reads", "observations", "summary.tsv"))
+    check("dropped_duplicate\ttreatment\t" in summary and "dropped_low_mapq\ttreatment\t0\n" not in summary,
+          f"reads: the filters dropped nothing: {summary}")
 
 
 def case_names_with_blanks_and_quotes(folder, programs):
-    """Sample names and paths come from the user: quoted on every command line.
+    """Sample names and paths come from the user: quoted on every command line
+    (paths with blanks too).
     Also the plain (uncompressed) outputs."""
     inputs = os.path.join(folder, "in put's")
     sizes, bedgraph = small_genome(inputs, ["chrS\t0\t1000\t6", "chrS\t7800\t7950\t6"])
     parameters = os.path.join(inputs, "tessel $params")
     shutil.copy(os.path.join(GENOME, "tessel.params"), parameters)
     sample = {"bedgraph": bedgraph, "parameters": parameters}
-    name = "o'dd \"name\" $x"
+    name = "o'dd\"name\";$x"  # no white space: names with it are refused
     workflow = Workflow(os.path.join(folder, "run; dir"), programs, sizes=sizes,
                         samples={name: sample}, compress=False)
     workflow.succeed()
@@ -452,11 +582,12 @@ def main():
         return 0
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("case", choices=sorted(CASES))
-    for program in ("tessel", "tesselminus", "tesselregions"):
+    for program in PROGRAMS:
         parser.add_argument("--" + program, required=True)
     options = parser.parse_args()
-    programs = {p: getattr(options, p) for p in ("tessel", "tesselminus", "tesselregions")}
-    for tool, package in (("snakemake", "snakemake"), ("faketime", "faketime"), ("tabix", "tabix")):
+    programs = {p: getattr(options, p) for p in PROGRAMS}
+    for tool, package in (("snakemake", "snakemake"), ("faketime", "faketime"), ("tabix", "tabix"),
+                          ("samtools", "samtools")):
         if not shutil.which(tool):
             print(f"skipped: {tool} is not installed (Debian package {package})")
             return SKIPPED

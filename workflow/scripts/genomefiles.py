@@ -1,17 +1,14 @@
-"""The genome-wide input files: chromosome sizes files and bedGraphs of binned
-values, plain or gzipped, and the rules that turn a bedGraph interval into bins.
-Shared by the Snakefile (chromosome lists) and the helper scripts."""
+"""The genome-wide input files: chromosome sizes files, the chromosome list of
+an alignment header, and the kind of an input file told from its content.
+Shared by the Snakefile (chromosome lists) and the helper scripts; the files
+themselves are read by tesselbin."""
 import gzip
-import math
 import re
+import struct
 import zlib
 
 GZIP_MAGIC = b"\x1f\x8b"
-INTEGER = re.compile(r"[+-]?[0-9]+")
-# The decimal notation the programs' observation reader takes for a value.
-NUMBER = re.compile(r"[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?")
 COORDINATE = re.compile(r"[0-9]+")
-HEADER_WORDS = ("track", "browser")
 
 
 class Refusal(Exception):
@@ -21,8 +18,8 @@ class Refusal(Exception):
 
 def numbered_lines(path):
     """The lines of a plain or gzipped text file with their numbers from 1,
-    without line ends. A corrupt or truncated gzip file is refused, never read
-    as a shorter file."""
+    without line ends (a byte-order mark at the start is skipped). A corrupt or
+    truncated gzip file is refused, never read as a shorter file."""
     try:
         with open(path, "rb") as raw:
             packed = raw.read(2) == GZIP_MAGIC
@@ -30,6 +27,8 @@ def numbered_lines(path):
             stream = gzip.GzipFile(fileobj=raw) if packed else raw
             number = 0
             for number, data in enumerate(stream, 1):
+                if number == 1 and data.startswith(b"\xef\xbb\xbf"):
+                    data = data[3:]
                 try:
                     yield number, data.decode("utf-8").rstrip("\r\n")
                 except UnicodeDecodeError:
@@ -40,10 +39,19 @@ def numbered_lines(path):
         raise Refusal(f"{path}: cannot be read ({error.strerror or error})") from None
 
 
+# Characters a sample or chromosome name must not hold: Snakemake reads braces
+# in file names as wildcards, and white space splits lines and arguments.
+UNSAFE_NAME = re.compile(r"[{}\s]")
+
+
 def check_name(name, what, source):
-    """Sample and chromosome names become file names: refuse those that cannot."""
+    """Sample and chromosome names become file names and program arguments:
+    refuse those that cannot be both."""
     if not name or name in (".", "..") or "/" in name or "\0" in name:
         raise Refusal(f"{source}: {what} name {name!r} cannot be used as a file name")
+    if name.startswith("-") or UNSAFE_NAME.search(name):
+        raise Refusal(f"{source}: {what} name {name!r} must not start with '-' "
+                      "or hold '{', '}' or white space")
 
 
 def read_sizes(path):
@@ -71,80 +79,68 @@ def chromosome_bins(length, bin_size):
     return -(-length // bin_size)
 
 
-def is_header(fields):
-    return fields[0] in HEADER_WORDS or fields[0].startswith("#")
+def alignment_format(path):
+    """BAM, CRAM or SAM when the file is one of these (plain or compressed), told
+    from its first bytes as htslib tells them; None for any other file, such as
+    a bedGraph."""
+    try:
+        with open(path, "rb") as raw:
+            head = raw.read(4)
+            if head == b"CRAM":
+                return "CRAM"
+            raw.seek(0)
+            stream = gzip.GzipFile(fileobj=raw) if head[:2] == GZIP_MAGIC else raw
+            start = stream.read(4096)
+    except (gzip.BadGzipFile, EOFError, zlib.error):
+        return None
+    except OSError as error:
+        raise Refusal(f"{path}: cannot be read ({error.strerror or error})") from None
+    if start[:4] == b"BAM\1":
+        return "BAM"
+    first = start.split(b"\n", 1)[0]
+    if first[:1] == b"@" and first[1:3].isalpha() and first[3:4] == b"\t":
+        return "SAM"
+    fields = first.split(b"\t")
+    if len(fields) >= 11 and fields[1].isdigit() and fields[3].isdigit():
+        return "SAM"
+    return None
 
 
-def records(path):
-    """(line number, chrom, start, end, value text, value) of each interval of a
-    bedGraph; blank lines and track, browser and '#' lines are skipped."""
-    for number, line in numbered_lines(path):
-        fields = line.split()
-        if not fields or is_header(fields):
-            continue
-        if len(fields) < 4:
-            raise Refusal(f"{path} line {number}: expected chrom, start, end and value, got {line!r}")
-        chrom, start, end, text = fields[:4]
-        if not (COORDINATE.fullmatch(start) and COORDINATE.fullmatch(end)):
-            raise Refusal(f"{path} line {number}: start and end must be non-negative integers, "
-                          f"got {start} and {end}")
-        value = float(text) if NUMBER.fullmatch(text) else math.nan
-        if not math.isfinite(value):
-            raise Refusal(f"{path} line {number}: value {text} is not a finite decimal number")
-        start, end = int(start), int(end)
-        if end <= start:
-            raise Refusal(f"{path} line {number}: interval {chrom}:{start}-{end} is empty")
-        yield number, chrom, start, end, text, value
+def header_sizes(path, kind):
+    """chrom -> length of the reference sequences of a BAM or SAM header, in
+    header order."""
+    sizes = {}
+    try:
+        if kind == "BAM":
+            with gzip.open(path, "rb") as data:
+                def take(size):
+                    chunk = data.read(size)
+                    if len(chunk) != size:
+                        raise Refusal(f"{path}: truncated BAM header")
+                    return chunk
+                take(4)
+                text_length, = struct.unpack("<i", take(4))
+                take(text_length)
+                count, = struct.unpack("<i", take(4))
+                for _ in range(count):
+                    name_length, = struct.unpack("<i", take(4))
+                    name = take(name_length)[:-1].decode("utf-8", "replace")
+                    sizes[name], = struct.unpack("<i", take(4))
+        else:
+            for _, line in numbered_lines(path):
+                if not line.startswith("@"):
+                    break
+                fields = dict(field.split(":", 1) for field in line.split("\t")[1:] if ":" in field)
+                if line.startswith("@SQ\t") and "SN" in fields and fields.get("LN", "").isdigit():
+                    sizes[fields["SN"]] = int(fields["LN"])
+    except (gzip.BadGzipFile, EOFError, zlib.error, struct.error):
+        raise Refusal(f"{path}: damaged alignment header") from None
+    except OSError as error:
+        raise Refusal(f"{path}: cannot be read ({error.strerror or error})") from None
+    if not sizes:
+        raise Refusal(f"{path}: no chromosomes in its header (no @SQ lines)")
+    return sizes
 
-
-class BinReader:
-    """Turns the intervals of one bedGraph into (chrom, bin, value text) for the
-    chosen chromosomes, under these rules:
-    - an interval must sit on the bin grid: its start a multiple of the bin size,
-      its end one too, or the chromosome's length (the partial last bin);
-    - an interval of several bins gives each of them its value, the form in
-      which coverage tools merge adjacent bins of equal value;
-    - no bin may be given twice;
-    - bins of value zero are left out, as bins without a record are zero;
-    - a chromosome that is not in the sizes file is refused; one that is but
-      was not chosen is skipped.
-    Bins beyond the chromosome are passed on (the program refuses them with
-    its own message), but only the first one of an interval, so that a wrong
-    interval cannot blow up into millions of records."""
-
-    def __init__(self, sizes, sizes_path, bin_size, chosen):
-        self.sizes, self.sizes_path, self.bin_size = sizes, sizes_path, bin_size
-        self.chosen = set(chosen)
-
-    def bins(self, path):
-        seen = {}
-        size = self.bin_size
-        for number, chrom, start, end, text, value in records(path):
-            length = self.sizes.get(chrom)
-            if length is None:
-                raise Refusal(f"{path} line {number}: chromosome {chrom} is not in {self.sizes_path}")
-            if start % size or (end % size and end != length):
-                raise Refusal(f"{path} line {number}: interval {chrom}:{start}-{end} is not on the "
-                              f"grid of {size} bp bins")
-            if chrom not in self.chosen:
-                continue
-            count = chromosome_bins(length, size)
-            first, last = start // size, chromosome_bins(end, size)
-            covered = seen.get(chrom)
-            if covered is None:
-                covered = seen[chrom] = bytearray(count)
-            inside = min(last, count)
-            if first < inside:
-                if covered.find(1, first, inside) != -1:
-                    raise Refusal(f"{path} line {number}: interval {chrom}:{start}-{end} overlaps "
-                                  "an earlier line")
-                covered[first:inside] = b"\x01" * (inside - first)
-            if value == 0:
-                continue
-            for index in range(first, inside):
-                yield chrom, index, text
-            if last > count:
-                yield chrom, max(first, count), text
 
 def merged_order(chromosomes):
     """The order of chromosomes in a genome-wide output: by name, byte by byte,

@@ -9,7 +9,7 @@ README.md's cluster section has the tables. Each ask leaves at least twice
 the time and a quarter more memory than was seen."""
 import math
 
-from configuration import fit_memory_mb, memory_mb
+from configuration import binning_memory_mb, fit_memory_mb, memory_mb
 
 # A cluster job runs two Snakemake processes (the job step's and the one srun
 # starts), srun and shells: 125-135 MB proportional set size measured at the
@@ -22,17 +22,17 @@ BASE_MINUTES = 10
 PROGRAM_BASE_MB = 64
 
 
-def observations_mb(input_mb):
-    """The bedGraph split in Python holds one chromosome's bins of a treatment
-    and control pair at a time: 89 MB above the job's own measured for 13 MB of
-    gzipped input; 10 MB allowed per input MB."""
-    return JOB_PROCESS_MB + PROGRAM_BASE_MB + 10 * math.ceil(input_mb)
+def observations_mb(sample):
+    """tesselbin grows with the bins of the genome (binning_memory_mb): 247 MB
+    measured for the gzipped bedGraphs of the simulated genome (15.5 million
+    bins, 16 bytes a bin)."""
+    return JOB_PROCESS_MB + binning_memory_mb(sample)
 
 
 def observations_minutes(input_mb):
-    """1.4 s per MB of gzipped bedGraph measured (19 s for 13 MB): one minute
-    per 10 MB allowed."""
-    return BASE_MINUTES + math.ceil(input_mb / 10)
+    """0.8 s for 11 MB of gzipped bedGraph measured (0.07 s a MB), up to 0.06 s
+    a MB of BAM read twice (bench/RESULTS.md): one minute per 200 MB allowed."""
+    return BASE_MINUTES + math.ceil(input_mb / 200)
 
 
 def fit_mb(chromosome_bins):

@@ -1,0 +1,159 @@
+// Reading alignments with htslib: the checks on opening, the filters, the span.
+#include "alignments.hpp"
+
+#include "binrefusal.hpp"
+#include "textfile.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <htslib/hts_log.h>
+
+namespace tessel {
+
+namespace {
+
+constexpr int32_t NotChosen = -1;
+constexpr int32_t NotListed = -2;
+
+std::string errorText(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+}  // namespace
+
+void keepHtslibLocal() {
+  // An empty or unset REF_PATH makes htslib fetch references from a server by
+  // their MD5; a path that names no file keeps the lookup local and empty.
+  setenv("REF_PATH", "/dev/null/no-reference-lookup/%s", 1);
+  unsetenv("REF_CACHE");
+  // The plugins for http, ftp, s3 and gcs are not loaded from here.
+  setenv("HTS_PATH", "/dev/null/no-plugins", 1);
+  // htslib's own warnings would add lines to the one the refusal gives.
+  hts_set_log_level(HTS_LOG_OFF);
+}
+
+AlignmentReader::AlignmentReader(std::string name, const AlignmentOptions& options)
+    : name_(std::move(name)), options_(options) {
+  errno = 0;
+  file_.reset(name_.empty() ? nullptr : hts_open(localPath(name_).c_str(), "r"));
+  if (file_ == nullptr) refuse(name_, "cannot be read (" + errorText(errno != 0 ? errno : ENOENT) + ")");
+  htsFile* file = file_.get();
+  const htsFormat* format = hts_get_format(file);
+  if (format->category != sequence_data ||
+      (format->format != sam && format->format != bam && format->format != cram)) {
+    refuse(name_, "not an alignment file (BAM, CRAM or SAM)");
+  }
+  if (format->format == cram) {
+    if (!options_.reference) refuse(name_, "a CRAM file needs its reference: give --reference FASTA");
+    const std::string& fasta = *options_.reference;
+    { const TextFile readable(fasta); }  // refuses a reference that cannot be read
+    if (hts_set_fai_filename(file, localPath(fasta).c_str()) != 0) {
+      refuse(fasta, "cannot be used as the reference of " + shown(name_));
+    }
+    hts_set_opt(file, CRAM_OPT_REQUIRED_FIELDS,
+                SAM_FLAG | SAM_RNAME | SAM_POS | SAM_MAPQ | SAM_CIGAR | SAM_RNEXT | SAM_PNEXT | SAM_TLEN);
+  }
+  if (format->format == bam || format->format == cram) {
+    if (hts_check_EOF(file) == 0) refuse(name_, "truncated file (its end-of-file block is missing)");
+  }
+  // One thread decompresses in the reading thread itself: handing blocks to a
+  // single helper costs more than it saves.
+  if (options_.threads > 1 && hts_set_threads(file, options_.threads) != 0) {
+    refuse(name_, "cannot start " + std::to_string(options_.threads) + " decompression threads");
+  }
+  dropped_ = BAM_FUNMAP | BAM_FSECONDARY | BAM_FSUPPLEMENTARY | BAM_FQCFAIL | (options_.keepDuplicates ? 0 : BAM_FDUP);
+  header_.reset(sam_hdr_read(file));
+  if (header_ == nullptr) refuse(name_, "damaged or truncated alignment header");
+  record_.reset(bam_init1());
+  if (record_ == nullptr) throw std::bad_alloc();
+}
+
+std::vector<std::pair<std::string, int64_t>> AlignmentReader::headerChromosomes() const {
+  std::vector<std::pair<std::string, int64_t>> chromosomes;
+  for (int tid = 0; tid < sam_hdr_nref(header_.get()); ++tid) {
+    chromosomes.emplace_back(sam_hdr_tid2name(header_.get(), tid), sam_hdr_tid2len(header_.get(), tid));
+  }
+  return chromosomes;
+}
+
+void AlignmentReader::placeOn(const ChromosomeList& chromosomes) {
+  listSource_ = chromosomes.source();
+  placement_.clear();
+  for (int tid = 0; tid < sam_hdr_nref(header_.get()); ++tid) {
+    const int32_t index = chromosomes.find(sam_hdr_tid2name(header_.get(), tid));
+    placement_.push_back(index < 0 ? NotListed : chromosomes.chosen(index) ? index : NotChosen);
+  }
+}
+
+bool AlignmentReader::next(PlacedRead& read) {
+  for (;;) {
+    const int got = sam_read1(file_.get(), header_.get(), record_.get());
+    if (got == -1) return false;
+    if (got < -1) {
+      refuse(name_, "damaged or truncated alignment data after " + std::to_string(tally_.seen) +
+                        " records (or a CRAM reference that does not match)");
+    }
+    ++tally_.seen;
+    const bam1_core_t& core = record_->core;
+    const uint16_t flag = core.flag;
+    if ((flag & dropped_) == 0 && core.qual >= options_.minMapq && core.tid >= 0 && !options_.paired) {
+      // The common record: a kept single read.
+      const int32_t index = placement_[static_cast<size_t>(core.tid)];
+      if (index >= 0) {
+        ++tally_.kept;
+        read.chromosome = index;
+        read.reverse = (flag & BAM_FREVERSE) != 0;
+        read.fragment = false;
+        read.start = core.pos;
+        // Only a reverse read needs the end of its span (a walk over its CIGAR).
+        read.end = read.reverse ? bam_endpos(record_.get()) : core.pos + 1;
+        return true;
+      }
+    }
+    if ((flag & BAM_FUNMAP) || core.tid < 0) {
+      tally_.drop(DropReason::Unmapped);
+    } else if (flag & BAM_FSECONDARY) {
+      tally_.drop(DropReason::Secondary);
+    } else if (flag & BAM_FSUPPLEMENTARY) {
+      tally_.drop(DropReason::Supplementary);
+    } else if (flag & BAM_FQCFAIL) {
+      tally_.drop(DropReason::QcFailed);
+    } else if ((flag & BAM_FDUP) && !options_.keepDuplicates) {
+      tally_.drop(DropReason::Duplicate);
+    } else if (core.qual < options_.minMapq) {
+      tally_.drop(DropReason::LowMapq);
+    } else if (options_.paired && (!(flag & BAM_FPAIRED) || !(flag & BAM_FPROPER_PAIR) ||
+                                   (flag & BAM_FMUNMAP) || core.isize == 0)) {
+      tally_.drop(DropReason::NotProperlyPaired);
+    } else if (options_.paired && !(flag & BAM_FREAD1)) {
+      tally_.drop(DropReason::SecondMate);
+    } else {
+      const int32_t index = placement_[static_cast<size_t>(core.tid)];
+      if (index == NotListed) {
+        refuse(name_, "chromosome " + shown(sam_hdr_tid2name(header_.get(), core.tid)) + " is not in " +
+                          shown(listSource_));
+      }
+      if (index == NotChosen) {
+        tally_.drop(DropReason::OtherChromosome);
+        continue;
+      }
+      ++tally_.kept;
+      read.chromosome = index;
+      read.reverse = (flag & BAM_FREVERSE) != 0;
+      read.fragment = options_.paired;
+      if (options_.paired) {
+        // TLEN runs from the leftmost mapped base of the pair to the rightmost
+        // end; the rightmost read carries it negative.
+        const int64_t length = core.isize > 0 ? core.isize : -core.isize;
+        read.start = core.isize > 0 ? core.pos : bam_endpos(record_.get()) - length;
+        read.end = read.start + length;
+      } else {
+        read.start = core.pos;
+        read.end = bam_endpos(record_.get());
+      }
+      return true;
+    }
+  }
+}
+
+}  // namespace tessel

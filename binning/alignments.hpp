@@ -1,0 +1,66 @@
+// Alignment files (BAM, CRAM, SAM; plain or compressed; the format told by the
+// content) read with htslib, one kept read at a time after the filters.
+#pragma once
+
+#include "chromosomes.hpp"
+#include "reads.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <htslib/sam.h>
+
+namespace tessel {
+
+struct AlignmentOptions {
+  std::optional<std::string> reference;  // FASTA of a CRAM file
+  int threads = 1;
+  bool paired = false;
+  bool keepDuplicates = false;
+  int32_t minMapq = 0;
+};
+
+// Makes sure htslib reaches nothing over the network: no CRAM reference lookup
+// by MD5 on a server, no reference cache, no network plugins. Called before
+// htslib opens any file.
+void keepHtslibLocal();
+
+class AlignmentReader {
+ public:
+  // Opens the file and reads its header; refuses a file that is not an
+  // alignment file, a BAM or CRAM cut short, a CRAM without its reference.
+  AlignmentReader(std::string name, const AlignmentOptions& options);
+
+  const std::string& name() const { return name_; }
+  // The chromosomes of the header, in header order.
+  std::vector<std::pair<std::string, int64_t>> headerChromosomes() const;
+  // Places reads on the chromosomes of the list (by name); a read on a header
+  // chromosome that the list lacks is refused, one on a chromosome not chosen
+  // is dropped.
+  void placeOn(const ChromosomeList& chromosomes);
+
+  // The next kept read; false at the end of the file.
+  bool next(PlacedRead& read);
+  const ReadTally& tally() const { return tally_; }
+
+ private:
+  std::string name_;
+  AlignmentOptions options_;
+  struct Close {
+    void operator()(htsFile* file) const { hts_close(file); }
+    void operator()(sam_hdr_t* header) const { sam_hdr_destroy(header); }
+    void operator()(bam1_t* record) const { bam_destroy1(record); }
+  };
+  // Members, so that a refusal thrown while opening releases what was opened.
+  std::unique_ptr<htsFile, Close> file_;
+  std::unique_ptr<sam_hdr_t, Close> header_;
+  std::unique_ptr<bam1_t, Close> record_;
+  std::vector<int32_t> placement_;  // header tid -> list index, NotChosen or NotListed
+  std::string listSource_;
+  ReadTally tally_;
+  uint16_t dropped_ = 0;  // the flags of records that are dropped
+};
+
+}  // namespace tessel

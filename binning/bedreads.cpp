@@ -1,0 +1,75 @@
+// BED intervals as reads.
+#include "bedreads.hpp"
+
+#include "binrefusal.hpp"
+
+namespace tessel {
+
+bool isHeaderLine(std::string_view firstField) {
+  return firstField == "track" || firstField == "browser" || firstField.starts_with("#");
+}
+
+bool readCoordinate(std::string_view text, int64_t* value) {
+  if (text.empty() || text.size() > 18) return false;
+  int64_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  *value = number;
+  return true;
+}
+
+BedReader::BedReader(std::string name, const ChromosomeList& chromosomes)
+    : file_(std::move(name)), chromosomes_(chromosomes) {}
+
+bool BedReader::next(PlacedRead& read) {
+  std::string_view line;
+  while (file_.next(line)) {
+    Fields fields(line);
+    std::string_view chrom, start, end, ignored, strand;
+    if (!fields.next(chrom) || isHeaderLine(chrom)) continue;
+    const int64_t number = file_.lineNumber();
+    if (!fields.next(start) || !fields.next(end)) {
+      refuseLine(name(), number, "expected chrom, start and end, got '" + shown(line) + "'");
+    }
+    ++tally_.seen;
+    int64_t first = 0, last = 0;
+    if (!readCoordinate(start, &first) || !readCoordinate(end, &last)) {
+      refuseLine(name(), number,
+                 "start and end must be non-negative integers, got " + shown(start) + " and " + shown(end));
+    }
+    auto where = [&] { return shown(chrom) + ":" + std::string(start) + "-" + std::string(end); };
+    if (last <= first) refuseLine(name(), number, "interval " + where() + " is empty");
+    if (lastIndex_ < 0 || chrom != lastName_) {
+      lastName_ = chrom;
+      lastIndex_ = chromosomes_.find(lastName_);
+    }
+    const int32_t index = lastIndex_;
+    if (index < 0) {
+      refuseLine(name(), number, "chromosome " + shown(chrom) + " is not in " + shown(chromosomes_.source()));
+    }
+    const Chromosome& chromosome = chromosomes_.all()[static_cast<size_t>(index)];
+    if (last > chromosome.length) {
+      refuseLine(name(), number, "interval " + where() + " is past the end of " + shown(chrom) + " (" +
+                                     std::to_string(chromosome.length) + " bp)");
+    }
+    bool reverse = false;
+    if (fields.next(ignored) && fields.next(ignored) && fields.next(strand)) {
+      if (strand != "+" && strand != "-" && strand != ".") {
+        refuseLine(name(), number, "strand must be +, - or ., got '" + shown(strand) + "'");
+      }
+      reverse = strand == "-";
+    }
+    if (!chromosomes_.chosen(index)) {
+      tally_.drop(DropReason::OtherChromosome);
+      continue;
+    }
+    ++tally_.kept;
+    read = PlacedRead{index, first, last, reverse, false};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tessel

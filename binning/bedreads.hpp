@@ -1,0 +1,36 @@
+// Reads given as BED intervals (--bed): chrom, start, end and, in column 6, the
+// strand (+ where absent or '.'); plain or gzip.
+#pragma once
+
+#include "chromosomes.hpp"
+#include "reads.hpp"
+#include "textfile.hpp"
+
+namespace tessel {
+
+class BedReader {
+ public:
+  BedReader(std::string name, const ChromosomeList& chromosomes);
+
+  const std::string& name() const { return file_.name(); }
+  // The next read on a chosen chromosome; false at the end of the file.
+  // Refuses a line off the rules with the file and line.
+  bool next(PlacedRead& read);
+  const ReadTally& tally() const { return tally_; }
+
+ private:
+  TextFile file_;
+  const ChromosomeList& chromosomes_;
+  ReadTally tally_;
+  std::string lastName_;  // the chromosome of the line before, looked up once for a run of lines
+  int32_t lastIndex_ = -1;
+};
+
+// Whether a line of a BED or bedGraph file carries no record: blank, or a
+// track, browser or '#' line.
+bool isHeaderLine(std::string_view firstField);
+
+// A coordinate: digits only, at most 2^62.
+bool readCoordinate(std::string_view text, int64_t* value);
+
+}  // namespace tessel

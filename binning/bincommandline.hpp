@@ -1,0 +1,55 @@
+// The command line of tesselbin: tesselbin [options] -o DIR TREATMENT [CONTROL].
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessel {
+
+inline constexpr const char* BinUsageText =
+    "usage: tesselbin [options] -o DIR TREATMENT [CONTROL]\n"
+    "Bins reads (BAM, CRAM or SAM; BED with --bed) or a bedGraph (--bedgraph) into one\n"
+    "observation file per chromosome: DIR/<chrom>.txt, DIR/chrom.sizes, DIR/summary.tsv.\n"
+    "With a CONTROL each bin holds treatment - control.\n"
+    "  -o, --output DIR          the output folder (written whole or not at all)\n"
+    "  --bed                     the inputs are BED intervals, one read each (strand: column 6)\n"
+    "  --bedgraph                the inputs are bedGraphs of values on the bin grid\n"
+    "  --sizes FILE              chromosome names and lengths (needed with --bed and --bedgraph)\n"
+    "  --reference FASTA         the reference of a CRAM file\n"
+    "  --bin-size N              bin size in positions (default 200)\n"
+    "  --chromosomes a,b,...     only these chromosomes (default: all)\n"
+    "  --fragment-length N|auto  each read counts at its fragment's centre (default 0: its 5' end)\n"
+    "  --paired                  each properly paired fragment counts once, at its centre\n"
+    "  --keep-duplicates         keep records flagged as duplicates\n"
+    "  --min-mapq N              drop records whose mapping quality is below N (default 0)\n"
+    "  --scale-control NUMBER    control scale (default: kept treatment / kept control reads)\n"
+    "  --threads N               decompression threads (default: the cores, at most 8)\n"
+    "  --help, --version\n";
+
+enum class InputKind { Alignments, Bed, BedGraph };
+
+struct BinCommandLine {
+  std::string outputFolder;
+  std::string treatment;
+  std::optional<std::string> control;
+  InputKind kind = InputKind::Alignments;
+  std::optional<std::string> sizesFile;
+  std::optional<std::string> reference;
+  int32_t binSize = 200;
+  std::optional<std::vector<std::string>> chromosomes;
+  bool automaticFragmentLength = false;
+  int32_t fragmentLength = 0;
+  bool paired = false;
+  bool keepDuplicates = false;
+  int32_t minMapq = 0;
+  std::optional<double> scaleControl;
+  int threads = 1;
+};
+
+// Reads the arguments; a command line that cannot be run is refused (Refusal)
+// with one line naming the argument.
+BinCommandLine readBinCommandLine(int argc, char** argv);
+
+}  // namespace tessel

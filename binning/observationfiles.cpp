@@ -1,0 +1,118 @@
+// Writing the output folder's files.
+#include "observationfiles.hpp"
+
+#include "binrefusal.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace tessel {
+
+namespace {
+
+// Lines gathered in a buffer and written in large pieces.
+class LineBuffer {
+ public:
+  explicit LineBuffer(OutputFile& file) : file_(file) { buffer_.resize(Capacity + 128); }
+  char* room() { return buffer_.data() + used_; }
+  void advance(char* end) {
+    used_ = static_cast<size_t>(end - buffer_.data());
+    if (used_ >= Capacity) flush();
+  }
+  void flush() {
+    file_.write(buffer_.data(), used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t Capacity = size_t(1) << 20;
+  OutputFile& file_;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
+};
+
+char* appendInteger(char* out, int64_t value) { return std::to_chars(out, out + 24, value).ptr; }
+
+}  // namespace
+
+void writeCountFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const ReadCounts& treatment,
+                     const ReadCounts* control, double scale, RunSummary& summary) {
+  for (const int32_t index : chromosomes.chosenIndices()) {
+    const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
+    OutputFile file(folder.file(chromosome.name + ".txt"));
+    LineBuffer lines(file);
+    const std::vector<uint32_t>& first = treatment.of(index);
+    const std::vector<uint32_t> none;
+    const std::vector<uint32_t>& second = control ? control->of(index) : none;
+    ChromosomeTotal total{chromosome.name, 0, ""};
+    int64_t sum = 0;
+    for (int32_t bin = 0; bin < chromosome.bins; ++bin) {
+      const size_t at = static_cast<size_t>(bin);
+      const int64_t count = first.empty() ? 0 : first[at];
+      const int64_t subtracted = second.empty() ? 0 : std::llround(static_cast<double>(second[at]) * scale);
+      const int64_t value = count - subtracted;
+      if (value == 0) continue;
+      if (value > INT32_MAX || value < INT32_MIN) {
+        refuse(summary.treatmentFile, "bin " + std::to_string(bin) + " of " + shown(chromosome.name) + " holds " +
+                                          std::to_string(value) + ", beyond the 32-bit range");
+      }
+      char* out = appendInteger(lines.room(), bin);
+      *out++ = '\t';
+      out = appendInteger(out, value);
+      *out++ = '\n';
+      lines.advance(out);
+      ++total.records;
+      sum += value;
+    }
+    lines.flush();
+    file.close();
+    total.sum = std::to_string(sum);
+    summary.chromosomes.push_back(std::move(total));
+  }
+}
+
+void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const BedGraphBins& bins,
+                     RunSummary& summary) {
+  for (const int32_t index : chromosomes.chosenIndices()) {
+    const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
+    OutputFile file(folder.file(chromosome.name + ".txt"));
+    LineBuffer lines(file);
+    const std::vector<Decimal>& values = bins.of(index);
+    ChromosomeTotal total{chromosome.name, 0, ""};
+    DecimalSum sum;
+    for (size_t bin = 0; bin < values.size(); ++bin) {
+      if (isZero(values[bin])) continue;
+      char* out = appendInteger(lines.room(), static_cast<int64_t>(bin));
+      *out++ = '\t';
+      out = appendDecimal(out, values[bin]);
+      *out++ = '\n';
+      lines.advance(out);
+      ++total.records;
+      sum.add(values[bin]);
+    }
+    lines.flush();
+    file.close();
+    total.sum = sum.text();
+    summary.chromosomes.push_back(std::move(total));
+  }
+}
+
+void writeSizesFile(const OutputFolder& folder, const ChromosomeList& chromosomes) {
+  std::string text;
+  for (const int32_t index : chromosomes.chosenIndices()) {
+    const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
+    text += chromosome.name + "\t" + std::to_string(chromosome.length) + "\n";
+  }
+  OutputFile file(folder.file(SizesFileName));
+  file.write(text);
+  file.close();
+}
+
+void writeSummaryFile(const OutputFolder& folder, const RunSummary& summary) {
+  OutputFile file(folder.file(SummaryFileName));
+  file.write(summaryText(summary));
+  file.close();
+}
+
+}  // namespace tessel

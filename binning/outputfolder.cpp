@@ -1,0 +1,116 @@
+// Output folder and files of tesselbin.
+#include "outputfolder.hpp"
+
+#include "binrefusal.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string errorText() { return std::strerror(errno); }
+
+// A folder this program may replace: one it wrote before, or an empty one.
+bool replaceable(const std::string& folder) {
+  std::error_code error;
+  if (fs::is_empty(folder, error) && !error) return true;
+  struct stat info;
+  return ::stat((folder + "/" + SummaryFileName).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void checkTarget(const std::string& target) {
+  struct stat info;
+  if (::lstat(target.c_str(), &info) != 0) return;  // a new folder
+  if (!S_ISDIR(info.st_mode) || !replaceable(target)) {
+    refuse(target, "exists and is not an output folder of tesselbin (no summary.tsv in it): not replaced");
+  }
+}
+
+std::string parentOf(const std::string& target) {
+  const fs::path parent = fs::path(target).parent_path();
+  return parent.empty() ? "." : parent.string();
+}
+
+std::string scratchPattern(const std::string& target, const char* what) {
+  std::string base = fs::path(target).filename().string();
+  if (base.empty() || base == "." || base == "..") base = "output";
+  return parentOf(target) + "/." + base + "." + what + "-XXXXXX";
+}
+
+}  // namespace
+
+OutputFolder::OutputFolder(std::string target) : target_(std::move(target)) {
+  while (target_.size() > 1 && target_.ends_with('/')) target_.pop_back();
+  checkTarget(target_);
+  std::string pattern = scratchPattern(target_, "tesselbin");
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    refuse(target_, "cannot create the output folder in " + shown(parentOf(target_)) + " (" + errorText() + ")");
+  }
+  scratch_ = pattern;
+  // mkdtemp makes the folder private; the output gets the usual permissions.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(scratch_.c_str(), 0777 & ~mask);
+}
+
+OutputFolder::~OutputFolder() {
+  if (committed_) return;
+  std::error_code ignored;
+  fs::remove_all(scratch_, ignored);
+}
+
+void OutputFolder::commit() {
+  checkTarget(target_);
+  struct stat info;
+  std::string old;
+  if (::lstat(target_.c_str(), &info) == 0) {
+    // The earlier folder moves aside first, so that a folder of this name is
+    // always whole: the old one or the new one.
+    old = scratchPattern(target_, "replaced");
+    if (::mkdtemp(old.data()) == nullptr || ::rename(target_.c_str(), old.c_str()) != 0) {
+      refuse(target_, "cannot replace the earlier output folder (" + errorText() + ")");
+    }
+  }
+  if (::rename(scratch_.c_str(), target_.c_str()) != 0) {
+    const std::string reason = errorText();
+    if (!old.empty()) ::rename(old.c_str(), target_.c_str());
+    refuse(target_, "cannot move the output folder into place (" + reason + ")");
+  }
+  committed_ = true;
+  if (!old.empty()) {
+    std::error_code ignored;
+    fs::remove_all(old, ignored);
+  }
+}
+
+OutputFile::OutputFile(std::string name) : name_(std::move(name)) {
+  file_ = std::fopen(name_.c_str(), "wb");
+  if (file_ == nullptr) refuse(name_, "cannot be written (" + errorText() + ")");
+  std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
+}
+
+OutputFile::~OutputFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void OutputFile::write(const char* data, size_t size) {
+  if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
+    refuse(name_, "cannot be written (" + errorText() + ")");
+  }
+}
+
+void OutputFile::close() {
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (std::fclose(file) != 0) refuse(name_, "cannot be written (" + errorText() + ")");
+}
+
+}  // namespace tessel

@@ -1,0 +1,51 @@
+// The output folder, written whole or not at all: every file goes into a
+// temporary folder beside it, which is renamed into place at the end. A run
+// that fails removes the temporary folder and leaves the old folder as it was.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace tessel {
+
+inline constexpr const char* SummaryFileName = "summary.tsv";
+inline constexpr const char* SizesFileName = "chrom.sizes";
+
+class OutputFolder {
+ public:
+  // Refuses a target that exists and is not a folder this program wrote (one
+  // holding summary.tsv) or an empty folder, and a parent that cannot be written.
+  explicit OutputFolder(std::string target);
+  ~OutputFolder();
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+
+  std::string file(const std::string& name) const { return scratch_ + "/" + name; }
+  // Moves the written folder into place, replacing an earlier output folder.
+  void commit();
+
+ private:
+  std::string target_;
+  std::string scratch_;
+  bool committed_ = false;
+};
+
+// A file written through a large buffer; write and close errors are refused
+// naming the file.
+class OutputFile {
+ public:
+  explicit OutputFile(std::string name);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void write(const char* data, size_t size);
+  void write(const std::string& text) { write(text.data(), text.size()); }
+  void close();
+
+ private:
+  std::string name_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace tessel

@@ -1,0 +1,56 @@
+// Per-bin read counters of each binned chromosome: one count per kept read, in
+// the bin of its fragment's centre. Memory grows with the bins, not the reads.
+#pragma once
+
+#include "chromosomes.hpp"
+#include "reads.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace tessel {
+
+// The position a read counts at: start + f/2 for a forward read, end - 1 - f/2
+// for a reverse one (integer halving), the centre of a fragment; clamped to
+// the chromosome.
+inline int64_t countedPosition(const PlacedRead& read, int32_t fragmentLength, int64_t chromosomeLength) {
+  const int64_t half = fragmentLength / 2;
+  int64_t position;
+  if (read.fragment) {
+    position = read.start + (read.end - read.start) / 2;
+  } else if (read.reverse) {
+    position = read.end - 1 - half;
+  } else {
+    position = read.start + half;
+  }
+  return position < 0 ? 0 : position >= chromosomeLength ? chromosomeLength - 1 : position;
+}
+
+class ReadCounts {
+ public:
+  ReadCounts(const ChromosomeList& chromosomes, int32_t binSize, int32_t fragmentLength);
+
+  void add(const PlacedRead& read) {
+    if (read.chromosome != current_) select(read.chromosome);
+    const int64_t position = countedPosition(read, fragmentLength_, length_);
+    uint32_t& bin = bins_[static_cast<uint64_t>(position) / binSize_];
+    if (bin != UINT32_MAX) ++bin;  // held at the top; refused when written as beyond 32 bits
+  }
+  // The counters of a chromosome; empty when no read lies on it.
+  const std::vector<uint32_t>& of(int32_t chromosome) const { return counts_[static_cast<size_t>(chromosome)]; }
+
+ private:
+  // Makes the chromosome the current one, its counters allocated.
+  void select(int32_t chromosome);
+
+  const ChromosomeList& chromosomes_;
+  uint64_t binSize_;
+  int32_t fragmentLength_;
+  std::vector<std::vector<uint32_t>> counts_;  // allocated on a chromosome's first read
+  // The chromosome of the last read: reads come in runs on one chromosome.
+  int32_t current_ = -1;
+  int64_t length_ = 0;
+  uint32_t* bins_ = nullptr;
+};
+
+}  // namespace tessel

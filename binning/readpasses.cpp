@@ -1,0 +1,45 @@
+// Passes over the reads.
+#include "readpasses.hpp"
+
+#include "binrefusal.hpp"
+#include "fragmentlength.hpp"
+#include "readsource.hpp"
+
+#include <cstdio>
+
+namespace tessel {
+
+// The estimate takes the first reads of the treatment, enough for a clear peak.
+constexpr int64_t EstimateReads = 4000000;
+
+FragmentLength fragmentLengthOf(const BinCommandLine& line, const ChromosomeList& chromosomes) {
+  if (line.paired) return {"pairs", 0};
+  if (!line.automaticFragmentLength) return {"given", line.fragmentLength};
+  ReadSource reads(line, line.treatment);
+  reads.placeOn(chromosomes);
+  StrandCorrelation correlation(line.treatment);
+  PlacedRead read;
+  for (int64_t taken = 0; taken < EstimateReads && reads.next(read); ++taken) correlation.add(read);
+  const int32_t length = correlation.estimate();
+  std::fprintf(stderr, "tesselbin: fragment length %d, estimated from %s\n", length, shown(line.treatment).c_str());
+  return {"auto", length};
+}
+
+ReadTally countReads(const BinCommandLine& line, const std::string& file, const ChromosomeList& chromosomes,
+                     ReadCounts& counts) {
+  ReadSource reads(line, file);
+  reads.placeOn(chromosomes);
+  PlacedRead read;
+  while (reads.next(read)) counts.add(read);
+  return reads.tally();
+}
+
+double controlScale(const BinCommandLine& line, const ReadTally& treatment, const ReadTally& control) {
+  if (line.scaleControl) return *line.scaleControl;
+  if (control.kept == 0) {
+    refuse(*line.control, "no kept reads, so the control cannot be scaled to the treatment (give --scale-control)");
+  }
+  return static_cast<double>(treatment.kept) / static_cast<double>(control.kept);
+}
+
+}  // namespace tessel

@@ -1,0 +1,50 @@
+// The text of summary.tsv.
+#include "summary.hpp"
+
+#include "binrefusal.hpp"
+
+#include <charconv>
+
+namespace tessel {
+
+namespace {
+
+void row(std::string& text, const std::string& what, const std::string& of, const std::string& value) {
+  text += what + "\t" + of + "\t" + value + "\n";
+}
+
+void tallyRows(std::string& text, const std::string& role, const ReadTally& tally, bool alignments) {
+  row(text, "seen", role, std::to_string(tally.seen));
+  row(text, "kept", role, std::to_string(tally.kept));
+  for (size_t i = 0; i < DropReasonNames.size(); ++i) {
+    if (!alignments && i != static_cast<size_t>(DropReason::OtherChromosome)) continue;
+    row(text, std::string("dropped_") + DropReasonNames[i], role, std::to_string(tally.dropped[i]));
+  }
+}
+
+std::string shortest(double value) {
+  char digits[32];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+}  // namespace
+
+std::string summaryText(const RunSummary& summary) {
+  std::string text = "what\tof\tvalue\n";
+  row(text, "input", "treatment", shown(summary.treatmentFile));
+  if (summary.controlFile) row(text, "input", "control", shown(*summary.controlFile));
+  tallyRows(text, "treatment", summary.treatment, summary.alignments);
+  if (summary.controlFile) tallyRows(text, "control", summary.control, summary.alignments);
+  row(text, "bin_size", ".", std::to_string(summary.binSize));
+  if (summary.fragmentLength) {
+    row(text, "fragment_length", summary.fragmentLength->first, std::to_string(summary.fragmentLength->second));
+  }
+  if (summary.controlScale) row(text, "control_scale", summary.controlScale->first, shortest(summary.controlScale->second));
+  for (const ChromosomeTotal& chromosome : summary.chromosomes) {
+    row(text, "records", shown(chromosome.name), std::to_string(chromosome.records));
+    row(text, "sum", shown(chromosome.name), chromosome.sum);
+  }
+  return text;
+}
+
+}  // namespace tessel

@@ -1,0 +1,35 @@
+// summary.tsv of the output folder: what was read, kept and dropped, the
+// fragment length and control scale used, and per chromosome the records
+// written and the sum of their values. Three tab-separated columns: what, of
+// what, value.
+#pragma once
+
+#include "reads.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessel {
+
+struct ChromosomeTotal {
+  std::string name;
+  int64_t records = 0;  // nonzero bins written
+  std::string sum;      // of the values written, exact
+};
+
+struct RunSummary {
+  std::string treatmentFile;
+  std::optional<std::string> controlFile;
+  ReadTally treatment;
+  ReadTally control;
+  bool alignments = false;  // every drop reason applies, not only other_chromosome
+  int32_t binSize = 0;
+  std::optional<std::pair<std::string, int32_t>> fragmentLength;  // source, length (reads only)
+  std::optional<std::pair<std::string, double>> controlScale;     // source, scale (reads with a control)
+  std::vector<ChromosomeTotal> chromosomes;
+};
+
+std::string summaryText(const RunSummary& summary);
+
+}  // namespace tessel

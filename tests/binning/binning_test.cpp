@@ -1,0 +1,506 @@
+// tesselbin end to end: alignments, BED and bedGraph in; the output folder,
+// standard error and the exit status out.
+#include "programs.hpp"
+#include "tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Bin = TESSELBIN_PROGRAM;
+
+// chrA: 950 bp, bins 0 to 9 of 100 bp, the last one partial.
+const std::string Header = "@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:chrA\tLN:950\n@SQ\tSN:chrB\tLN:300\n";
+
+std::string record(const std::string& name, int flag, int pos, int mapq, const std::string& cigar,
+                   int matePos = 0, int templateLength = 0) {
+  return name + "\t" + std::to_string(flag) + "\tchrA\t" + std::to_string(pos) + "\t" + std::to_string(mapq) +
+         "\t" + cigar + "\t" + (matePos > 0 ? "=" : "*") + "\t" + std::to_string(matePos) + "\t" +
+         std::to_string(templateLength) + "\t*\t*\n";
+}
+
+bool haveSamtools() { return haveCommand("samtools"); }
+
+// Writes the SAM text and makes a BAM of it with samtools, as users make them.
+std::string bamOf(const TempDir& dir, const std::string& name, const std::string& sam) {
+  writeFile(dir.file(name + ".sam"), sam);
+  const Outcome made = runIn(dir, "samtools", {"view", "-b", "-o", name + ".bam", name + ".sam"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  return name + ".bam";
+}
+
+std::string folderFile(const TempDir& dir, const std::string& folder, const std::string& name) {
+  return readFile(dir.file(folder + "/" + name));
+}
+
+// The value of a summary.tsv row.
+std::string summaryValue(const std::string& summary, const std::string& what, const std::string& of) {
+  const std::string key = what + "\t" + of + "\t";
+  const size_t at = summary.find("\n" + key);
+  if (at == std::string::npos) return "<no row " + what + " " + of + ">";
+  const size_t start = at + 1 + key.size();
+  return summary.substr(start, summary.find('\n', start) - start);
+}
+
+// One SAM record, the options, and where it counts: the bin, or the reason it is dropped.
+struct ReadCase {
+  std::string name;
+  std::string records;
+  std::vector<std::string> options;
+  int bin;             // -1: dropped
+  std::string reason;  // the drop reason of summary.tsv when dropped
+};
+
+const std::vector<ReadCase> ReadCases = {
+    // Single reads at their 5' end: the start of a forward read, end - 1 of a reverse one.
+    {"ForwardAtItsStart", record("r", 0, 101, 60, "50M"), {}, 1, ""},
+    {"ReverseAtItsEnd", record("r", 16, 101, 60, "50M"), {}, 1, ""},
+    {"ReverseEndingOnABinEdge", record("r", 16, 51, 60, "50M"), {}, 0, ""},
+    {"SoftClipDoesNotMoveTheStart", record("r", 0, 201, 60, "5S45M"), {}, 2, ""},
+    {"DeletionLengthensTheSpan", record("r", 16, 251, 60, "40M20D10M"), {}, 3, ""},
+    {"InsertionDoesNotLengthenIt", record("r", 16, 251, 60, "40M20I10M"), {}, 2, ""},
+    {"SoftClipIsNotInTheSpan", record("r", 16, 271, 60, "30M20S"), {}, 2, ""},
+    {"SkippedRegionIsInTheSpan", record("r", 16, 101, 60, "20M100N20M"), {}, 2, ""},
+    {"FirstPosition", record("r", 0, 1, 60, "10M"), {}, 0, ""},
+    {"LastPositionInThePartialBin", record("r", 16, 941, 60, "10M"), {}, 9, ""},
+    // The fragment's centre: start + f/2, end - 1 - f/2, integer halving, clamped.
+    {"ForwardShiftedByHalfTheFragment", record("r", 0, 41, 60, "36M"), {"--fragment-length", "121"}, 1, ""},
+    {"HalfOfAnOddLengthRoundsDown", record("r", 0, 41, 60, "36M"), {"--fragment-length", "119"}, 0, ""},
+    {"ReverseShiftedTowardsTheStart", record("r", 16, 301, 60, "36M"), {"--fragment-length", "200"}, 2, ""},
+    {"ClampedAtTheChromosomeStart", record("r", 16, 1, 60, "50M"), {"--fragment-length", "300"}, 0, ""},
+    {"ClampedAtTheChromosomeEnd", record("r", 0, 901, 60, "50M"), {"--fragment-length", "400"}, 9, ""},
+    // Filters.
+    {"Unmapped", "r\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\n", {}, -1, "unmapped"},
+    {"UnmappedPlacedBesideItsMate", record("r", 4 | 1 | 8, 101, 0, "*"), {}, -1, "unmapped"},
+    {"Secondary", record("r", 256, 101, 60, "50M"), {}, -1, "secondary"},
+    {"Supplementary", record("r", 2048, 101, 60, "50M"), {}, -1, "supplementary"},
+    {"QcFailed", record("r", 512, 101, 60, "50M"), {}, -1, "qc_failed"},
+    {"Duplicate", record("r", 1024, 101, 60, "50M"), {}, -1, "duplicate"},
+    {"DuplicateKept", record("r", 1024, 101, 60, "50M"), {"--keep-duplicates"}, 1, ""},
+    {"MapqBelowTheMinimum", record("r", 0, 101, 19, "50M"), {"--min-mapq", "20"}, -1, "low_mapq"},
+    {"MapqAtTheMinimum", record("r", 0, 101, 20, "50M"), {"--min-mapq", "20"}, 1, ""},
+    {"MapqZeroKeptByDefault", record("r", 0, 101, 0, "50M"), {}, 1, ""},
+    {"SecondaryBeforeDuplicate", record("r", 256 | 1024, 101, 60, "50M"), {}, -1, "secondary"},
+    {"MateOfAPairCountsAlone", record("r", 1 | 2 | 128 | 16, 301, 60, "50M", 101, -250), {}, 3, ""},
+    // Pairs: the first read of a proper pair counts at the fragment's centre.
+    {"PairFirstReadLeftmost", record("r", 1 | 2 | 32 | 64, 101, 60, "50M", 251, 200), {"--paired"}, 2, ""},
+    {"PairFirstReadRightmost", record("r", 1 | 2 | 16 | 64, 251, 60, "50M", 101, -200), {"--paired"}, 2, ""},
+    {"PairOddLengthRoundsDown", record("r", 1 | 2 | 32 | 64, 101, 60, "50M", 251, 199), {"--paired"}, 1, ""},
+    {"PairSecondMate", record("r", 1 | 2 | 16 | 128, 251, 60, "50M", 101, -200), {"--paired"}, -1, "second_mate"},
+    {"PairNotProper", record("r", 1 | 32 | 64, 101, 60, "50M", 801, 750), {"--paired"}, -1, "not_properly_paired"},
+    {"PairMateUnmapped", record("r", 1 | 2 | 8 | 64, 101, 60, "50M", 101, 0), {"--paired"}, -1,
+     "not_properly_paired"},
+    {"SingleReadInPairedMode", record("r", 0, 101, 60, "50M"), {"--paired"}, -1, "not_properly_paired"},
+    {"PairDuplicate", record("r", 1 | 2 | 32 | 64 | 1024, 101, 60, "50M", 251, 200), {"--paired"}, -1,
+     "duplicate"},
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadTable : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadTable, CountsInItsBinOrDropsForItsReason) {
+  if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed (Debian package samtools)";
+  const ReadCase& c = GetParam();
+  TempDir dir;
+  const std::string bam = bamOf(dir, "reads", Header + c.records);
+  std::vector<std::string> args = c.options;
+  for (const std::string& arg : {std::string("--bin-size"), std::string("100"), std::string("-o"), std::string("out"), bam})
+    args.push_back(arg);
+  const Outcome outcome = runIn(dir, Bin, args);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(folderFile(dir, "out", "chrA.txt"), c.bin >= 0 ? std::to_string(c.bin) + "\t1\n" : "");
+  EXPECT_EQ(folderFile(dir, "out", "chrB.txt"), "");
+  const std::string summary = folderFile(dir, "out", "summary.tsv");
+  EXPECT_EQ(summaryValue(summary, "seen", "treatment"), "1");
+  EXPECT_EQ(summaryValue(summary, "kept", "treatment"), c.bin >= 0 ? "1" : "0");
+  if (c.bin < 0) {
+    EXPECT_EQ(summaryValue(summary, "dropped_" + c.reason, "treatment"), "1");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ReadTable, testing::ValuesIn(ReadCases),
+                         [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+// Every kept single read of the table in one file, with the fragment length
+// that each case was given: the BAM, the SAM and the CRAM give the same bins,
+// and so do the same reads as BED intervals (made by bedtools from the BAM).
+TEST(ReadFormats, BamSamCramAndBedGiveTheSameBins) {
+  if (!haveSamtools() || !haveCommand("bedtools")) GTEST_SKIP() << "samtools or bedtools is not installed";
+  TempDir dir;
+  std::string sam = Header;
+  for (const ReadCase& c : ReadCases)
+    if (c.bin >= 0 && c.options.empty()) sam += c.records;
+  const std::string bam = bamOf(dir, "reads", sam);
+  // A reference for the CRAM: chrA and chrB of the header.
+  writeFile(dir.file("ref.fa"), ">chrA\n" + std::string(950, 'A') + "\n>chrB\n" + std::string(300, 'C') + "\n");
+  ASSERT_EQ(runIn(dir, "samtools", {"sort", "-O", "cram", "--reference", "ref.fa", "-o", "reads.cram", bam}).status, 0);
+  ASSERT_EQ(runIn(dir, "/bin/sh", {"-c", "bedtools bamtobed -i reads.bam > reads.bed"}).status, 0);
+  writeFile(dir.file("genome.sizes"), "chrA\t950\nchrB\t300\n");
+
+  const Outcome fromBam = runIn(dir, Bin, {"--bin-size", "100", "-o", "bam", bam});
+  ASSERT_EQ(fromBam.status, 0) << fromBam.err;
+  const std::string expected = folderFile(dir, "bam", "chrA.txt");
+  EXPECT_EQ(expected, "0\t2\n1\t3\n2\t4\n3\t2\n9\t1\n");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+      {"sam", {"--bin-size", "100", "-o", "sam", "reads.sam"}},
+      {"cram", {"--bin-size", "100", "-o", "cram", "--reference", "ref.fa", "reads.cram"}},
+      {"bed", {"--bin-size", "100", "-o", "bed", "--bed", "--sizes", "genome.sizes", "reads.bed"}},
+  };
+  for (const auto& [folder, args] : runs) {
+    const Outcome outcome = runIn(dir, Bin, args);
+    ASSERT_EQ(outcome.status, 0) << folder << ": " << outcome.err;
+    EXPECT_EQ(folderFile(dir, folder, "chrA.txt"), expected) << folder;
+    EXPECT_EQ(folderFile(dir, folder, "chrom.sizes"), "chrA\t950\nchrB\t300\n") << folder;
+  }
+}
+
+TEST(Output, SummaryOfAWholeRun) {
+  if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed";
+  TempDir dir;
+  const std::string bam = bamOf(dir, "reads", Header + record("a", 0, 101, 60, "50M") +
+                                                  record("b", 1024, 101, 60, "50M") + record("c", 0, 150, 60, "50M") +
+                                                  "d\t0\tchrB\t11\t60\t10M\t*\t0\t0\t*\t*\n");
+  const Outcome outcome = runIn(dir, Bin, {"-o", "out", "--bin-size", "100", "--chromosomes", "chrA", "--", bam});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(folderFile(dir, "out", "summary.tsv"),
+            "what\tof\tvalue\n"
+            "input\ttreatment\treads.bam\n"
+            "seen\ttreatment\t4\n"
+            "kept\ttreatment\t2\n"
+            "dropped_unmapped\ttreatment\t0\n"
+            "dropped_secondary\ttreatment\t0\n"
+            "dropped_supplementary\ttreatment\t0\n"
+            "dropped_qc_failed\ttreatment\t0\n"
+            "dropped_duplicate\ttreatment\t1\n"
+            "dropped_low_mapq\ttreatment\t0\n"
+            "dropped_not_properly_paired\ttreatment\t0\n"
+            "dropped_second_mate\ttreatment\t0\n"
+            "dropped_other_chromosome\ttreatment\t1\n"
+            "bin_size\t.\t100\n"
+            "fragment_length\tgiven\t0\n"
+            "records\tchrA\t1\n"
+            "sum\tchrA\t2\n");
+  EXPECT_EQ(folderFile(dir, "out", "chrom.sizes"), "chrA\t950\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out/chrB.txt")));
+}
+
+// Treatment: bins 0 (3 reads), 1 (2), 5 (1); control: bins 0 (2), 1 (1), 3 (1).
+std::string readsAt(const std::vector<int>& bins) {
+  std::string sam = Header;
+  std::vector<int> sorted = bins;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < sorted.size(); ++i) sam += record("r" + std::to_string(i), 0, sorted[i] * 100 + 11, 60, "20M");
+  return sam;
+}
+
+TEST(Control, ScaledToTheTreatmentDepthAndSubtracted) {
+  if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed";
+  TempDir dir;
+  const std::string treatment = bamOf(dir, "treatment", readsAt({0, 0, 0, 1, 1, 5}));
+  const std::string control = bamOf(dir, "control", readsAt({0, 0, 1, 3}));
+  struct Scaling {
+    std::vector<std::string> options;
+    std::string observations;
+    std::string scaleRow;
+  };
+  // s = 6 / 4 = 1.5: bin 0: 3 - round(3) = 0 (left out); bin 1: 2 - round(1.5) = 0 (halves away from
+  // zero); bin 3: 0 - round(1.5) = -2; bin 5: 1.
+  const std::vector<Scaling> scalings = {
+      {{}, "3\t-2\n5\t1\n", "kept_reads\t1.5"},
+      {{"--scale-control", "1"}, "0\t1\n1\t1\n3\t-1\n5\t1\n", "given\t1"},
+      {{"--scale-control=0.25"}, "0\t2\n1\t2\n5\t1\n", "given\t0.25"},
+  };
+  for (const Scaling& scaling : scalings) {
+    std::vector<std::string> args = scaling.options;
+    for (const std::string& arg : {std::string("--bin-size=100"), std::string("-o"), std::string("out"), treatment, control})
+      args.push_back(arg);
+    const Outcome outcome = runIn(dir, Bin, args);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(folderFile(dir, "out", "chrA.txt"), scaling.observations) << scaling.scaleRow;
+    const std::string summary = folderFile(dir, "out", "summary.tsv");
+    EXPECT_NE(summary.find("\ncontrol_scale\t" + scaling.scaleRow + "\n"), std::string::npos) << summary;
+    EXPECT_EQ(summaryValue(summary, "kept", "control"), "4");
+  }
+}
+
+// Fragments of 180 bp around 150 binding sites and in the background, one read
+// (36 bp, either strand) from each, sorted by position as aligners' BAM files are.
+TEST(FragmentLength, AutoRecoversASimulatedLengthWithinTenPercent) {
+  if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed";
+  constexpr int Length = 200000, Fragment = 180, ReadLength = 36;
+  std::mt19937 random(7);
+  auto uniform = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+  std::vector<std::pair<int, bool>> reads;  // start (0-based), reverse
+  auto fragmentAt = [&](int start) {
+    const bool reverse = random() % 2 == 1;
+    reads.emplace_back(reverse ? start + Fragment - ReadLength : start, reverse);
+  };
+  for (int site = 0; site < 150; ++site) {
+    const int centre = 1000 + uniform(Length - 2000);
+    for (int k = 0; k < 30; ++k) fragmentAt(centre - Fragment / 2 + uniform(61) - 30);
+  }
+  for (int k = 0; k < 3000; ++k) fragmentAt(uniform(Length - Fragment));
+  std::sort(reads.begin(), reads.end());
+  std::string sam = "@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:chrS\tLN:" + std::to_string(Length) + "\n";
+  for (const auto& [start, reverse] : reads) {
+    sam += "r\t" + std::to_string(reverse ? 16 : 0) + "\tchrS\t" + std::to_string(start + 1) + "\t60\t" +
+           std::to_string(ReadLength) + "M\t*\t0\t0\t*\t*\n";
+  }
+  TempDir dir;
+  const std::string bam = bamOf(dir, "reads", sam);
+  const Outcome outcome = runIn(dir, Bin, {"-o", "out", "--fragment-length", "auto", bam});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string row = summaryValue(folderFile(dir, "out", "summary.tsv"), "fragment_length", "auto");
+  const int estimate = std::stoi(row);
+  EXPECT_NEAR(estimate, Fragment, Fragment / 10) << outcome.err;
+  EXPECT_EQ(outcome.err, "tesselbin: fragment length " + row + ", estimated from reads.bam\n");
+}
+
+// bedGraphs: the grid rules, exact decimals, the difference of two files.
+struct BedGraphCase {
+  std::string name;
+  std::string treatment;
+  std::string control;  // none when empty
+  std::map<std::string, std::string> files;  // chrom -> observation file, when the run succeeds
+  std::string error;                          // the refusal otherwise ({t}: treatment, {c}: control)
+};
+
+// chrS: 7950 bp, bins 0 to 39 of 200 bp, the last one partial; chrT: bins 0 to 4.
+const std::string BedGraphSizes = "chrS\t7950\nchrT\t1000\n";
+
+const std::vector<BedGraphCase> BedGraphCases = {
+    {"OneBinPerInterval", "chrS\t0\t200\t3\nchrS\t400\t600\t2.5\n", "", {{"chrS", "0\t3\n2\t2.5\n"}, {"chrT", ""}}, ""},
+    {"SeveralBinsEachGetTheValue", "chrS\t200\t800\t4\nchrT\t0\t1000\t1\n", "",
+     {{"chrS", "1\t4\n2\t4\n3\t4\n"}, {"chrT", "0\t1\n1\t1\n2\t1\n3\t1\n4\t1\n"}}, ""},
+    {"PartialLastBinEndsAtTheChromosomeEnd", "chrS\t7800\t7950\t9\n", "", {{"chrS", "39\t9\n"}, {"chrT", ""}}, ""},
+    {"HeaderCommentBlankAndCrlfLines",
+     "track type=bedGraph name=x\nbrowser position chrS:1-100\n# comment\n\nchrS\t0\t200\t1\r\nchrS 200 400 2\n", "",
+     {{"chrS", "0\t1\n1\t2\n"}, {"chrT", ""}}, ""},
+    {"ByteOrderMarkSkipped", "\xEF\xBB\xBF" "chrS\t0\t200\t1\n", "", {{"chrS", "0\t1\n"}, {"chrT", ""}}, ""},
+    {"ZeroValuesLeftOut", "chrS\t0\t4000\t0\nchrS\t4000\t4200\t0.0\nchrS\t4200\t4400\t5\n", "",
+     {{"chrS", "21\t5\n"}, {"chrT", ""}}, ""},
+    {"ValuesAsExactDecimals", "chrS\t0\t200\t7.90\nchrS\t200\t400\t1e3\nchrS\t400\t600\t-2\nchrS\t600\t800\t+.5e-1\n", "",
+     {{"chrS", "0\t7.9\n1\t1000\n2\t-2\n3\t0.05\n"}, {"chrT", ""}}, ""},
+    {"AnyOrderWrittenInBinOrder", "chrT\t800\t1000\t2\nchrS\t0\t200\t1\nchrT\t0\t200\t3\n", "",
+     {{"chrS", "0\t1\n"}, {"chrT", "0\t3\n4\t2\n"}}, ""},
+    {"EmptyFileEveryChromosomeEmpty", "", "", {{"chrS", ""}, {"chrT", ""}}, ""},
+    {"DifferencePerBin", "chrS\t400\t800\t5\nchrS\t0\t200\t2\nchrT\t0\t200\t1.5\n",
+     "chrS\t0\t200\t2\nchrS\t600\t800\t1\nchrS\t1000\t1200\t3\nchrT\t0\t200\t0.25\n",
+     {{"chrS", "2\t5\n3\t4\n5\t-3\n"}, {"chrT", "0\t1.25\n"}}, ""},
+    {"DifferenceOfDecimalsIsExact", "chrS\t0\t200\t2.3\nchrS\t200\t400\t0.1\n", "chrS\t0\t200\t0.3\nchrS\t200\t400\t0.3\n",
+     {{"chrS", "0\t2\n1\t-0.2\n"}, {"chrT", ""}}, ""},
+    {"DifferenceAtTheEdgeOf32Bits", "chrS\t0\t200\t2147483647\n", "chrS\t0\t200\t-0.5\n",
+     {{"chrS", "0\t2147483647.5\n"}, {"chrT", ""}}, ""},
+    // Refusals: file and line.
+    {"StartOffTheGrid", "chrS\t0\t200\t1\nchrS\t250\t400\t1\n", "", {},
+     "{t} line 2: interval chrS:250-400 is not on the grid of 200 bp bins"},
+    {"EndOffTheGrid", "chrS\t0\t300\t1\n", "", {}, "{t} line 1: interval chrS:0-300 is not on the grid of 200 bp bins"},
+    {"BinGivenTwice", "chrS\t0\t600\t1\nchrS\t400\t800\t2\n", "", {},
+     "{t} line 2: interval chrS:400-800 overlaps an earlier line"},
+    {"BinGivenTwiceInTheControl", "chrS\t0\t200\t1\n", "chrS\t0\t200\t1\nchrS\t0\t200\t1\n", {},
+     "{c} line 2: interval chrS:0-200 overlaps an earlier line"},
+    {"ChromosomeNotInTheSizesFile", "chr1\t0\t200\t1\n", "", {}, "{t} line 1: chromosome chr1 is not in genome.sizes"},
+    {"PastTheChromosomeEnd", "chrT\t800\t1200\t1\n", "", {}, "{t} line 1: interval chrT:800-1200 is past the end of chrT (1000 bp)"},
+    {"TooFewFields", "chrS\t0\t200\n", "", {}, "{t} line 1: expected chrom, start, end and value, got 'chrS\\t0\\t200'"},
+    {"NotANumber", "chrS\t0\t200\tnan\n", "", {}, "{t} line 1: value nan is not a finite decimal number"},
+    {"Infinity", "chrS\t0\t200\tinf\n", "", {}, "{t} line 1: value inf is not a finite decimal number"},
+    {"BeyondADouble", "chrS\t0\t200\t1e999\n", "", {}, "{t} line 1: value 1e999 is beyond the 32-bit range"},
+    {"Beyond32Bits", "chrS\t0\t200\t2147483648\n", "", {}, "{t} line 1: value 2147483648 is beyond the 32-bit range"},
+    {"BelowThe32BitRange", "chrS\t0\t200\t-2147483649\n", "", {}, "{t} line 1: value -2147483649 is beyond the 32-bit range"},
+    {"DifferenceBeyond32Bits", "chrS\t0\t200\t2147483647\n", "chrS\t0\t200\t-1\n", {},
+     "{c} line 1: treatment - control in bin 0 of chrS is 2147483648, beyond the 32-bit range"},
+    {"TooManyDecimalPlaces", "chrS\t0\t200\t1e-28\n", "", {}, "{t} line 1: value 1e-28 has more than 27 decimal places"},
+    {"NegativeStart", "chrS\t-200\t200\t1\n", "", {},
+     "{t} line 1: start and end must be non-negative integers, got -200 and 200"},
+    {"EmptyInterval", "chrS\t400\t400\t1\n", "", {}, "{t} line 1: interval chrS:400-400 is empty"},
+};
+
+void PrintTo(const BedGraphCase& c, std::ostream* out) { *out << c.name; }
+
+class BedGraphTable : public testing::TestWithParam<BedGraphCase> {};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST_P(BedGraphTable, WritesTheBinsOrRefusesTheLine) {
+  const BedGraphCase& c = GetParam();
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "gzip" : "plain");
+    TempDir dir;
+    writeFile(dir.file("genome.sizes"), BedGraphSizes);
+    const std::string treatment = packed ? "t.bedgraph.gz" : "t.bedgraph";
+    writeFile(dir.file("t.bedgraph"), c.treatment);
+    if (packed) {
+      ASSERT_EQ(runIn(dir, "gzip", {"t.bedgraph"}).status, 0);
+    }
+    std::vector<std::string> args = {"--bedgraph", "--sizes", "genome.sizes", "-o", "out", treatment};
+    if (!c.control.empty()) {
+      writeFile(dir.file("c.bedgraph"), c.control);
+      args.push_back("c.bedgraph");
+    }
+    const Outcome outcome = runIn(dir, Bin, args);
+    if (c.error.empty()) {
+      ASSERT_EQ(outcome.status, 0) << outcome.err;
+      for (const auto& [chrom, content] : c.files) EXPECT_EQ(folderFile(dir, "out", chrom + ".txt"), content) << chrom;
+    } else {
+      EXPECT_EQ(outcome.err, replaced(replaced(c.error, "{t}", treatment), "{c}", "c.bedgraph") + "\n");
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, BedGraphTable, testing::ValuesIn(BedGraphCases),
+                         [](const testing::TestParamInfo<BedGraphCase>& info) { return info.param.name; });
+
+TEST(BedGraph, SumsOfDecimalsInTheSummary) {
+  TempDir dir;
+  writeFile(dir.file("genome.sizes"), BedGraphSizes);
+  writeFile(dir.file("t.bedgraph"), "chrS\t0\t400\t0.7\nchrS\t400\t600\t-2.25\nchrT\t0\t200\t1\n");
+  const Outcome outcome = runIn(dir, Bin, {"--bedgraph", "--sizes", "genome.sizes", "-o", "out", "t.bedgraph"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string summary = folderFile(dir, "out", "summary.tsv");
+  EXPECT_EQ(summaryValue(summary, "records", "chrS"), "3");
+  EXPECT_EQ(summaryValue(summary, "sum", "chrS"), "-0.85");
+  EXPECT_EQ(summaryValue(summary, "sum", "chrT"), "1");
+  EXPECT_EQ(summaryValue(summary, "seen", "treatment"), "3");
+  EXPECT_EQ(summary.find("dropped_unmapped"), std::string::npos);
+}
+
+// Bad input: one line on standard error, status 1, no output folder and nothing
+// left beside it. {dir} stands for the test's folder.
+struct BadCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string error;
+};
+
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
+
+class BadInput : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadInput, OneLineStatusOneNoFolder) {
+  if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed";
+  const BadCase& c = GetParam();
+  TempDir dir;
+  const std::string bam = bamOf(dir, "reads", Header + record("a", 0, 101, 60, "50M"));
+  const std::string data = readFile(dir.file(bam));
+  writeFile(dir.file("cut.bam"), data.substr(0, data.size() - 28));  // without the end-of-file block
+  bamOf(dir, "other", "@SQ\tSN:chrA\tLN:951\n@SQ\tSN:chrB\tLN:300\n");
+  bamOf(dir, "fewer", "@SQ\tSN:chrA\tLN:950\n");
+  bamOf(dir, "nothing", Header);
+  bamOf(dir, "unsorted", Header + record("b", 0, 301, 60, "50M") + record("a", 16, 101, 60, "50M"));
+  bamOf(dir, "onb", Header + "b\t0\tchrB\t11\t60\t10M\t*\t0\t0\t*\t*\n");
+  writeFile(dir.file("ref.fa"), ">chrA\n" + std::string(950, 'A') + "\n>chrB\n" + std::string(300, 'C') + "\n");
+  EXPECT_EQ(runIn(dir, "samtools", {"view", "-C", "-T", "ref.fa", "-o", "reads.cram", bam}).status, 0);
+  writeFile(dir.file("genome.sizes"), "chrA\t950\nchrB\t300\n");
+  writeFile(dir.file("short.sizes"), "chrA\t950\n");
+  writeFile(dir.file("bad.bed"), "chrA\t0\t100\nchrA\t100\t50\n");
+  writeFile(dir.file("strand.bed"), "chrA\t0\t100\tr\t0\tx\n");
+  writeFile(dir.file("beyond.bed"), "chrA\t900\t1000\n");
+  writeFile(dir.file("notes.txt"), "these are not reads\n");
+  writeFile(dir.file("plain"), "x");
+  std::filesystem::create_directory(dir.file("mine"));
+  writeFile(dir.file("mine/keep.txt"), "a folder of the user's\n");
+
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args) args.push_back(replaced(arg, "{dir}", dir.path().string()));
+  const Outcome outcome = runIn(dir, Bin, args, "REF_PATH=http://127.0.0.1:9/%s ");
+  EXPECT_EQ(outcome.err, replaced(c.error, "{dir}", dir.path().string()) + "\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".out."), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(readFile(dir.file("mine/keep.txt")), "a folder of the user's\n");
+}
+
+const std::vector<BadCase> BadCases = {
+    {"NotAnAlignmentFile", {"-o", "out", "notes.txt"}, "notes.txt: not an alignment file (BAM, CRAM or SAM)"},
+    {"Missing", {"-o", "out", "none.bam"}, "none.bam: cannot be read (No such file or directory)"},
+    {"AFolder", {"-o", "out", "mine"}, "mine: cannot be read (Is a directory)"},
+    {"TruncatedBam", {"-o", "out", "cut.bam"}, "cut.bam: truncated file (its end-of-file block is missing)"},
+    {"CramWithoutReference", {"-o", "out", "reads.cram"},
+     "reads.cram: a CRAM file needs its reference: give --reference FASTA"},
+    {"CramReferenceMissing", {"-o", "out", "--reference", "none.fa", "reads.cram"},
+     "none.fa: cannot be read (No such file or directory)"},
+    {"UrlIsAFileName", {"-o", "out", "http://127.0.0.1:9/reads.bam"},
+     "http://127.0.0.1:9/reads.bam: cannot be read (No such file or directory)"},
+    {"ControlChromosomeOfAnotherLength", {"-o", "out", "reads.bam", "other.bam"},
+     "reads.bam and other.bam: chromosome chrA is 950 bp long in reads.bam and 951 bp in other.bam"},
+    {"ControlLacksAChromosome", {"-o", "out", "reads.bam", "fewer.bam"},
+     "reads.bam and fewer.bam: chromosome chrB is missing from fewer.bam"},
+    {"ControlLacksAChromosomeOfTheSizes", {"-o", "out", "--sizes", "genome.sizes", "reads.bam", "fewer.bam"},
+     "reads.bam and fewer.bam: chromosome chrB is missing from fewer.bam"},
+    {"ReadOnAChromosomeNotInTheSizes", {"-o", "out", "--sizes", "short.sizes", "onb.bam"},
+     "onb.bam: chromosome chrB is not in short.sizes"},
+    {"AutoNeedsSortedReads", {"-o", "out", "--fragment-length", "auto", "unsorted.bam"},
+     "unsorted.bam: --fragment-length auto needs reads sorted by position (a read at 100 after one at 300)"},
+    {"TooFewReadsForAuto", {"-o", "out", "--fragment-length", "auto", "reads.bam"},
+     "reads.bam: too few reads to estimate the fragment length (no forward and reverse 5' ends 50 to 500 apart)"},
+    {"BedLineOffTheRules", {"-o", "out", "--bed", "--sizes", "genome.sizes", "bad.bed"},
+     "bad.bed line 2: interval chrA:100-50 is empty"},
+    {"BedStrand", {"-o", "out", "--bed", "--sizes", "genome.sizes", "strand.bed"},
+     "strand.bed line 1: strand must be +, - or ., got 'x'"},
+    {"BedPastTheEnd", {"-o", "out", "--bed", "--sizes", "genome.sizes", "beyond.bed"},
+     "beyond.bed line 1: interval chrA:900-1000 is past the end of chrA (950 bp)"},
+    {"BedWithoutSizes", {"-o", "out", "--bed", "bad.bed"}, "tesselbin: --bed needs --sizes FILE (see tesselbin --help)"},
+    {"FolderCannotBeWritten", {"-o", "plain/out", "reads.bam"},
+     "plain/out: cannot create the output folder in plain (Not a directory)"},
+    {"UsersFolderNotReplaced", {"-o", "mine", "reads.bam"},
+     "mine: exists and is not an output folder of tesselbin (no summary.tsv in it): not replaced"},
+    {"UnknownOption", {"-o", "out", "--min-mapq=5", "--fast", "reads.bam"},
+     "tesselbin: unknown option --fast (see tesselbin --help)"},
+    {"BadBinSize", {"-o", "out", "--bin-size", "200bp", "reads.bam"},
+     "tesselbin: --bin-size must be a whole number from 1 to 2147483647, got '200bp' (see tesselbin --help)"},
+    {"ThreeInputs", {"-o", "out", "reads.bam", "reads.bam", "reads.bam"},
+     "tesselbin: expected TREATMENT and an optional CONTROL, got 3 inputs (see tesselbin --help)"},
+    {"ChosenChromosomeNotListed", {"-o", "out", "--chromosomes", "chrA,chrZ", "reads.bam"},
+     "reads.bam: chromosome chrZ of --chromosomes is not listed"},
+    {"ControlWithoutKeptReads", {"-o", "out", "reads.bam", "nothing.bam"},
+     "nothing.bam: no kept reads, so the control cannot be scaled to the treatment (give --scale-control)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Refusals, BadInput, testing::ValuesIn(BadCases),
+                         [](const testing::TestParamInfo<BadCase>& info) { return info.param.name; });
+
+TEST(Output, AnEarlierOutputFolderIsReplacedWholeOrKept) {
+  if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed";
+  TempDir dir;
+  const std::string first = bamOf(dir, "first", Header + record("a", 0, 101, 60, "50M"));
+  const std::string second = bamOf(dir, "second", Header + record("a", 0, 301, 60, "50M"));
+  ASSERT_EQ(runIn(dir, Bin, {"--bin-size", "100", "-o", "out/", first}).status, 0);
+  EXPECT_EQ(folderFile(dir, "out", "chrA.txt"), "1\t1\n");
+  // A failed run leaves the earlier folder as it was.
+  EXPECT_EQ(runIn(dir, Bin, {"--bin-size", "100", "-o", "out", second, "none.bam"}).status, 1);
+  EXPECT_EQ(folderFile(dir, "out", "chrA.txt"), "1\t1\n");
+  ASSERT_EQ(runIn(dir, Bin, {"--bin-size", "100", "-o", "out", second}).status, 0);
+  EXPECT_EQ(folderFile(dir, "out", "chrA.txt"), "3\t1\n");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 7u);  // first/second .sam/.bam, out, and the two output captures
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  TempDir dir;
+  const Outcome help = runIn(dir, Bin, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: tesselbin [options] -o DIR TREATMENT [CONTROL]\n")) << help.out;
+  const Outcome version = runIn(dir, Bin, {"--version"});
+  EXPECT_EQ(version.out, "tesselbin 1.0.0\n");
+  EXPECT_EQ(version.status, 0);
+}
+
+}  // namespace
