@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
 """Writes a simulated genome of human size for timing the workflow: the 24
 chromosomes at the lengths of the human reference (GRCh38), 200 bp bins
-(15.5 million in all), and two samples as gzipped genome-wide bedGraphs, the
-way coverage tools write them (adjacent bins of equal value merged, zero bins
-left out):
+(15.5 million in all), and two samples:
 
-- counts: one bedGraph, run by tessel (the example's parameter file:
-  background rate 0.1, foreground rate 5);
-- contrast: a treatment and a control bedGraph, run by tesselminus on their
-  difference (background rate 0.05 in both, foreground rates 5 and 0.5).
+- reads: single-end reads of 50 bp (either strand, from 150 bp fragments) in a
+  sorted BAM, made by samtools (Debian package samtools), binned by tesselbin
+  and run by tessel (the example's parameter file: background rate 0.1 and
+  foreground rate 5 fragments a bin);
+- contrast: a treatment and a control bedGraph, gzipped, the way coverage tools
+  write them (adjacent bins of equal value merged, zero bins left out), run by
+  tesselminus on their difference (background rate 0.05 in both, foreground
+  rates 5 and 0.5).
 
 Foreground stretches alternate with background gaps (geometric, means 16 and
 279 bins). Next to the data: genome.sizes, both parameter files and
 config.yaml for the workflow (run from FOLDER). Fixed seed, gzip headers
-without time stamps: the files are the same on every run. About 25 MB,
-written in about a minute.
+without time stamps, no @PG line: the files are the same on every run with
+the same samtools. About 40 MB, written in about a minute.
 
     bench/simulated-genome.py [FOLDER]      (default /tmp/tessel-genome)
 """
@@ -23,6 +25,7 @@ import gzip
 import math
 import os
 import random
+import subprocess
 import sys
 
 BIN_SIZE = 200
@@ -35,6 +38,7 @@ CHROMOSOMES = [
     ("chr21", 46709983), ("chr22", 50818468), ("chrX", 156040895), ("chrY", 57227415),
 ]
 MEAN_GAP_BINS, MEAN_STRETCH_BINS = 279, 16
+FRAGMENT, READ = 150, 50
 # tessel: background rate 279/2790, foreground rate 50/10, stretches of 800 bp.
 TESSEL_PARAMETERS = "279\n50\n10\n2000\n0\n1\n"
 # tesselminus: foreground rates 50/10 and 5/10, background rate 139.5/2790.
@@ -107,11 +111,33 @@ def bedgraph_lines(chrom, length, pairs):
         yield f"{chrom}\t{run_start * BIN_SIZE}\t{min(run_end * BIN_SIZE, length)}\t{run_value}\n"
 
 
+def reads(rng, chrom, length, pairs):
+    """SAM lines of one chromosome, sorted: a fragment per unit of each bin's
+    value, its centre in the bin, read from either end."""
+    alignments = []
+    for index, value in pairs:
+        for _ in range(value):
+            start = index * BIN_SIZE + rng.randrange(BIN_SIZE) - FRAGMENT // 2
+            start = max(0, min(start, length - FRAGMENT))
+            reverse = rng.random() < 0.5
+            alignments.append((start + FRAGMENT - READ if reverse else start, 16 if reverse else 0))
+    alignments.sort()
+    return (f"{chrom}.{number}\t{flag}\t{chrom}\t{position + 1}\t60\t{READ}M\t*\t0\t0\t*\t*\n"
+            for number, (position, flag) in enumerate(alignments))
+
+
 def sample_files(folder, rng):
-    """The three bedGraphs, chromosome by chromosome; each chromosome's
-    stretches are shared by the samples, as in one cell type."""
-    rates = {"counts": (5.0, 0.1), "treatment": (5.0, 0.05), "control": (0.5, 0.05)}
+    """The BAM and the two bedGraphs, chromosome by chromosome; each
+    chromosome's stretches are shared by the samples, as in one cell type."""
+    rates = {"treatment": (5.0, 0.05), "control": (0.5, 0.05)}
     with contextlib.ExitStack() as files:
+        samtools = subprocess.Popen(
+            ["samtools", "view", "--no-PG", "-b", "-o", os.path.join(folder, "reads.bam"), "-"],
+            stdin=subprocess.PIPE, text=True)
+        files.callback(samtools.wait)
+        files.callback(samtools.stdin.close)
+        samtools.stdin.write("@HD\tVN:1.6\tSO:coordinate\n" + "".join(
+            f"@SQ\tSN:{chrom}\tLN:{length}\n" for chrom, length in CHROMOSOMES))
         outputs = {}
         for name in rates:
             raw = files.enter_context(open(os.path.join(folder, f"{name}.bedgraph.gz"), "wb"))
@@ -120,9 +146,12 @@ def sample_files(folder, rng):
         for chrom, length in CHROMOSOMES:
             bins = -(-length // BIN_SIZE)
             foreground = list(stretches(rng, bins))
+            samtools.stdin.writelines(reads(rng, chrom, length, values(rng, bins, foreground, 5.0, 0.1)))
             for name, (foreground_rate, background_rate) in rates.items():
                 pairs = values(rng, bins, foreground, foreground_rate, background_rate)
                 outputs[name].write("".join(bedgraph_lines(chrom, length, pairs)).encode())
+    if samtools.returncode != 0:
+        sys.exit("simulated-genome.py: samtools could not write reads.bam")
 
 
 def main():
@@ -143,8 +172,9 @@ def main():
             'frozen_time: "2026-01-01 00:00:00"\n'
             "output: results\n"
             "samples:\n"
-            "  counts:\n"
-            "    bedgraph: counts.bedgraph.gz\n"
+            "  reads:\n"
+            "    bam: reads.bam\n"
+            "    fragment_length: 150\n"
             "    parameters: tessel.params\n"
             "  contrast:\n"
             "    treatment: treatment.bedgraph.gz\n"
