@@ -68,16 +68,16 @@ workflow() {
   local folder=$1 started status=0
   shift
   started=$(date +%s%N)
-  # A guard against a run that hangs (a job never noticed finished; each run
-  # takes well under a minute), and in the background, so that a signal to
-  # this script ends the run at once.
-  env -u USER timeout --kill-after=10 170 \
+  # A guard against a run that hangs (a job never noticed finished, or one that
+  # can never start; a run takes 1-2 minutes on 2 cores), and in the
+  # background, so that a signal to this script ends the run at once.
+  env -u USER timeout --kill-after=10 290 \
     snakemake --snakefile "$source/workflow/Snakefile" --directory "$folder" "$@" \
     </dev/null >"$folder/console" 2>&1 &
   running=$!
   wait "$running" || status=$?
   running=
-  [ "$status" -ne 124 ] || echo "(stopped after 170 s)" >>"$folder/console"
+  [ "$status" -ne 124 ] || echo "(stopped after 290 s)" >>"$folder/console"
   local tenths=$((($(date +%s%N) - started) / 100000000))
   echo "$((tenths / 10)).$((tenths % 10))" >"$folder/seconds"
   return "$status"
@@ -91,8 +91,13 @@ show() {
 local_run=$(run_folder local)
 workflow "$local_run" --cores 2 || { show "$local_run/console"; fail "the local run failed"; }
 
+# No job may ask for more cores than the node has, or it waits for ever: on a
+# node of fewer cores than a rule's threads (a small CI machine) they are
+# capped, as README tells such a site to do.
+node_cpus=$(sinfo --noheader --Node --format=%c)
+profile=(--profile "$source/workflow/profiles/slurm" --max-threads "$node_cpus")
 cluster_run=$(run_folder cluster)
-workflow "$cluster_run" --profile "$source/workflow/profiles/slurm" ||
+workflow "$cluster_run" "${profile[@]}" ||
   { show "$cluster_run/console"; cluster_log_tail; fail "the run through the cluster failed"; }
 grep -q 'submitted with SLURM jobid' "$cluster_run/console" ||
   fail "the run through the profile submitted no job"
@@ -130,7 +135,7 @@ chmod +x "$scratch/tessel-failing-on-chr2"
   echo "programs: {tessel: $scratch/tessel-failing-on-chr2}"
   echo "samples: {sampleB: {bedgraph: examples/genome/sampleB.bedgraph, parameters: examples/genome/tessel.params}}"
 } >"$failing_run/failing.yaml"
-if workflow "$failing_run" --profile "$source/workflow/profiles/slurm" --configfile "$failing_run/failing.yaml"; then
+if workflow "$failing_run" "${profile[@]}" --configfile "$failing_run/failing.yaml"; then
   fail "the run with a failing chromosome succeeded"
 fi
 runs=$failing_run/results/sampleB/runs
