@@ -72,7 +72,8 @@ for rule, values in sorted(rows.items()):
 EOF
 }
 
-profile=(--profile "$source/workflow/profiles/slurm")
+# Jobs capped at the node's cores, as on a small machine they must be.
+profile=(--profile "$source/workflow/profiles/slurm" --max-threads "$(sinfo --noheader --Node --format=%c)")
 echo "| workflow | jobs | local | through the cluster |"
 echo "|---|---:|---:|---:|"
 for case in example genome; do
