@@ -26,7 +26,8 @@ FROZEN_FORM = re.compile(r"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}
 # Per-bin memory of a program run: its three per-bin arrays (the state, the
 # probability and the bin value: 16 bytes a bin), whatever the number of
 # records, which are applied as they are read; the base covers the program's
-# read buffers and Snakemake's job process.
+# read buffers. A cluster job's own Snakemake processes come on top of it
+# (resources.py).
 BYTES_PER_BIN = 16
 # Per-bin memory of tesselbin over the whole genome: two read counters (8 bytes
 # a bin), or an exact value and two bits (18 bytes a bin) for bedGraphs.

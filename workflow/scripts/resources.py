@@ -1,0 +1,108 @@
+"""What each job of the workflow asks a scheduler for: memory (mem_mb) and a
+time limit (runtime, minutes). On a cluster every job is its own submission,
+whose limits count the job's own Snakemake processes as well as the program.
+
+The figures were measured with bench/cluster-timings.sh (bench/job-usage.py
+sums the memory of every process of a SLURM job) on the example and on the
+simulated genome of bench/simulated-genome.py (24 human-sized chromosomes);
+README.md's cluster section has the tables. Each ask leaves at least twice
+the time and a quarter more memory than was seen."""
+import math
+
+from configuration import binning_memory_mb, fit_memory_mb, memory_mb
+
+# A cluster job runs two Snakemake processes (the job step's and the one srun
+# starts), srun and shells: 125-135 MB proportional set size measured at the
+# peak, up to 188 MB when pages shared among them are counted in each.
+JOB_PROCESS_MB = 200
+# Every job: the two Snakemake start-ups (2-3 s measured in all) and the wait
+# for outputs on a shared file system, on a busy node.
+BASE_MINUTES = 10
+# A program's or script's fixed share: binary, libraries, interpreter, buffers.
+PROGRAM_BASE_MB = 64
+
+
+def observations_mb(sample):
+    """tesselbin grows with the bins of the genome (binning_memory_mb): 247 MB
+    measured for the gzipped bedGraphs of the simulated genome (15.5 million
+    bins, 16 bytes a bin)."""
+    return JOB_PROCESS_MB + binning_memory_mb(sample)
+
+
+def observations_minutes(input_mb):
+    """0.8 s for 11 MB of gzipped bedGraph measured (0.07 s a MB), up to 0.06 s
+    a MB of BAM read twice (bench/RESULTS.md): one minute per 200 MB allowed."""
+    return BASE_MINUTES + math.ceil(input_mb / 200)
+
+
+def fit_mb(chromosome_bins):
+    """tesselfit keeps a byte a bin of every chromosome and the forward values
+    of one (fit_memory_mb; 17 bytes a bin measured, bench/RESULTS.md)."""
+    return JOB_PROCESS_MB + fit_memory_mb(chromosome_bins)
+
+
+def fit_minutes(bins):
+    """At most 200 iterations (tesselfit's default) of 20-44 ns a bin, and up to
+    90 ms an iteration for the difference model's maximisation (bench/RESULTS.md):
+    100 ns a bin an iteration and one minute allowed."""
+    return BASE_MINUTES + 1 + math.ceil(bins * 200 * 100e-9 / 60)
+
+
+def run_mb(bins):
+    """The program grows with the bins (memory_mb: its per-bin arrays and
+    observation list)."""
+    return JOB_PROCESS_MB + memory_mb(bins)
+
+
+def run_minutes(bins):
+    """At most 650 ns a bin measured (dense counts, bench/RESULTS.md): one
+    minute per 30 million bins (2 us a bin) allowed."""
+    return BASE_MINUTES + math.ceil(bins / 30e6)
+
+
+def regions_mb(bins):
+    """tesselregions holds the result lines: 112 MB for 811561 lines (a dense
+    chromosome of 10^7 bins) measured, 138 bytes a line; at most one line a
+    bin, 140 bytes a bin allowed."""
+    return JOB_PROCESS_MB + PROGRAM_BASE_MB + math.ceil(140 * bins / 2**20)
+
+
+def regions_minutes(bins):
+    """0.3 s for 811561 result lines measured (0.4 us a line): one minute per
+    100 million bins."""
+    return BASE_MINUTES + math.ceil(bins / 100e6)
+
+
+def merge_mb():
+    """The merge streams its inputs into bgzip: 14 MB measured."""
+    return JOB_PROCESS_MB + PROGRAM_BASE_MB
+
+
+def merge_minutes(bins):
+    """3.3 s for the 923078 lines of a sample's bedGraphs measured (merge and
+    bgzip, 3.6 us a line), at most one line a bin: one minute per 6 million
+    bins (10 us a bin) allowed."""
+    return BASE_MINUTES + math.ceil(bins / 6e6)
+
+
+def bigwig_mb():
+    """tesselregions --bigwig writes as it reads: 25 MB measured for the 24
+    result files of the simulated genome (15.5 million bins)."""
+    return JOB_PROCESS_MB + PROGRAM_BASE_MB
+
+
+def bigwig_minutes(bins):
+    """1.1 s for 15.5 million bins measured (70 ns a bin): one minute per 10^8
+    bins (600 ns a bin) allowed."""
+    return BASE_MINUTES + math.ceil(bins / 100e6)
+
+
+def report_mb():
+    """The sample's MultiQC table: 16 MB and 0.4 s measured on the simulated
+    genome."""
+    return JOB_PROCESS_MB + PROGRAM_BASE_MB
+
+
+def multiqc_mb():
+    """MultiQC over the samples' tables: 106 MB and 1.6 s measured."""
+    return JOB_PROCESS_MB + 4 * PROGRAM_BASE_MB
