@@ -9,6 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${TESSEL_FUZZ_SECONDS:-20}"
+# The one known leak inside htslib (after a damaged BGZF block) is htslib's own,
+# as in the sanitizer stage.
+export LSAN_OPTIONS="suppressions=$PWD/tests/stages/lsan.supp:print_suppressions=0"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 failed=()
