@@ -29,10 +29,12 @@ void printNegativeNote(const ValueChanges& changes) {
   note(changes.negative, changes.records, "were negative and weighed as 0");
 }
 
-void printRates(double lambdaForeground, double lambdaBackground) {
-  say("lambda foreground = " + formatNumber(lambdaForeground) + ", lambda background = " +
-      formatNumber(lambdaBackground));
+std::string ratesText(double lambdaForeground, double lambdaBackground) {
+  return "lambda foreground = " + formatNumber(lambdaForeground) + ", lambda background = " +
+         formatNumber(lambdaBackground);
 }
+
+void printRates(double lambdaForeground, double lambdaBackground) { say(ratesText(lambdaForeground, lambdaBackground)); }
 
 void printParameterLines(double rateFactor, double rateFirst, double rateSecond, double backgroundRate,
                          const Transition& transition) {

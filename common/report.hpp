@@ -6,6 +6,7 @@
 #include "transition.hpp"
 
 #include <cstdint>
+#include <string>
 
 namespace tessel {
 
@@ -19,6 +20,8 @@ void printFractionNote(const ValueChanges& changes);
 void printNegativeNote(const ValueChanges& changes);
 // tessel: "lambda foreground = <rate>, lambda background = <rate>"
 void printRates(double lambdaForeground, double lambdaBackground);
+// The text of that line, which tesselfit also reports for the rates it fitted.
+std::string ratesText(double lambdaForeground, double lambdaBackground);
 // tesselminus: "<P6> <first rate> <second rate> <background rate>", then
 // "<capped width parameter> <width>".
 void printParameterLines(double rateFactor, double rateFirst, double rateSecond, double backgroundRate,

@@ -10,6 +10,7 @@
 #include "fitstart.hpp"
 #include "fittedparameters.hpp"
 #include "refusal.hpp"
+#include "report.hpp"
 #include "transition.hpp"
 
 #include <cstdio>
@@ -76,8 +77,7 @@ std::string transitionsText(const ChainTransitions& chain) {
 }
 
 void reportFitted(const FitValues<CountRates>& values) {
-  tell("lambda foreground = " + formatNumber(values.rates.foreground) + ", lambda background = " +
-       formatNumber(values.rates.background) + ", " + transitionsText(values.chain));
+  tell(ratesText(values.rates.foreground, values.rates.background) + ", " + transitionsText(values.chain));
 }
 
 void reportFitted(const FitValues<DifferenceRates>& values) {

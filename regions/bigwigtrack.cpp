@@ -121,7 +121,7 @@ std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<ChromosomeResult
   for (const ChromosomeResult& result : results) {
     given.emplace(result.chromosome, &result);
     if (!listed.contains(result.chromosome))
-      throw Refusal("Chromosome " + result.chromosome + " is not in sizes file " + shown(sizesFile));
+      throw Refusal("Chromosome " + shown(result.chromosome) + " is not in sizes file " + shown(sizesFile));
   }
   std::vector<ChromosomeTrack> tracks;
   for (const ChromosomeSize& size : sizes)

@@ -1,14 +1,11 @@
 // Sizes files: fields split at blanks and tabs, columns after the length ignored.
 #include "chromosomesizes.hpp"
 
-#include "console.hpp"
-#include "lines.hpp"
-#include "refusal.hpp"
+#include "checkedlines.hpp"
 
 #include <charconv>
 #include <limits>
 #include <unordered_set>
-#include <unistd.h>
 
 namespace tessel {
 
@@ -45,31 +42,16 @@ const char* parseSizesLine(std::string_view line, ChromosomeSize* size) {
 }
 
 std::vector<ChromosomeSize> readChromosomeSizes(const std::string& name) {
-  const std::string cannotRead = "Error opening sizes file " + shown(name);
-  const int fd = openForReading(name);
-  if (fd < 0) throw Refusal(cannotRead);
-
   std::vector<ChromosomeSize> sizes;
   std::unordered_set<std::string> names;  // assemblies may list 10^5 scaffolds
-  int64_t lineNumber = 0;
-  const char* problem = nullptr;
-  LinesEnd end = forEachLine(fd, [&](std::string_view line) {
-    ++lineNumber;
+  readCheckedLines(name, "sizes", [&](std::string_view line) -> const char* {
     ChromosomeSize size;
-    problem = parseSizesLine(line, &size);
-    if (problem != nullptr) return false;
-    if (size.name.empty()) return true;
-    if (!names.insert(size.name).second) {
-      problem = "the chromosome is listed twice";
-      return false;
-    }
+    if (const char* problem = parseSizesLine(line, &size)) return problem;
+    if (size.name.empty()) return nullptr;
+    if (!names.insert(size.name).second) return "the chromosome is listed twice";
     sizes.push_back(std::move(size));
-    return true;
+    return nullptr;
   });
-  ::close(fd);
-  if (end == LinesEnd::ReadError) throw Refusal(cannotRead);
-  if (problem != nullptr)
-    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of sizes file " + shown(name) + ": " + problem);
   return sizes;
 }
 

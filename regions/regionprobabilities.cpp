@@ -1,11 +1,8 @@
 // Region file reader: nine tab-separated fields a line, regions in order.
 #include "regionprobabilities.hpp"
 
-#include "console.hpp"
+#include "checkedlines.hpp"
 #include "fields.hpp"
-#include "input.hpp"
-#include "lines.hpp"
-#include "refusal.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -53,24 +50,13 @@ const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionPr
 }
 
 std::vector<RegionProbability> readRegionProbabilities(const std::string& name) {
-  const std::string cannotRead = "Error opening region file " + shown(name);
-  InputFile file;
-  if (!file.open(name)) throw Refusal(cannotRead);
   std::vector<RegionProbability> regions;
-  int64_t lineNumber = 0;
-  const char* problem = nullptr;
-  const auto readChunk = [&file](char* buffer, size_t size) { return file.read(buffer, size); };
-  const LinesEnd end = forEachLineOf(readChunk, [&](std::string_view line) {
-    ++lineNumber;
+  readCheckedLines(name, "region", [&regions](std::string_view line) {
     RegionProbability region;
-    problem = parseRegionLine(line, regions.empty() ? -1 : regions.back().end, &region);
-    if (problem != nullptr) return false;
-    regions.push_back(region);
-    return true;
+    const char* problem = parseRegionLine(line, regions.empty() ? -1 : regions.back().end, &region);
+    if (problem == nullptr) regions.push_back(region);
+    return problem;
   });
-  if (end == LinesEnd::ReadError) throw file.failure(name, cannotRead);
-  if (problem != nullptr)
-    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of region file " + shown(name) + ": " + problem);
   return regions;
 }
 

@@ -1,11 +1,8 @@
 // Result file reader: four tab-separated fields a line, bins increasing.
 #include "resultrecords.hpp"
 
-#include "console.hpp"
+#include "checkedlines.hpp"
 #include "fields.hpp"
-#include "input.hpp"
-#include "lines.hpp"
-#include "refusal.hpp"
 
 #include <charconv>
 #include <limits>
@@ -59,25 +56,13 @@ const char* parseResultLine(std::string_view line, int64_t previousBin, ResultRe
 }
 
 std::vector<ResultRecord> readResultFile(const std::string& name) {
-  const std::string cannotRead = "Error opening result file " + shown(name);
-  InputFile file;
-  if (!file.open(name)) throw Refusal(cannotRead);
-
   std::vector<ResultRecord> records;
-  int64_t lineNumber = 0;
-  const char* problem = nullptr;
-  const auto readChunk = [&file](char* buffer, size_t size) { return file.read(buffer, size); };
-  LinesEnd end = forEachLineOf(readChunk, [&](std::string_view line) {
-    ++lineNumber;
+  readCheckedLines(name, "result", [&records](std::string_view line) {
     ResultRecord record;
-    problem = parseResultLine(line, records.empty() ? -1 : records.back().bin, &record);
-    if (problem != nullptr) return false;
-    records.push_back(std::move(record));
-    return true;
+    const char* problem = parseResultLine(line, records.empty() ? -1 : records.back().bin, &record);
+    if (problem == nullptr) records.push_back(std::move(record));
+    return problem;
   });
-  if (end == LinesEnd::ReadError) throw file.failure(name, cannotRead);
-  if (problem != nullptr)
-    throw Refusal("Malformed line " + formatNumber(lineNumber) + " of result file " + shown(name) + ": " + problem);
   return records;
 }
 

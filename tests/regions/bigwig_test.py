@@ -8,6 +8,7 @@ status 1, and leaves no file behind.
 
 Exit status 0 when every case passes, 1 when one fails, 77 (skipped, with the
 reason on standard output) when pyBigWig (Debian python3-pybigwig) is missing."""
+import gzip
 import os
 import struct
 import subprocess
@@ -85,6 +86,23 @@ class ReadBack(Folder):
                 self.assertEqual(track.intervals(chrom), self.bedgraph_intervals(path, chrom, lengths[chrom]))
         self.assertEqual(track.intervals("chrB")[-1][:2], (1000, 1050))
         track.close()
+
+    def test_a_sizes_file_with_a_byte_order_mark_or_gzipped_is_the_same_genome(self):
+        results = {chrom: self.write(f"{chrom}.result", text) for chrom, text in RESULTS.items()}
+        given = [(c, results[c]) for c in ("chrA", "chrB", "chrC")]
+        plain = os.path.join(self.folder, "plain.bw")
+        self.assertEqual(self.bigwig(plain, self.write("plain.sizes", SIZES), given).returncode, 0)
+        marked = self.write("marked.sizes", "\ufeff" + SIZES)
+        packed = os.path.join(self.folder, "packed.sizes.gz")
+        with gzip.open(packed, "wt") as out:
+            out.write(SIZES)
+        for name, sizes in (("byte-order mark", marked), ("gzip", packed)):
+            with self.subTest(name):
+                out = os.path.join(self.folder, "other.bw")
+                done = self.bigwig(out, sizes, given)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                with open(plain, "rb") as a, open(out, "rb") as b:
+                    self.assertEqual(a.read(), b.read())
 
     def test_only_the_chromosomes_given_and_zoom_levels_for_long_ones(self):
         length = 20_000_000
