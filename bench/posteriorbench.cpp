@@ -21,8 +21,8 @@ void findPath(benchmark::State& state, const InputVariant& variant, ModelRun<Mod
   const int32_t bins = static_cast<int32_t>(state.range(0));
   const Chain& chain = chainFor(variant, bins);
   const ModelRun<Model> run = makeRun(variant);
-  RegionRequest request;
-  if (finder != Finder::Posterior) request.file = "regions";
+  RegionWeighing request;
+  if (finder != Finder::Posterior) request.wanted = true;
   if (finder == Finder::TenSampledPaths) request.paths = 10;
   for (auto _ : state) {
     PathArrays path(bins);

@@ -1,7 +1,9 @@
 // The options of both programs as users give them: --seed against the frozen
 // clock, --posterior, --regions with --chrom and --paths, --, and the refusals.
 #include "countmodel.hpp"
+#include "commandline.hpp"
 #include "countparameters.hpp"
+#include "parameters.hpp"
 #include "pathfinders.hpp"
 
 #include "examples.hpp"

@@ -4,6 +4,7 @@
 #include "differencemodel.hpp"
 #include "differenceparameters.hpp"
 #include "observations.hpp"
+#include "parameters.hpp"
 #include "results.hpp"
 #include "sampler.hpp"
 

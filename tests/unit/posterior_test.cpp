@@ -127,8 +127,7 @@ Found findPosterior(const std::vector<int32_t>& values, const Model& model, cons
   BinValueArray binValues(L);
   for (int32_t i = 0; i < L; ++i) binValues[i] = values[i];
   PathArrays path(L);
-  RegionRequest request;
-  request.file = "regions";
+  const RegionWeighing request{true, 1};
   Found found;
   found.regions = posteriorPathFinder(binValues, model, transition, path, request);
   found.states.assign(path.states.data(), path.states.data() + L);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "binarray.hpp"
-#include "commandline.hpp"
 #include "emission.hpp"
 #include "numerics.hpp"
 #include "path.hpp"
@@ -24,10 +23,10 @@ namespace tessel {
 
 template <EmissionModel Model>
 RegionList sampledPathFinder(const BinValueArray& binValues, const Model& model, const Transition& transition,
-                             PathArrays& path, const RegionRequest& request, SamplerThreads work = {}) {
-  if (!request.wanted() || request.paths == 1) {
+                             PathArrays& path, const RegionWeighing& request, SamplerThreads work = {}) {
+  if (!request.wanted || request.paths == 1) {
     pathFinder(binValues, model, transition, path, work);
-    return request.wanted() ? foregroundRuns(path.states) : RegionList{};
+    return request.wanted ? foregroundRuns(path.states) : RegionList{};
   }
   // The further paths need the forward values after the first path has
   // turned its copy of them into probabilities: 8 more bytes a bin.
@@ -44,9 +43,9 @@ RegionList sampledPathFinder(const BinValueArray& binValues, const Model& model,
 
 template <EmissionModel Model>
 RegionList posteriorPathFinder(const BinValueArray& binValues, const Model& model, const Transition& transition,
-                               PathArrays& path, const RegionRequest& request) {
+                               PathArrays& path, const RegionWeighing& request) {
   viterbiPath(binValues, model, transition.table, path.states);
-  if (!request.wanted()) {
+  if (!request.wanted) {
     posteriorMarginals(binValues, model, transition.table, path.probabilities, [](int32_t, const BinPosterior&) {});
     return {};
   }

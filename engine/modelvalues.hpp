@@ -5,7 +5,12 @@
 
 #include "transition.hpp"
 
+#include <vector>
+
 namespace tessel {
+
+// The parameter values in line order, P1 first.
+using ParameterList = std::vector<double>;
 
 template <class Rates>
 struct ModelValues {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace tessel {
@@ -21,6 +22,13 @@ inline bool isBinOf(int32_t bin, int32_t chromosomeSize) { return bin >= 0 && bi
 // The value stored for a record is its value truncated toward zero, which must
 // fit a 32-bit signed integer.
 inline bool fitsBinValue(double value) { return value > -2147483649.0 && value < 2147483648.0; }
+
+// What a program accepts as a bin value beyond its fitting 32 bits, and the
+// line that refuses any other; accepts == nullptr takes every value.
+struct ValueRule {
+  bool (*accepts)(int32_t value) = nullptr;
+  std::string (*refusal)(int32_t value, int32_t bin) = nullptr;
+};
 
 // Each throws the Refusal "Invalid parameter <name> = <value>: <rule>" for a
 // value outside its domain.

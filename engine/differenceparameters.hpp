@@ -2,7 +2,6 @@
 #pragma once
 
 #include "modelvalues.hpp"
-#include "parameters.hpp"
 
 #include <cstdint>
 

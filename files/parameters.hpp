@@ -1,6 +1,8 @@
 // The parameter file: one number per line, the first k lines read.
 #pragma once
 
+#include "modelvalues.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,8 +10,6 @@
 
 namespace tessel {
 
-// The parameter values in line order, P1 first.
-using ParameterList = std::vector<double>;
 
 // The number at the start of a line, read with the stream rules; nothing for a
 // line without one or with a number outside the range of a double.

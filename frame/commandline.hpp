@@ -2,6 +2,8 @@
 // arguments.
 #pragma once
 
+#include "regionprobability.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +36,7 @@ struct RegionRequest {
   std::string chromosome = "chrom";
   int32_t paths = 1;  // sampled paths that weigh the regions, the first one included
   bool wanted() const { return file.has_value(); }
+  RegionWeighing weighing() const { return {wanted(), paths}; }
 };
 
 struct CommandLine {

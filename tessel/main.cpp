@@ -34,10 +34,10 @@ int main(int argc, char** argv) try {
   printRates(values.rates.foreground, values.rates.background);
   printWidthLine(values.transition);
   const RegionList regions = line.posterior
-                                ? posteriorPathFinder(binValues, model, values.transition, path, line.regions)
-                                : sampledPathFinder(binValues, model, values.transition, path, line.regions, {threads});
+                                ? posteriorPathFinder(binValues, model, values.transition, path, line.regions.weighing())
+                                : sampledPathFinder(binValues, model, values.transition, path, line.regions.weighing(), {threads});
   writeResults(line.resultFile, path, binValues, threads);
-  if (line.regions.wanted()) writeRegions(line.regions, line.binSize, regions, path, binValues);
+  if (line.regions.wanted()) writeRegions(*line.regions.file, line.regions.chromosome, line.binSize, regions, path, binValues);
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.report();

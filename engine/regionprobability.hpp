@@ -21,6 +21,13 @@ struct Region {
 
 using RegionList = std::vector<Region>;
 
+// Whether a run weighs its regions at all, and how many sampled paths weigh
+// them, the first one included.
+struct RegionWeighing {
+  bool wanted = false;
+  int32_t paths = 1;
+};
+
 // The maximal runs of state 1, in bin order, each with probability 1 until
 // something weighs it.
 RegionList foregroundRuns(const StateArray& states);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "binarray.hpp"
+#include "domain.hpp"
 #include "refusal.hpp"
 
 #include <cstddef>
@@ -22,13 +23,6 @@ bool parseObservationLine(std::string_view line, int32_t* binIndex, double* valu
 // (digits, blanks or tabs, a plain decimal number) and through
 // parseObservationLine for every other line.
 bool scanObservationLine(std::string_view line, int32_t* binIndex, double* value);
-
-// What a program accepts as a bin value beyond its fitting 32 bits, and the
-// line that refuses any other; accepts == nullptr takes every value.
-struct ValueRule {
-  bool (*accepts)(int32_t value) = nullptr;
-  std::string (*refusal)(int32_t value, int32_t bin) = nullptr;
-};
 
 // The first record refused, in file order: a bin outside the chromosome, a
 // value that cannot be stored, or a value the program's rule refuses.

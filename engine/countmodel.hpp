@@ -4,7 +4,7 @@
 
 #include "countparameters.hpp"
 #include "emission.hpp"
-#include "observations.hpp"
+#include "domain.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -50,10 +50,8 @@ struct FileCloser {
 
 }  // namespace
 
-void writeRegions(const RegionRequest& request, int32_t binSize, const RegionList& regions, const PathArrays& path,
+void writeRegions(const std::string& name, const std::string& chromosome, int32_t binSize, const RegionList& regions, const PathArrays& path,
                   const BinValueArray& binValues) {
-  const std::string& name = *request.file;
-  const std::string& chromosome = request.chromosome;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "we"));
   if (!file) throw Refusal(cannotOpenLine(name), ExitResultFile);
   const std::string cannotWrite = cannotWriteLine(name);

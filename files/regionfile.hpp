@@ -5,7 +5,6 @@
 #pragma once
 
 #include "binarray.hpp"
-#include "commandline.hpp"
 #include "path.hpp"
 #include "regionprobability.hpp"
 
@@ -25,7 +24,7 @@ int32_t regionScore(double logProbability);
 // Creates or empties the requested file and writes every region's line, the
 // chromosome named as requested. Throws the Refusal (status 30) of a file that
 // cannot be opened or written.
-void writeRegions(const RegionRequest& request, int32_t binSize, const RegionList& regions, const PathArrays& path,
+void writeRegions(const std::string& name, const std::string& chromosome, int32_t binSize, const RegionList& regions, const PathArrays& path,
                   const BinValueArray& binValues);
 
 }  // namespace tessel
