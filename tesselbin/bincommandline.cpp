@@ -102,6 +102,8 @@ BinCommandLine readBinCommandLine(int argc, char** argv) {
     if (name == "--output") {
       line.outputFolder = value();
       if (line.outputFolder.empty()) refuseArgument("--output needs a folder name");
+    } else if (name == "--list-chromosomes") {
+      flag(line.listChromosomes);
     } else if (name == "--bed") {
       flag(bed);
     } else if (name == "--bedgraph") {
@@ -137,7 +139,8 @@ BinCommandLine readBinCommandLine(int argc, char** argv) {
 
   auto has = [&](const char* option) { return std::find(given.begin(), given.end(), option) != given.end(); };
   if (has("--bed") && has("--bedgraph")) refuseArgument("--bed and --bedgraph exclude each other");
-  if (line.outputFolder.empty()) refuseArgument("no output folder: give -o DIR");
+  if (line.listChromosomes && has("--output")) refuseArgument("--list-chromosomes writes no output folder: leave out -o");
+  if (line.outputFolder.empty() && !line.listChromosomes) refuseArgument("no output folder: give -o DIR");
   if (inputs.empty() || inputs.size() > 2) {
     refuseArgument("expected TREATMENT and an optional CONTROL, got " + std::to_string(inputs.size()) + " inputs");
   }

@@ -14,6 +14,7 @@ inline constexpr const char* BinUsageText =
     "observation file per chromosome: DIR/<chrom>.txt, DIR/chrom.sizes, DIR/summary.tsv.\n"
     "With a CONTROL each bin holds treatment - control.\n"
     "  -o, --output DIR          the output folder (written whole or not at all)\n"
+    "  --list-chromosomes        only print the chromosomes that would be binned (chrom.sizes), no DIR\n"
     "  --bed                     the inputs are BED intervals, one read each (strand: column 6)\n"
     "  --bedgraph                the inputs are bedGraphs of values on the bin grid\n"
     "  --sizes FILE              chromosome names and lengths (needed with --bed and --bedgraph)\n"
@@ -46,6 +47,7 @@ struct BinCommandLine {
   int32_t minMapq = 0;
   std::optional<double> scaleControl;
   int threads = 1;
+  bool listChromosomes = false;  // print the chromosomes of the run instead of binning
 };
 
 // Reads the arguments; a command line that cannot be run is refused (Refusal)

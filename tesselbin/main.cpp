@@ -16,10 +16,22 @@
 
 using namespace tessel;
 
+namespace {
+
+// --list-chromosomes: what chrom.sizes would hold, on standard output.
+void listChromosomes(const ChromosomeList& chromosomes) {
+  const std::string text = sizesText(chromosomes);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw Refusal("tesselbin: unable to write standard output");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) try {
   if (const auto answer = helpOrVersion(argc, argv, "tesselbin", BinUsageText)) return sayText(*answer), 0;
   const BinCommandLine line = readBinCommandLine(argc, argv);
   keepHtslibLocal();
+  if (line.listChromosomes) return listChromosomes(chromosomesOfRun(line)), 0;
   OutputFolder folder(line.outputFolder);
   const ChromosomeList chromosomes = chromosomesOfRun(line);
 

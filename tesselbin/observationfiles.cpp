@@ -98,14 +98,18 @@ void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosom
   }
 }
 
-void writeSizesFile(const OutputFolder& folder, const ChromosomeList& chromosomes) {
+std::string sizesText(const ChromosomeList& chromosomes) {
   std::string text;
   for (const int32_t index : chromosomes.chosenIndices()) {
     const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
     text += chromosome.name + "\t" + std::to_string(chromosome.length) + "\n";
   }
+  return text;
+}
+
+void writeSizesFile(const OutputFolder& folder, const ChromosomeList& chromosomes) {
   OutputFile file(folder.file(SizesFileName));
-  file.write(text);
+  file.write(sizesText(chromosomes));
   file.close();
 }
 

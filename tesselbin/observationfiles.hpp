@@ -16,6 +16,8 @@ void writeCountFiles(const OutputFolder& folder, const ChromosomeList& chromosom
 // The exact values of the bins, as exact decimal text.
 void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const BedGraphBins& bins,
                      RunSummary& summary);
+// The binned chromosomes as chrom.sizes lists them: name and length a line.
+std::string sizesText(const ChromosomeList& chromosomes);
 void writeSizesFile(const OutputFolder& folder, const ChromosomeList& chromosomes);
 void writeSummaryFile(const OutputFolder& folder, const RunSummary& summary);
 

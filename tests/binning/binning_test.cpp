@@ -190,6 +190,14 @@ TEST(Output, SummaryOfAWholeRun) {
             "sum\tchrA\t2\n");
   EXPECT_EQ(folderFile(dir, "out", "chrom.sizes"), "chrA\t950\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out/chrB.txt")));
+
+  // --list-chromosomes prints that chrom.sizes and writes no folder.
+  const Outcome listed = runIn(dir, Bin, {"--list-chromosomes", "--chromosomes", "chrA", "--", bam});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "chrA\t950\n");
+  EXPECT_EQ(runIn(dir, Bin, {"--list-chromosomes", bam}).out, "chrA\t950\nchrB\t300\n");
+  EXPECT_EQ(runIn(dir, Bin, {"--list-chromosomes", "-o", "other", bam}).status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("other")));
 }
 
 // Treatment: bins 0 (3 reads), 1 (2), 5 (1); control: bins 0 (2), 1 (1), 3 (1).
