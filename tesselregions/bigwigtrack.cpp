@@ -2,6 +2,7 @@
 // complete and removed on every other way out, a refusal included.
 #include "bigwigtrack.hpp"
 
+#include "commandline.hpp"
 #include "console.hpp"
 #include "refusal.hpp"
 #include "resultrecords.hpp"
@@ -112,21 +113,42 @@ std::vector<ResultRecord> recordsOf(const ChromosomeTrack& track, int32_t binSiz
 
 }  // namespace
 
-std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<ChromosomeResult>& results,
+namespace {
+
+// The argument split at the one '=' whose left part is a listed chromosome.
+ChromosomeResult splitAtListedChromosome(const std::string& argument, const std::unordered_set<std::string>& listed,
+                                         const std::string& sizesFile) {
+  std::vector<size_t> fits;
+  for (size_t equals = argument.find('='); equals != std::string::npos; equals = argument.find('=', equals + 1))
+    if (listed.contains(argument.substr(0, equals))) fits.push_back(equals);
+  if (fits.size() > 1)
+    throw Refusal("Ambiguous CHROM=RESULT \"" + shown(argument) + "\": more than one chromosome of sizes file " +
+                  shown(sizesFile) + " fits");
+  if (fits.empty()) {
+    const std::string chromosome = argument.substr(0, argument.find('='));
+    if (!isChromosomeName(chromosome)) throw Refusal(invalidChromosomeNameLine(chromosome));
+    throw Refusal("Chromosome " + shown(chromosome) + " is not in sizes file " + shown(sizesFile));
+  }
+  return {argument.substr(0, fits[0]), argument.substr(fits[0] + 1)};
+}
+
+}  // namespace
+
+std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<std::string>& arguments,
                                               const std::vector<ChromosomeSize>& sizes,
                                               const std::string& sizesFile) {
   std::unordered_set<std::string> listed;
   for (const ChromosomeSize& size : sizes) listed.insert(size.name);
-  std::unordered_map<std::string, const ChromosomeResult*> given;
-  for (const ChromosomeResult& result : results) {
-    given.emplace(result.chromosome, &result);
-    if (!listed.contains(result.chromosome))
-      throw Refusal("Chromosome " + shown(result.chromosome) + " is not in sizes file " + shown(sizesFile));
+  std::unordered_map<std::string, std::string> given;  // chromosome -> result file
+  for (const std::string& argument : arguments) {
+    ChromosomeResult pair = splitAtListedChromosome(argument, listed, sizesFile);
+    if (!given.emplace(pair.chromosome, std::move(pair.resultFile)).second)
+      throw Refusal("Chromosome " + shown(pair.chromosome) + " is given twice");
   }
   std::vector<ChromosomeTrack> tracks;
   for (const ChromosomeSize& size : sizes)
     if (const auto found = given.find(size.name); found != given.end())
-      tracks.push_back({size.name, size.length, found->second->resultFile});
+      tracks.push_back({size.name, size.length, found->second});
   return tracks;
 }
 

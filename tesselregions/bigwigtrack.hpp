@@ -17,9 +17,11 @@ struct ChromosomeTrack {
   std::string resultFile;
 };
 
-// The chromosomes given, in the sizes file's order; throws the Refusal of a
-// chromosome that the sizes file lacks.
-std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<ChromosomeResult>& results,
+// The CHROM=RESULT arguments split where CHROM is a chromosome of the sizes
+// file (chromosome and file names may both hold '='), in the sizes file's
+// order; throws the Refusal of an argument that no chromosome or more than
+// one fits, and of a chromosome given twice.
+std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<std::string>& arguments,
                                               const std::vector<ChromosomeSize>& sizes,
                                               const std::string& sizesFile);
 

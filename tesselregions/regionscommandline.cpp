@@ -22,17 +22,6 @@ bool isTrackName(std::string_view name) {
   return true;
 }
 
-// "CHROM=RESULT", split at the first equals sign (file names may hold more).
-ChromosomeResult chromosomeResult(std::string_view argument) {
-  const size_t equals = argument.find('=');
-  if (equals == std::string_view::npos)
-    throw Refusal("Expected CHROM=RESULT, got \"" + shown(argument) + "\"");
-  ChromosomeResult pair{std::string(argument.substr(0, equals)), std::string(argument.substr(equals + 1))};
-  if (!isChromosomeName(pair.chromosome))
-    throw Refusal(invalidChromosomeNameLine(pair.chromosome));
-  return pair;
-}
-
 }  // namespace
 
 RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
@@ -72,12 +61,10 @@ RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
       usage();
     line.sizesFile = *sizesFile;
     line.binSize = readBinSize(binSizeText->c_str());
-    std::unordered_set<std::string> given;
     for (const char* argument : positional) {
-      ChromosomeResult pair = chromosomeResult(argument);
-      if (!given.insert(pair.chromosome).second)
-        throw Refusal("Chromosome " + pair.chromosome + " is given twice");
-      line.chromosomeResults.push_back(std::move(pair));
+      if (std::string_view(argument).find('=') == std::string_view::npos)
+        throw Refusal("Expected CHROM=RESULT, got \"" + shown(argument) + "\"");
+      line.chromosomeResults.emplace_back(argument);
     }
     return line;
   }

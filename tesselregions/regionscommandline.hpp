@@ -43,7 +43,7 @@ struct RegionsCommandLine {
   // Many result files to one bigWig file (set when --bigwig is given; binSize too).
   std::optional<std::string> bigWigFile;
   std::string sizesFile;
-  std::vector<ChromosomeResult> chromosomeResults;
+  std::vector<std::string> chromosomeResults;  // CHROM=RESULT, split once the sizes file is read
 };
 
 // Reads the arguments; throws the usage text or the refusal of an argument as a

@@ -104,6 +104,18 @@ class ReadBack(Folder):
                 with open(plain, "rb") as a, open(out, "rb") as b:
                     self.assertEqual(a.read(), b.read())
 
+    def test_chromosome_and_file_names_that_hold_equals_signs(self):
+        sizes = self.write("genome.sizes", "chr=1\t1050\nchr2\t800\n")
+        first = self.write("x=chr=1.result", RESULTS["chrB"])
+        second = self.write("y=2.result", RESULTS["chrC"])
+        out = os.path.join(self.folder, "eq.bw")
+        done = self.bigwig(out, sizes, [("chr=1", first), ("chr2", second)])
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        track = pyBigWig.open(out)
+        self.assertEqual(track.chroms(), {"chr=1": 1050, "chr2": 800})
+        self.assertEqual(track.intervals("chr=1"), self.bedgraph_intervals(first, "chr=1", 1050))
+        track.close()
+
     def test_only_the_chromosomes_given_and_zoom_levels_for_long_ones(self):
         length = 20_000_000
         bins = length // BIN_SIZE
@@ -133,6 +145,7 @@ class Refusals(Folder):
         self.write("long.sizes", "chrS\t4294967296\n")
         self.write("twice.sizes", "chrS\t10\nchrS\t20\n")
         self.write("noLength.sizes", "chrS\n")
+        self.write("equals.sizes", "a\t1000\na=b\t1000\n")
         cases = [
             ("a chromosome not in the sizes file", "genome.sizes", [("chrS", good), ("chrQ", good)], 200,
              "Chromosome chrQ is not in sizes file genome.sizes"),
@@ -149,6 +162,10 @@ class Refusals(Folder):
              "Malformed line 2 of sizes file twice.sizes: the chromosome is listed twice"),
             ("a line without a length", "noLength.sizes", [("chrS", good)], 200,
              "Malformed line 1 of sizes file noLength.sizes: not a chromosome name and a length"),
+            ("a chromosome given twice", "genome.sizes", [("chrS", good), ("chrS", good)], 200,
+             "Chromosome chrS is given twice"),
+            ("a CHROM=RESULT that two chromosomes fit", "equals.sizes", [("a=b", good)], 200,
+             'Ambiguous CHROM=RESULT "a=b=' + good + '": more than one chromosome of sizes file equals.sizes fits'),
             ("an output folder that does not exist", "genome.sizes", [("chrS", good)], 200,
              "Unable to write bigWig file missing/out.bw"),
         ]

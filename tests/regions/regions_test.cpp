@@ -153,8 +153,6 @@ const std::vector<Case> Cases = {
      "Invalid chromosome name \"\"\n", 1},
     {"BigWigChromosomeWithBlank", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "chr 1={file}"},
      "Invalid chromosome name \"chr 1\"\n", 1},
-    {"BigWigChromosomeTwice", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "chr1={file}", "chr1={file}"},
-     "Chromosome chr1 is given twice\n", 1},
     {"TwoTrackLines", "", {"{file}", "chr1", "10", "--trackline", "a", "--trackline", "b"}, Usage, 1},
     {"HelpAmongArguments", "", {"{file}", "chr1", "10", "--help"}, Usage, 1},
     {"Help", "", {"--help"}, Usage, 0},
