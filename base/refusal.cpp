@@ -11,11 +11,44 @@ Refusal::Refusal(std::string line, int status) : text_(std::move(line) + "\n"), 
 
 Refusal Refusal::text(std::string text, int status) { return Refusal(std::move(text), status, true); }
 
+Refusal Refusal::about(std::string_view file, std::string_view what) {
+  return Refusal(shown(file) + ": " + std::string(what));
+}
+
+Refusal Refusal::atLine(std::string_view file, int64_t line, std::string_view what) {
+  return Refusal(shown(file) + ":" + formatNumber(line) + ": " + std::string(what));
+}
+
+Refusal Refusal::usage(std::string_view what) {
+  Refusal refusal{std::string(what)};
+  refusal.usage_ = true;
+  return refusal;
+}
+
+Refusal Refusal::inToolForm(Refusal toolForm) && {
+  std::string line = toolForm.text_;
+  line.pop_back();
+  toolLine_ = std::move(line);
+  return std::move(*this);
+}
+
 int Refusal::report(Channel channel) const {
   if (channel == Channel::StandardOutput)
     sayText(text_);
   else
     std::fputs(text_.c_str(), stderr);
+  return status_;
+}
+
+int Refusal::reportFor(std::string_view tool) const {
+  std::string line = std::string(tool) + ": ";
+  if (toolLine_) {
+    line += *toolLine_;
+  } else {
+    line.append(text_, 0, text_.size() - 1);
+  }
+  if (usage_) line += " (see " + std::string(tool) + " --help)";
+  sayOnStandardError(line);
   return status_;
 }
 

@@ -1,7 +1,8 @@
 // Reading alignments with htslib: the checks on opening, the filters, the span.
 #include "alignments.hpp"
 
-#include "binrefusal.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
 #include "textfile.hpp"
 
 #include <cerrno>
@@ -36,34 +37,34 @@ AlignmentReader::AlignmentReader(std::string name, const AlignmentOptions& optio
     : name_(std::move(name)), options_(options) {
   errno = 0;
   file_.reset(name_.empty() ? nullptr : hts_open(localPath(name_).c_str(), "r"));
-  if (file_ == nullptr) refuse(name_, "cannot be read (" + errorText(errno != 0 ? errno : ENOENT) + ")");
+  if (file_ == nullptr) throw Refusal::about(name_, "cannot be read (" + errorText(errno != 0 ? errno : ENOENT) + ")");
   htsFile* file = file_.get();
   const htsFormat* format = hts_get_format(file);
   if (format->category != sequence_data ||
       (format->format != sam && format->format != bam && format->format != cram)) {
-    refuse(name_, "not an alignment file (BAM, CRAM or SAM)");
+    throw Refusal::about(name_, "not an alignment file (BAM, CRAM or SAM)");
   }
   if (format->format == cram) {
-    if (!options_.reference) refuse(name_, "a CRAM file needs its reference: give --reference FASTA");
+    if (!options_.reference) throw Refusal::about(name_, "a CRAM file needs its reference: give --reference FASTA");
     const std::string& fasta = *options_.reference;
     { const TextFile readable(fasta); }  // refuses a reference that cannot be read
     if (hts_set_fai_filename(file, localPath(fasta).c_str()) != 0) {
-      refuse(fasta, "cannot be used as the reference of " + shown(name_));
+      throw Refusal::about(fasta, "cannot be used as the reference of " + shown(name_));
     }
     hts_set_opt(file, CRAM_OPT_REQUIRED_FIELDS,
                 SAM_FLAG | SAM_RNAME | SAM_POS | SAM_MAPQ | SAM_CIGAR | SAM_RNEXT | SAM_PNEXT | SAM_TLEN);
   }
   if (format->format == bam || format->format == cram) {
-    if (hts_check_EOF(file) == 0) refuse(name_, "truncated file (its end-of-file block is missing)");
+    if (hts_check_EOF(file) == 0) throw Refusal::about(name_, "truncated file (its end-of-file block is missing)");
   }
   // One thread decompresses in the reading thread itself: handing blocks to a
   // single helper costs more than it saves.
   if (options_.threads > 1 && hts_set_threads(file, options_.threads) != 0) {
-    refuse(name_, "cannot start " + std::to_string(options_.threads) + " decompression threads");
+    throw Refusal::about(name_, "cannot start " + std::to_string(options_.threads) + " decompression threads");
   }
   dropped_ = BAM_FUNMAP | BAM_FSECONDARY | BAM_FSUPPLEMENTARY | BAM_FQCFAIL | (options_.keepDuplicates ? 0 : BAM_FDUP);
   header_.reset(sam_hdr_read(file));
-  if (header_ == nullptr) refuse(name_, "damaged or truncated alignment header");
+  if (header_ == nullptr) throw Refusal::about(name_, "damaged or truncated alignment header");
   record_.reset(bam_init1());
   if (record_ == nullptr) throw std::bad_alloc();
 }
@@ -90,7 +91,7 @@ bool AlignmentReader::next(PlacedRead& read) {
     const int got = sam_read1(file_.get(), header_.get(), record_.get());
     if (got == -1) return false;
     if (got < -1) {
-      refuse(name_, "damaged or truncated alignment data after " + std::to_string(tally_.seen) +
+      throw Refusal::about(name_, "damaged or truncated alignment data after " + std::to_string(tally_.seen) +
                         " records (or a CRAM reference that does not match)");
     }
     ++tally_.seen;
@@ -130,7 +131,7 @@ bool AlignmentReader::next(PlacedRead& read) {
     } else {
       const int32_t index = placement_[static_cast<size_t>(core.tid)];
       if (index == NotListed) {
-        refuse(name_, "chromosome " + shown(sam_hdr_tid2name(header_.get(), core.tid)) + " is not in " +
+        throw Refusal::about(name_, "chromosome " + shown(sam_hdr_tid2name(header_.get(), core.tid)) + " is not in " +
                           shown(listSource_));
       }
       if (index == NotChosen) {

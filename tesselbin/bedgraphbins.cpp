@@ -2,7 +2,8 @@
 #include "bedgraphbins.hpp"
 
 #include "bedreads.hpp"
-#include "binrefusal.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
 #include "textfile.hpp"
 
 namespace tessel {
@@ -23,44 +24,44 @@ ReadTally BedGraphBins::add(const std::string& name, bool subtract) {
     if (!fields.next(chrom) || isHeaderLine(chrom)) continue;
     const int64_t number = file.lineNumber();
     if (!fields.next(start) || !fields.next(end) || !fields.next(text)) {
-      refuseLine(name, number, "expected chrom, start, end and value, got '" + shown(line) + "'");
+      throw Refusal::atLine(name, number, "expected chrom, start, end and value, got '" + shown(line) + "'");
     }
     ++tally.seen;
     int64_t first = 0, last = 0;
     if (!readCoordinate(start, &first) || !readCoordinate(end, &last)) {
-      refuseLine(name, number,
+      throw Refusal::atLine(name, number,
                  "start and end must be non-negative integers, got " + shown(start) + " and " + shown(end));
     }
     Decimal value;
     switch (readDecimal(text, &value)) {
       case DecimalReading::Number:
-        if (!truncatesToInt32(value)) refuseLine(name, number, "value " + shown(text) + " is beyond the 32-bit range");
+        if (!truncatesToInt32(value)) throw Refusal::atLine(name, number, "value " + shown(text) + " is beyond the 32-bit range");
         break;
       case DecimalReading::NotANumber:
-        refuseLine(name, number, "value " + shown(text) + " is not a finite decimal number");
+        throw Refusal::atLine(name, number, "value " + shown(text) + " is not a finite decimal number");
       case DecimalReading::TooLarge:
-        refuseLine(name, number, "value " + shown(text) + " is beyond the 32-bit range");
+        throw Refusal::atLine(name, number, "value " + shown(text) + " is beyond the 32-bit range");
       case DecimalReading::TooPrecise:
-        refuseLine(name, number, "value " + shown(text) + " has more than " + std::to_string(DecimalPlaces) +
+        throw Refusal::atLine(name, number, "value " + shown(text) + " has more than " + std::to_string(DecimalPlaces) +
                                      " decimal places");
     }
     auto where = [&] { return shown(chrom) + ":" + std::string(start) + "-" + std::string(end); };
-    if (last <= first) refuseLine(name, number, "interval " + where() + " is empty");
+    if (last <= first) throw Refusal::atLine(name, number, "interval " + where() + " is empty");
     if (lastIndex < 0 || chrom != lastName) {
       lastName = chrom;
       lastIndex = chromosomes_.find(lastName);
     }
     const int32_t index = lastIndex;
     if (index < 0) {
-      refuseLine(name, number, "chromosome " + shown(chrom) + " is not in " + shown(chromosomes_.source()));
+      throw Refusal::atLine(name, number, "chromosome " + shown(chrom) + " is not in " + shown(chromosomes_.source()));
     }
     const Chromosome& chromosome = chromosomes_.all()[static_cast<size_t>(index)];
     if (last > chromosome.length) {
-      refuseLine(name, number, "interval " + where() + " is past the end of " + shown(chrom) + " (" +
+      throw Refusal::atLine(name, number, "interval " + where() + " is past the end of " + shown(chrom) + " (" +
                                    std::to_string(chromosome.length) + " bp)");
     }
     if (first % binSize_ != 0 || (last % binSize_ != 0 && last != chromosome.length)) {
-      refuseLine(name, number,
+      throw Refusal::atLine(name, number,
                  "interval " + where() + " is not on the grid of " + std::to_string(binSize_) + " bp bins");
     }
     if (!chromosomes_.chosen(index)) {
@@ -73,7 +74,7 @@ ReadTally BedGraphBins::add(const std::string& name, bool subtract) {
     std::vector<bool>& seen = given[static_cast<size_t>(index)];
     if (seen.empty()) seen.assign(static_cast<size_t>(chromosome.bins), false);
     for (size_t bin = firstBin; bin < endBin; ++bin) {
-      if (seen[bin]) refuseLine(name, number, "interval " + where() + " overlaps an earlier line");
+      if (seen[bin]) throw Refusal::atLine(name, number, "interval " + where() + " overlaps an earlier line");
       seen[bin] = true;
     }
     if (isZero(value)) continue;
@@ -82,7 +83,7 @@ ReadTally BedGraphBins::add(const std::string& name, bool subtract) {
     for (size_t bin = firstBin; bin < endBin; ++bin) {
       values[bin] = subtract ? values[bin] - value : value;
       if (!truncatesToInt32(values[bin])) {
-        refuseLine(name, number, "treatment - control in bin " + std::to_string(bin) + " of " + shown(chrom) +
+        throw Refusal::atLine(name, number, "treatment - control in bin " + std::to_string(bin) + " of " + shown(chrom) +
                                      " is " + decimalText(values[bin]) + ", beyond the 32-bit range");
       }
     }

@@ -1,7 +1,8 @@
 // BED intervals as reads.
 #include "bedreads.hpp"
 
-#include "binrefusal.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
 
 namespace tessel {
 
@@ -31,33 +32,33 @@ bool BedReader::next(PlacedRead& read) {
     if (!fields.next(chrom) || isHeaderLine(chrom)) continue;
     const int64_t number = file_.lineNumber();
     if (!fields.next(start) || !fields.next(end)) {
-      refuseLine(name(), number, "expected chrom, start and end, got '" + shown(line) + "'");
+      throw Refusal::atLine(name(), number, "expected chrom, start and end, got '" + shown(line) + "'");
     }
     ++tally_.seen;
     int64_t first = 0, last = 0;
     if (!readCoordinate(start, &first) || !readCoordinate(end, &last)) {
-      refuseLine(name(), number,
+      throw Refusal::atLine(name(), number,
                  "start and end must be non-negative integers, got " + shown(start) + " and " + shown(end));
     }
     auto where = [&] { return shown(chrom) + ":" + std::string(start) + "-" + std::string(end); };
-    if (last <= first) refuseLine(name(), number, "interval " + where() + " is empty");
+    if (last <= first) throw Refusal::atLine(name(), number, "interval " + where() + " is empty");
     if (lastIndex_ < 0 || chrom != lastName_) {
       lastName_ = chrom;
       lastIndex_ = chromosomes_.find(lastName_);
     }
     const int32_t index = lastIndex_;
     if (index < 0) {
-      refuseLine(name(), number, "chromosome " + shown(chrom) + " is not in " + shown(chromosomes_.source()));
+      throw Refusal::atLine(name(), number, "chromosome " + shown(chrom) + " is not in " + shown(chromosomes_.source()));
     }
     const Chromosome& chromosome = chromosomes_.all()[static_cast<size_t>(index)];
     if (last > chromosome.length) {
-      refuseLine(name(), number, "interval " + where() + " is past the end of " + shown(chrom) + " (" +
+      throw Refusal::atLine(name(), number, "interval " + where() + " is past the end of " + shown(chrom) + " (" +
                                      std::to_string(chromosome.length) + " bp)");
     }
     bool reverse = false;
     if (fields.next(ignored) && fields.next(ignored) && fields.next(strand)) {
       if (strand != "+" && strand != "-" && strand != ".") {
-        refuseLine(name(), number, "strand must be +, - or ., got '" + shown(strand) + "'");
+        throw Refusal::atLine(name(), number, "strand must be +, - or ., got '" + shown(strand) + "'");
       }
       reverse = strand == "-";
     }

@@ -26,7 +26,7 @@ inline constexpr const char* BinUsageText =
     "  --keep-duplicates         keep records flagged as duplicates\n"
     "  --min-mapq N              drop records whose mapping quality is below N (default 0)\n"
     "  --scale-control NUMBER    control scale (default: kept treatment / kept control reads)\n"
-    "  --threads N               decompression threads (default: the cores, at most 8)\n"
+    "  --threads N               decompression threads (default: the cores, at most 8, or TESSEL_THREADS)\n"
     "  --help, --version\n";
 
 enum class InputKind { Alignments, Bed, BedGraph };
@@ -50,8 +50,9 @@ struct BinCommandLine {
   bool listChromosomes = false;  // print the chromosomes of the run instead of binning
 };
 
-// Reads the arguments; a command line that cannot be run is refused (Refusal)
-// with one line naming the argument.
-BinCommandLine readBinCommandLine(int argc, char** argv);
+// Reads the arguments; nothing when --help or --version was answered. A
+// command line that cannot be run is refused as a usage error naming the
+// argument.
+std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv);
 
 }  // namespace tessel

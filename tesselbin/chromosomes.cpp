@@ -1,7 +1,8 @@
 // Chromosome lists: the sizes file's rules, the chosen chromosomes and their bins.
 #include "chromosomes.hpp"
 
-#include "binrefusal.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
 #include "textfile.hpp"
 
 #include <charconv>
@@ -12,7 +13,7 @@ ChromosomeList::ChromosomeList(std::vector<std::pair<std::string, int64_t>> leng
     : source_(std::move(source)) {
   for (auto& [name, length] : lengths) {
     if (!index_.emplace(name, static_cast<int32_t>(all_.size())).second) {
-      refuse(source_, "chromosome " + shown(name) + " is listed twice");
+      throw Refusal::about(source_, "chromosome " + shown(name) + " is listed twice");
     }
     all_.push_back({std::move(name), length, 0});
   }
@@ -29,7 +30,7 @@ void ChromosomeList::choose(const std::optional<std::vector<std::string>>& names
     chosen_.assign(all_.size(), false);
     for (const std::string& name : *names) {
       const int32_t index = find(name);
-      if (index < 0) refuse(source_, "chromosome " + shown(name) + " of --chromosomes is not listed");
+      if (index < 0) throw Refusal::about(source_, "chromosome " + shown(name) + " of --chromosomes is not listed");
       chosen_[static_cast<size_t>(index)] = true;
     }
   }
@@ -37,7 +38,7 @@ void ChromosomeList::choose(const std::optional<std::vector<std::string>>& names
     Chromosome& chromosome = all_[i];
     const int64_t bins = (chromosome.length + binSize - 1) / binSize;
     if (chosen_[i] && bins > INT32_MAX) {
-      refuse(source_, "chromosome " + shown(chromosome.name) + " has " + std::to_string(bins) + " bins of " +
+      throw Refusal::about(source_, "chromosome " + shown(chromosome.name) + " has " + std::to_string(bins) + " bins of " +
                           std::to_string(binSize) + ", more than a run takes");
     }
     chromosome.bins = static_cast<int32_t>(std::min<int64_t>(bins, INT32_MAX));
@@ -55,11 +56,11 @@ std::vector<int32_t> ChromosomeList::chosenIndices() const {
 void checkFileName(const std::string& name, const std::string& source) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
       name.find('\0') != std::string::npos) {
-    refuse(source, "chromosome name '" + shown(name) + "' cannot be used as a file name");
+    throw Refusal::about(source, "chromosome name '" + shown(name) + "' cannot be used as a file name");
   }
   for (unsigned char c : name) {
     if (c <= ' ' || c == 0x7f) {
-      refuse(source, "chromosome name '" + shown(name) + "' holds white space or a control character");
+      throw Refusal::about(source, "chromosome name '" + shown(name) + "' holds white space or a control character");
     }
   }
 }
@@ -78,12 +79,12 @@ ChromosomeList readSizesFile(const std::string& name) {
                             length.data() + length.size() &&
                         length.find_first_not_of("0123456789") == length.npos;
     if (!number || value <= 0) {
-      refuseLine(name, file.lineNumber(),
+      throw Refusal::atLine(name, file.lineNumber(),
                  "expected a chromosome name and a positive length, got '" + shown(line) + "'");
     }
     lengths.emplace_back(std::string(chrom), value);
   }
-  if (lengths.empty()) refuse(name, "no chromosomes");
+  if (lengths.empty()) throw Refusal::about(name, "no chromosomes");
   return ChromosomeList(std::move(lengths), name);
 }
 

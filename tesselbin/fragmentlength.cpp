@@ -1,7 +1,8 @@
 // Strand cross-correlation over sorted reads, in bounded memory.
 #include "fragmentlength.hpp"
 
-#include "binrefusal.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
 
 #include <algorithm>
 
@@ -38,13 +39,13 @@ void StrandCorrelation::add(const PlacedRead& read) {
   if (read.chromosome != chromosome_) {
     finishChromosome();
     if (static_cast<size_t>(read.chromosome) < finished_.size() && finished_[static_cast<size_t>(read.chromosome)]) {
-      refuse(source_, "--fragment-length auto needs reads sorted by position (a chromosome comes back)");
+      throw Refusal::about(source_, "--fragment-length auto needs reads sorted by position (a chromosome comes back)");
     }
     chromosome_ = read.chromosome;
     lastStart_ = 0;
   }
   if (read.start < lastStart_) {
-    refuse(source_, "--fragment-length auto needs reads sorted by position (a read at " +
+    throw Refusal::about(source_, "--fragment-length auto needs reads sorted by position (a read at " +
                         std::to_string(read.start) + " after one at " + std::to_string(lastStart_) + ")");
   }
   lastStart_ = read.start;
@@ -72,7 +73,7 @@ int32_t StrandCorrelation::estimate() {
     }
   }
   if (best == 0) {
-    refuse(source_, "too few reads to estimate the fragment length (no forward and reverse 5' ends 50 to 500 apart)");
+    throw Refusal::about(source_, "too few reads to estimate the fragment length (no forward and reverse 5' ends 50 to 500 apart)");
   }
   return bestLag + 1;
 }

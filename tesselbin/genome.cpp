@@ -1,7 +1,8 @@
 // Chromosome lists of a run and the checks between the two inputs.
 #include "genome.hpp"
 
-#include "binrefusal.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
 #include "readsource.hpp"
 
 #include <map>
@@ -14,7 +15,7 @@ using Lengths = std::vector<std::pair<std::string, int64_t>>;
 
 Lengths headerOf(const BinCommandLine& line, const std::string& file) {
   Lengths lengths = ReadSource(line, file).headerChromosomes();
-  if (lengths.empty() && !line.sizesFile) refuse(file, "no chromosomes in its header (no @SQ lines)");
+  if (lengths.empty() && !line.sizesFile) throw Refusal::about(file, "no chromosomes in its header (no @SQ lines)");
   return lengths;
 }
 

@@ -3,12 +3,12 @@
 // whole or not at all.
 #include "alignments.hpp"
 #include "bincommandline.hpp"
-#include "binrefusal.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
 #include "genome.hpp"
 #include "observationfiles.hpp"
 #include "readpasses.hpp"
 
-#include "commandline.hpp"
 #include "console.hpp"
 
 #include <cstdio>
@@ -22,14 +22,16 @@ namespace {
 void listChromosomes(const ChromosomeList& chromosomes) {
   const std::string text = sizesText(chromosomes);
   std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw Refusal("tesselbin: unable to write standard output");
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw Refusal("unable to write standard output");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) try {
-  if (const auto answer = helpOrVersion(argc, argv, "tesselbin", BinUsageText)) return sayText(*answer), 0;
-  const BinCommandLine line = readBinCommandLine(argc, argv);
+  ignoreFileSizeSignal();
+  const std::optional<BinCommandLine> given = readBinCommandLine(argc, argv);
+  if (!given) return 0;
+  const BinCommandLine& line = *given;
   keepHtslibLocal();
   if (line.listChromosomes) return listChromosomes(chromosomesOfRun(line)), 0;
   OutputFolder folder(line.outputFolder);
@@ -64,7 +66,7 @@ int main(int argc, char** argv) try {
   folder.commit();
   return 0;
 } catch (const Refusal& refusal) {
-  return refusal.report(Channel::StandardError);
+  return refusal.reportFor("tesselbin");
 } catch (const std::bad_alloc&) {
-  return Refusal("tesselbin: out of memory").report(Channel::StandardError);
+  return Refusal("out of memory").reportFor("tesselbin");
 }

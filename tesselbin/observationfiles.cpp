@@ -1,7 +1,8 @@
 // Writing the output folder's files.
 #include "observationfiles.hpp"
 
-#include "binrefusal.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -54,7 +55,7 @@ void writeCountFiles(const OutputFolder& folder, const ChromosomeList& chromosom
       const int64_t value = count - subtracted;
       if (value == 0) continue;
       if (value > INT32_MAX || value < INT32_MIN) {
-        refuse(summary.treatmentFile, "bin " + std::to_string(bin) + " of " + shown(chromosome.name) + " holds " +
+        throw Refusal::about(summary.treatmentFile, "bin " + std::to_string(bin) + " of " + shown(chromosome.name) + " holds " +
                                           std::to_string(value) + ", beyond the 32-bit range");
       }
       char* out = appendInteger(lines.room(), bin);

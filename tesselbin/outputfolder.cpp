@@ -1,7 +1,8 @@
 // Output folder and files of tesselbin.
 #include "outputfolder.hpp"
 
-#include "binrefusal.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -30,7 +31,7 @@ void checkTarget(const std::string& target) {
   struct stat info;
   if (::lstat(target.c_str(), &info) != 0) return;  // a new folder
   if (!S_ISDIR(info.st_mode) || !replaceable(target)) {
-    refuse(target, "exists and is not an output folder of tesselbin (no summary.tsv in it): not replaced");
+    throw Refusal::about(target, "exists and is not an output folder of tesselbin (no summary.tsv in it): not replaced");
   }
 }
 
@@ -52,7 +53,7 @@ OutputFolder::OutputFolder(std::string target) : target_(std::move(target)) {
   checkTarget(target_);
   std::string pattern = scratchPattern(target_, "tesselbin");
   if (::mkdtemp(pattern.data()) == nullptr) {
-    refuse(target_, "cannot create the output folder in " + shown(parentOf(target_)) + " (" + errorText() + ")");
+    throw Refusal::about(target_, "cannot create the output folder in " + shown(parentOf(target_)) + " (" + errorText() + ")");
   }
   scratch_ = pattern;
   // mkdtemp makes the folder private; the output gets the usual permissions.
@@ -76,13 +77,13 @@ void OutputFolder::commit() {
     // always whole: the old one or the new one.
     old = scratchPattern(target_, "replaced");
     if (::mkdtemp(old.data()) == nullptr || ::rename(target_.c_str(), old.c_str()) != 0) {
-      refuse(target_, "cannot replace the earlier output folder (" + errorText() + ")");
+      throw Refusal::about(target_, "cannot replace the earlier output folder (" + errorText() + ")");
     }
   }
   if (::rename(scratch_.c_str(), target_.c_str()) != 0) {
     const std::string reason = errorText();
     if (!old.empty()) ::rename(old.c_str(), target_.c_str());
-    refuse(target_, "cannot move the output folder into place (" + reason + ")");
+    throw Refusal::about(target_, "cannot move the output folder into place (" + reason + ")");
   }
   committed_ = true;
   if (!old.empty()) {
@@ -93,7 +94,7 @@ void OutputFolder::commit() {
 
 OutputFile::OutputFile(std::string name) : name_(std::move(name)) {
   file_ = std::fopen(name_.c_str(), "wb");
-  if (file_ == nullptr) refuse(name_, "cannot be written (" + errorText() + ")");
+  if (file_ == nullptr) throw Refusal::about(name_, "cannot be written (" + errorText() + ")");
   std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
 }
 
@@ -103,14 +104,14 @@ OutputFile::~OutputFile() {
 
 void OutputFile::write(const char* data, size_t size) {
   if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
-    refuse(name_, "cannot be written (" + errorText() + ")");
+    throw Refusal::about(name_, "cannot be written (" + errorText() + ")");
   }
 }
 
 void OutputFile::close() {
   std::FILE* file = file_;
   file_ = nullptr;
-  if (std::fclose(file) != 0) refuse(name_, "cannot be written (" + errorText() + ")");
+  if (std::fclose(file) != 0) throw Refusal::about(name_, "cannot be written (" + errorText() + ")");
 }
 
 }  // namespace tessel

@@ -1,7 +1,8 @@
 // Passes over the reads.
 #include "readpasses.hpp"
 
-#include "binrefusal.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
 #include "fragmentlength.hpp"
 #include "readsource.hpp"
 
@@ -37,7 +38,7 @@ ReadTally countReads(const BinCommandLine& line, const std::string& file, const 
 double controlScale(const BinCommandLine& line, const ReadTally& treatment, const ReadTally& control) {
   if (line.scaleControl) return *line.scaleControl;
   if (control.kept == 0) {
-    refuse(*line.control, "no kept reads, so the control cannot be scaled to the treatment (give --scale-control)");
+    throw Refusal::about(*line.control, "no kept reads, so the control cannot be scaled to the treatment (give --scale-control)");
   }
   return static_cast<double>(treatment.kept) / static_cast<double>(control.kept);
 }

@@ -1,7 +1,8 @@
 // The text of summary.tsv.
 #include "summary.hpp"
 
-#include "binrefusal.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
 
 #include <charconv>
 

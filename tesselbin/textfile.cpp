@@ -1,7 +1,8 @@
 // Line-by-line reading of text input through htslib.
 #include "textfile.hpp"
 
-#include "binrefusal.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -14,7 +15,7 @@ TextFile::TextFile(std::string name) : name_(std::move(name)) {
   errno = 0;
   file_ = name_.empty() ? nullptr : hts_open(localPath(name_).c_str(), "r");
   if (file_ == nullptr) {
-    refuse(name_, std::string("cannot be read (") + std::strerror(errno != 0 ? errno : ENOENT) + ")");
+    throw Refusal::about(name_, std::string("cannot be read (") + std::strerror(errno != 0 ? errno : ENOENT) + ")");
   }
 }
 
@@ -27,8 +28,8 @@ bool TextFile::next(std::string_view& line) {
   const int got = hts_getline(file_, '\n', &buffer_);
   if (got == -1) return false;
   if (got < -1) {
-    if (hts_get_format(file_)->compression != no_compression) refuse(name_, "corrupt or truncated gzip file");
-    refuse(name_, std::string("cannot be read (") + std::strerror(errno != 0 ? errno : EIO) + ")");
+    if (hts_get_format(file_)->compression != no_compression) throw Refusal::about(name_, "corrupt or truncated gzip file");
+    throw Refusal::about(name_, std::string("cannot be read (") + std::strerror(errno != 0 ? errno : EIO) + ")");
   }
   ++lineNumber_;
   line = std::string_view(buffer_.s, buffer_.l);

@@ -446,7 +446,7 @@ def case_off_grid_interval_refused(folder, programs):
         "small": {"bedgraph": bedgraph, "parameters": os.path.join(GENOME, "tessel.params")}})
     done = workflow.run()
     check(done.returncode != 0, "an off-grid interval did not stop the workflow")
-    message = f"{bedgraph} line 3: interval chrS:650-850 is not on the grid of 200 bp bins"
+    message = f"tesselbin: {bedgraph}:3: interval chrS:650-850 is not on the grid of 200 bp bins"
     check(message in done.stderr, f"message {message!r} missing from:\n{done.stderr[-3000:]}")
     check(not os.path.exists(workflow.path("small", "runs", "chrS.result")), "a program ran")
 
@@ -477,14 +477,14 @@ def case_bedgraph_refusals_name_file_and_line(folder, programs):
     cases = [
         # 7950 bp in bins of 200 bp: bins 0 to 39, the last one partial.
         (["chrS\t0\t200\t3", "chrS\t8000\t8200\t5"],
-         "{bedgraph} line 2: interval chrS:8000-8200 is past the end of chrS (7950 bp)", None),
-        (["chrS\t1000\t1200\t1"], "{bedgraph} line 1: interval chrS:1000-1200 is past the end of chrS (1100 bp)",
+         "tesselbin: {bedgraph}:2: interval chrS:8000-8200 is past the end of chrS (7950 bp)", None),
+        (["chrS\t1000\t1200\t1"], "tesselbin: {bedgraph}:1: interval chrS:1000-1200 is past the end of chrS (1100 bp)",
          None),
-        (["chrS\t0\t200\tinf"], "{bedgraph} line 1: value inf is not a finite decimal number", None),
+        (["chrS\t0\t200\tinf"], "tesselbin: {bedgraph}:1: value inf is not a finite decimal number", None),
         (["chrS\t0\t200\t1", "chrS\t200\t400\t2147483648"],
-         "{bedgraph} line 2: value 2147483648 is beyond the 32-bit range", None),
+         "tesselbin: {bedgraph}:2: value 2147483648 is beyond the 32-bit range", None),
         (["chrS\t0\t200\t-1"],
-         "{bedgraph} line 1: treatment - control in bin 0 of chrS is 2147483648, beyond the 32-bit range",
+         "tesselbin: {bedgraph}:1: treatment - control in bin 0 of chrS is 2147483648, beyond the 32-bit range",
          ["chrS\t0\t200\t2147483647"]),
     ]
     for number, (lines, message, treatment) in enumerate(cases):

@@ -1,0 +1,59 @@
+// The numbers of the tools' arguments and file fields, each filling its whole
+// text: one whole-number parser with its range in the type, one decimal
+// parser. (tessel and tesselminus keep their own conversions of the sizes,
+// the parameter lines and the observation records, as atoi and the streams do.)
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessel {
+
+// An optional minus (only where the range has negative numbers) and decimal
+// digits, nothing else: no plus, no blanks, no fraction, no exponent.
+template <std::integral T, T Lowest = std::numeric_limits<T>::min(), T Highest = std::numeric_limits<T>::max()>
+struct WholeNumber {
+  static_assert(Lowest <= Highest);
+  using Type = T;
+
+  static std::optional<T> parse(std::string_view text) {
+    if (text.empty() || text.front() == '+' || (text.front() == '-' && Lowest >= 0)) return std::nullopt;
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < Lowest || value > Highest)
+      return std::nullopt;
+    return value;
+  }
+
+  // What a refusal says the text must be: "a whole number from 1 to 255".
+  static std::string rule() { return "a whole number from " + std::to_string(Lowest) + " to " + std::to_string(Highest); }
+};
+
+// A decimal number in the usual notation (digits, an optional point and
+// fraction, an optional exponent; an optional minus), finite, filling the
+// text: no plus, no blanks, no hexadecimal, no inf or nan. A magnitude below
+// the smallest double reads as 0 when lowIsZero, else as no number.
+inline std::optional<double> decimalNumber(std::string_view text, bool lowIsZero = false) {
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  for (const char c : text)
+    if (c == 'x' || c == 'X' || c == 'n' || c == 'N' || c == 'i' || c == 'I') return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (end != text.data() + text.size()) return std::nullopt;
+  if (error == std::errc::result_out_of_range) {
+    // Out of range either way; only the tiny ones carry a negative exponent.
+    const bool tiny = text.find("e-") != std::string_view::npos || text.find("E-") != std::string_view::npos;
+    if (lowIsZero && tiny) return 0.0;
+    return std::nullopt;
+  }
+  if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace tessel
