@@ -1,8 +1,13 @@
-// Line-by-line reading, with no limit on a line's length.
+// The lines of a text read in chunks, with no limit on a line's length: the
+// one line reader of every text file (through InputFile: plain, gzip, BGZF).
 #pragma once
 
+#include "descriptors.hpp"
+#include "text.hpp"
+
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -13,43 +18,78 @@ namespace tessel {
 
 enum class LinesEnd { AtEnd, Stopped, ReadError };
 
-// read(2) that retries when interrupted; -1 on a read error.
-ssize_t readSome(int fd, char* buffer, size_t size);
+// readChunk(buffer, size) yields the text: bytes read, 0 at its end, -1 on an
+// error. A last line without a line feed is a line; a final line feed does not
+// start another one (the lines std::getline yields). After a read error no
+// line is given, the unfinished one before it neither.
+class LineReader {
+ public:
+  using ReadChunk = std::function<ssize_t(char* buffer, size_t size)>;
 
-// Hands every line, without its line feed, to onLine until onLine returns false
-// or the text ends. A last line without a line feed is a line; a final line feed
-// does not start another one (the lines std::getline yields). readChunk(buffer,
-// size) yields the text: bytes read, 0 at its end, -1 on an error.
-template <class ReadChunk, class OnLine>
-LinesEnd forEachLineOf(ReadChunk&& readChunk, OnLine&& onLine, size_t chunkSize = size_t(1) << 20) {
-  std::vector<char> chunk(chunkSize);
-  std::string carried;  // the start of a line that runs past the chunk
-  for (;;) {
-    ssize_t got = readChunk(chunk.data(), chunk.size());
-    if (got < 0) return LinesEnd::ReadError;
-    if (got == 0) break;
-    const char* p = chunk.data();
-    const char* end = p + got;
-    while (p < end) {
-      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-      if (lf == nullptr) {
-        carried.append(p, end);
-        break;
+  explicit LineReader(ReadChunk readChunk, size_t chunkSize = size_t(1) << 20)
+      : readChunk_(std::move(readChunk)), chunk_(chunkSize) {}
+
+  // The next line, without its line feed, valid until the next call; false at
+  // the end of the text or on a read error.
+  bool next(std::string_view& line) {
+    if (carriedGiven_) {
+      carried_.clear();
+      carriedGiven_ = false;
+    }
+    for (;;) {
+      if (nextLine(rest_, line)) {
+        ++lineNumber_;
+        if (carried_.empty()) return true;
+        carried_.append(line);
+        line = carried_;
+        carriedGiven_ = true;
+        return true;
       }
-      bool more;
-      if (carried.empty()) {
-        more = onLine(std::string_view(p, static_cast<size_t>(lf - p)));
-      } else {
-        carried.append(p, lf);
-        more = onLine(std::string_view(carried));
-        carried.clear();
+      carried_.append(rest_);
+      rest_ = {};
+      if (ended_) return false;
+      const ssize_t got = readChunk_(chunk_.data(), chunk_.size());
+      if (got < 0) {
+        failed_ = ended_ = true;
+        carried_.clear();
+        return false;
       }
-      if (!more) return LinesEnd::Stopped;
-      p = lf + 1;
+      if (got == 0) {
+        ended_ = true;
+        if (carried_.empty()) return false;
+        ++lineNumber_;
+        line = carried_;
+        carriedGiven_ = true;
+        return true;
+      }
+      rest_ = std::string_view(chunk_.data(), static_cast<size_t>(got));
     }
   }
-  if (!carried.empty() && !onLine(std::string_view(carried))) return LinesEnd::Stopped;
-  return LinesEnd::AtEnd;
+
+  // Whether the text ended with a read error.
+  bool failed() const { return failed_; }
+  // The number of the line last given, from 1.
+  int64_t lineNumber() const { return lineNumber_; }
+
+ private:
+  ReadChunk readChunk_;
+  std::vector<char> chunk_;
+  std::string_view rest_;  // the part of the chunk not yet given
+  std::string carried_;    // the start of a line that runs past the chunk
+  bool carriedGiven_ = false;
+  bool ended_ = false;
+  bool failed_ = false;
+  int64_t lineNumber_ = 0;
+};
+
+// Hands every line to onLine until onLine returns false or the text ends.
+template <class OnLine>
+LinesEnd forEachLineOf(LineReader::ReadChunk readChunk, OnLine&& onLine, size_t chunkSize = size_t(1) << 20) {
+  LineReader lines(std::move(readChunk), chunkSize);
+  std::string_view line;
+  while (lines.next(line))
+    if (!onLine(line)) return LinesEnd::Stopped;
+  return lines.failed() ? LinesEnd::ReadError : LinesEnd::AtEnd;
 }
 
 // The lines of a file descriptor.
@@ -58,8 +98,5 @@ LinesEnd forEachLine(int fd, OnLine&& onLine, size_t chunkSize = size_t(1) << 20
   return forEachLineOf([fd](char* buffer, size_t size) { return readSome(fd, buffer, size); },
                        std::forward<OnLine>(onLine), chunkSize);
 }
-
-// Opens a file for reading; -1 when it cannot be opened.
-int openForReading(const std::string& name);
 
 }  // namespace tessel

@@ -3,7 +3,7 @@
 
 #include "console.hpp"
 #include "domain.hpp"
-#include "input.hpp"
+#include "inputfile.hpp"
 #include "linechunks.hpp"
 #include "lines.hpp"
 
@@ -197,7 +197,7 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
 
   const std::string cannotRead = "Error opening input file" + shown(name);
   InputFile file;
-  if (!file.open(name, work.threads)) throw Refusal(cannotRead);
+  if (!file.open(name, work.threads)) throw file.cannotOpen(name, cannotRead);
 
   int32_t* const bins = read.binValues.data();
   const bool applying = bins != nullptr;

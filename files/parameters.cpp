@@ -2,7 +2,7 @@
 #include "parameters.hpp"
 
 #include "console.hpp"
-#include "input.hpp"
+#include "inputfile.hpp"
 #include "lines.hpp"
 #include "refusal.hpp"
 
@@ -21,7 +21,7 @@ std::optional<double> leadingNumber(std::string_view line) {
 ParameterList readParameters(const std::string& name, int k) {
   const std::string cannotRead = "Error opening input parameter file" + shown(name);
   InputFile file;
-  if (!file.open(name)) throw Refusal(cannotRead);
+  if (!file.open(name)) throw file.cannotOpen(name, cannotRead);
 
   ParameterList values;
   bool firstLineMissing = false;

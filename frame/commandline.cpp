@@ -39,13 +39,6 @@ int32_t readBinSize(const char* text) {
   return *binSize;
 }
 
-bool isChromosomeName(std::string_view name) {
-  if (name.empty()) return false;
-  for (unsigned char c : name)
-    if (c <= ' ' || c == 0x7f) return false;
-  return true;
-}
-
 std::string invalidChromosomeNameLine(std::string_view name) {
   return "Invalid chromosome name \"" + shown(name) + "\"";
 }

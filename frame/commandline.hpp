@@ -2,6 +2,7 @@
 // arguments.
 #pragma once
 
+#include "chromosomes.hpp"
 #include "regionprobability.hpp"
 
 #include <cstdint>
@@ -59,9 +60,6 @@ std::optional<int32_t> positiveInteger(const char* text);
 // program's name and version: what the program prints before it ends with 0.
 std::optional<std::string> helpOrVersion(int argc, char** argv, const char* program, const char* usage);
 
-// Browsers split lines at white space, so a chromosome name must hold none
-// (nor a control character); it must not be empty.
-bool isChromosomeName(std::string_view name);
 // Invalid chromosome name "<name>", the name shown as console.hpp shows text.
 std::string invalidChromosomeNameLine(std::string_view name);
 

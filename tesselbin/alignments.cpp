@@ -20,6 +20,11 @@ constexpr int32_t NotListed = -2;
 
 std::string errorText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
+// The form of a file name that htslib opens as a local file whatever it holds:
+// "./" before a relative name, so that "http://x" or "-" is a path, not a URL
+// or standard input.
+std::string localPath(const std::string& name) { return name.starts_with("/") ? name : "./" + name; }
+
 }  // namespace
 
 void keepHtslibLocal() {

@@ -19,6 +19,7 @@ ReadTally BedGraphBins::add(const std::string& name, bool subtract) {
   std::string lastName;  // the chromosome of the line before, looked up once for a run of lines
   int32_t lastIndex = -1;
   while (file.next(line)) {
+    line = withoutCarriageReturn(line);
     Fields fields(line);
     std::string_view chrom, start, end, text;
     if (!fields.next(chrom) || isHeaderLine(chrom)) continue;
@@ -27,11 +28,12 @@ ReadTally BedGraphBins::add(const std::string& name, bool subtract) {
       throw Refusal::atLine(name, number, "expected chrom, start, end and value, got '" + shown(line) + "'");
     }
     ++tally.seen;
-    int64_t first = 0, last = 0;
-    if (!readCoordinate(start, &first) || !readCoordinate(end, &last)) {
+    const std::optional<int64_t> firstRead = Coordinate::parse(start), lastRead = Coordinate::parse(end);
+    if (!firstRead || !lastRead) {
       throw Refusal::atLine(name, number,
                  "start and end must be non-negative integers, got " + shown(start) + " and " + shown(end));
     }
+    const int64_t first = *firstRead, last = *lastRead;
     Decimal value;
     switch (readDecimal(text, &value)) {
       case DecimalReading::Number:

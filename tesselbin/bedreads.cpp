@@ -10,23 +10,13 @@ bool isHeaderLine(std::string_view firstField) {
   return firstField == "track" || firstField == "browser" || firstField.starts_with("#");
 }
 
-bool readCoordinate(std::string_view text, int64_t* value) {
-  if (text.empty() || text.size() > 18) return false;
-  int64_t number = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    number = number * 10 + (c - '0');
-  }
-  *value = number;
-  return true;
-}
-
 BedReader::BedReader(std::string name, const ChromosomeList& chromosomes)
     : file_(std::move(name)), chromosomes_(chromosomes) {}
 
 bool BedReader::next(PlacedRead& read) {
   std::string_view line;
   while (file_.next(line)) {
+    line = withoutCarriageReturn(line);
     Fields fields(line);
     std::string_view chrom, start, end, ignored, strand;
     if (!fields.next(chrom) || isHeaderLine(chrom)) continue;
@@ -35,11 +25,12 @@ bool BedReader::next(PlacedRead& read) {
       throw Refusal::atLine(name(), number, "expected chrom, start and end, got '" + shown(line) + "'");
     }
     ++tally_.seen;
-    int64_t first = 0, last = 0;
-    if (!readCoordinate(start, &first) || !readCoordinate(end, &last)) {
+    const std::optional<int64_t> firstRead = Coordinate::parse(start), lastRead = Coordinate::parse(end);
+    if (!firstRead || !lastRead) {
       throw Refusal::atLine(name(), number,
                  "start and end must be non-negative integers, got " + shown(start) + " and " + shown(end));
     }
+    const int64_t first = *firstRead, last = *lastRead;
     auto where = [&] { return shown(chrom) + ":" + std::string(start) + "-" + std::string(end); };
     if (last <= first) throw Refusal::atLine(name(), number, "interval " + where() + " is empty");
     if (lastIndex_ < 0 || chrom != lastName_) {

@@ -4,6 +4,7 @@
 
 #include "chromosomes.hpp"
 #include "reads.hpp"
+#include "numbers.hpp"
 #include "textfile.hpp"
 
 namespace tessel {
@@ -31,6 +32,6 @@ class BedReader {
 bool isHeaderLine(std::string_view firstField);
 
 // A coordinate: digits only, at most 2^62.
-bool readCoordinate(std::string_view text, int64_t* value);
+using Coordinate = WholeNumber<int64_t, 0, int64_t(1) << 62>;
 
 }  // namespace tessel

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "console.hpp"
-#include "input.hpp"
+#include "inputfile.hpp"
 #include "lines.hpp"
 #include "refusal.hpp"
 

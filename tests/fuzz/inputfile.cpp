@@ -3,7 +3,7 @@
 // the same text, or the same refusal, whatever the sizes of the reads, and the
 // same again when zero bytes pad it; a file of another compressor is refused
 // when it is opened.
-#include "input.hpp"
+#include "inputfile.hpp"
 #include "refusal.hpp"
 
 #include "fuzzinput.hpp"

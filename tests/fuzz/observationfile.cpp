@@ -3,7 +3,7 @@
 // chromosome (or the first of them refused), their count, and the lines of
 // getline whatever the size of the chunks read.
 #include "countmodel.hpp"
-#include "input.hpp"
+#include "inputfile.hpp"
 #include "lines.hpp"
 #include "observations.hpp"
 

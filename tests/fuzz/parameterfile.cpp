@@ -1,7 +1,7 @@
 // The parameter reader on arbitrary file contents: for six and for seven
 // parameters, the values that getline and stream extraction give line by line,
 // a line without a number repeating the value before.
-#include "input.hpp"
+#include "inputfile.hpp"
 #include "parameters.hpp"
 #include "refusal.hpp"
 

@@ -37,9 +37,13 @@ class InputFile {
   bool compressed() const { return gzip_ != nullptr || bgzf_ != nullptr; }
   bool corrupt() const { return corrupt_; }
 
-  // Why reading the named file failed: the Refusal "Corrupt or truncated gzip
-  // file <name>" for damaged compressed data, cannotRead for any other error.
-  Refusal failure(const std::string& name, const std::string& cannotRead) const;
+  // Why the named file could not be opened: programsLine for tessel and
+  // tesselminus, "<name>: cannot be read (<reason>)" in the tools' form.
+  Refusal cannotOpen(const std::string& name, const std::string& programsLine) const;
+  // Why reading it failed: "Corrupt or truncated gzip file <name>" (in the
+  // tools' form "<name>: corrupt or truncated gzip file") for damaged
+  // compressed data, the refusal of cannotOpen for any other error.
+  Refusal failure(const std::string& name, const std::string& programsLine) const;
 
  private:
   struct Gzip;
@@ -53,6 +57,7 @@ class InputFile {
   std::unique_ptr<Gzip> gzip_;         // set for a compressed file
   std::unique_ptr<BgzfReader> bgzf_;  // instead, for a file of BGZF blocks read on several threads
   bool corrupt_ = false;        // the compressed data is damaged or cut short
+  int error_ = 0;               // errno of the failed open or read
   bool textStarted_ = false;    // the start of the text has been looked at for a byte-order mark
   std::vector<char> textHead_;  // text read ahead to look for it
   size_t textHeadUsed_ = 0;

@@ -1,11 +1,12 @@
 // Plain and gzip-compressed input through one read call.
-#include "input.hpp"
+#include "inputfile.hpp"
 
 #include "console.hpp"
-#include "lines.hpp"
+#include "descriptors.hpp"
 #include "refusal.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
@@ -66,7 +67,9 @@ ssize_t InputFile::readRaw(unsigned char* buffer, size_t size) {
     headUsed_ += n;
     return static_cast<ssize_t>(n);
   }
-  return readSome(fd_, reinterpret_cast<char*>(buffer), size);
+  const ssize_t got = readSome(fd_, reinterpret_cast<char*>(buffer), size);
+  if (got < 0) error_ = errno;
+  return got;
 }
 
 ssize_t InputFile::readGzip(char* buffer, size_t size) {
@@ -112,19 +115,26 @@ ssize_t InputFile::readGzip(char* buffer, size_t size) {
 
 bool InputFile::open(const std::string& name, int threads) {
   fd_ = openForReading(name);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    error_ = errno;
+    return false;
+  }
   // Read ahead until the magic numbers can be told apart or the file ends.
   head_.resize(HeadSize);
   size_t have = 0;
   while (have < HeadSize) {
     const ssize_t got = readSome(fd_, reinterpret_cast<char*>(head_.data() + have), HeadSize - have);
-    if (got < 0) return false;
+    if (got < 0) {
+      error_ = errno;
+      return false;
+    }
     if (got == 0) break;
     have += static_cast<size_t>(got);
   }
   head_.resize(have);
   if (const char* kind = foreignCompression(head_))
-    throw Refusal("Unsupported compression (" + std::string(kind) + ") in " + shown(name));
+    throw Refusal("Unsupported compression (" + std::string(kind) + ") in " + shown(name))
+        .inToolForm(Refusal::about(name, "unsupported compression (" + std::string(kind) + ")"));
   if (have >= 2 && std::memcmp(head_.data(), GzipMagic, 2) == 0) {
     std::vector<uint32_t> blockTextSizes;
     if (threads > 1 && isBgzfFile(fd_, blockTextSizes)) {
@@ -141,8 +151,15 @@ bool InputFile::open(const std::string& name, int threads) {
   return true;
 }
 
-Refusal InputFile::failure(const std::string& name, const std::string& cannotRead) const {
-  return Refusal(corrupt_ ? "Corrupt or truncated gzip file " + shown(name) : cannotRead);
+Refusal InputFile::cannotOpen(const std::string& name, const std::string& programsLine) const {
+  return Refusal(programsLine)
+      .inToolForm(Refusal::about(name, "cannot be read (" + std::string(std::strerror(error_ != 0 ? error_ : EIO)) + ")"));
+}
+
+Refusal InputFile::failure(const std::string& name, const std::string& programsLine) const {
+  if (!corrupt_) return cannotOpen(name, programsLine);
+  return Refusal("Corrupt or truncated gzip file " + shown(name))
+      .inToolForm(Refusal::about(name, "corrupt or truncated gzip file"));
 }
 
 ssize_t InputFile::readText(char* buffer, size_t size) {

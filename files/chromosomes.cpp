@@ -2,25 +2,33 @@
 #include "chromosomes.hpp"
 
 #include "console.hpp"
+#include "numbers.hpp"
 #include "refusal.hpp"
+#include "text.hpp"
 #include "textfile.hpp"
-
-#include <charconv>
 
 namespace tessel {
 
+const char* chromosomeNameProblem(std::string_view name) {
+  if (name.empty()) return "is empty";
+  for (const unsigned char c : name)
+    if (c <= ' ' || c == 0x7f) return "holds white space or a control character";
+  if (name == "." || name == ".." || name.find('/') != std::string_view::npos) return "cannot be used as a file name";
+  return nullptr;
+}
+
 ChromosomeList::ChromosomeList(std::vector<std::pair<std::string, int64_t>> lengths, std::string source)
     : source_(std::move(source)) {
-  for (auto& [name, length] : lengths) {
-    if (!index_.emplace(name, static_cast<int32_t>(all_.size())).second) {
-      throw Refusal::about(source_, "chromosome " + shown(name) + " is listed twice");
-    }
-    all_.push_back({std::move(name), length, 0});
-  }
+  all_.reserve(lengths.size());
+  for (auto& [name, length] : lengths) all_.push_back({std::move(name), length, 0});
+  index_.reserve(all_.size());
+  for (size_t i = 0; i < all_.size(); ++i)
+    if (!index_.emplace(all_[i].name, static_cast<int32_t>(i)).second)
+      throw Refusal::about(source_, "chromosome " + shown(all_[i].name) + " is listed twice");
   chosen_.assign(all_.size(), true);
 }
 
-int32_t ChromosomeList::find(const std::string& name) const {
+int32_t ChromosomeList::find(std::string_view name) const {
   const auto found = index_.find(name);
   return found == index_.end() ? -1 : found->second;
 }
@@ -35,14 +43,15 @@ void ChromosomeList::choose(const std::optional<std::vector<std::string>>& names
     }
   }
   for (size_t i = 0; i < all_.size(); ++i) {
+    if (!chosen_[i]) continue;
     Chromosome& chromosome = all_[i];
+    if (const char* problem = chromosomeNameProblem(chromosome.name))
+      throw Refusal::about(source_, "chromosome name '" + shown(chromosome.name) + "' " + problem);
     const int64_t bins = (chromosome.length + binSize - 1) / binSize;
-    if (chosen_[i] && bins > INT32_MAX) {
-      throw Refusal::about(source_, "chromosome " + shown(chromosome.name) + " has " + std::to_string(bins) + " bins of " +
-                          std::to_string(binSize) + ", more than a run takes");
-    }
-    chromosome.bins = static_cast<int32_t>(std::min<int64_t>(bins, INT32_MAX));
-    if (chosen_[i]) checkFileName(chromosome.name, source_);
+    if (bins > INT32_MAX)
+      throw Refusal::about(source_, "chromosome " + shown(chromosome.name) + " has " + std::to_string(bins) +
+                                        " bins of " + std::to_string(binSize) + ", more than a run takes");
+    chromosome.bins = static_cast<int32_t>(bins);
   }
 }
 
@@ -53,36 +62,21 @@ std::vector<int32_t> ChromosomeList::chosenIndices() const {
   return indices;
 }
 
-void checkFileName(const std::string& name, const std::string& source) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-      name.find('\0') != std::string::npos) {
-    throw Refusal::about(source, "chromosome name '" + shown(name) + "' cannot be used as a file name");
-  }
-  for (unsigned char c : name) {
-    if (c <= ' ' || c == 0x7f) {
-      throw Refusal::about(source, "chromosome name '" + shown(name) + "' holds white space or a control character");
-    }
-  }
-}
-
 ChromosomeList readSizesFile(const std::string& name) {
   std::vector<std::pair<std::string, int64_t>> lengths;
   TextFile file(name);
   std::string_view line;
   while (file.next(line)) {
+    line = withoutCarriageReturn(line);
     Fields fields(line);
     std::string_view chrom, length;
     if (!fields.next(chrom) || chrom.starts_with("#")) continue;
-    int64_t value = 0;
-    const bool number = fields.next(length) &&
-                        std::from_chars(length.data(), length.data() + length.size(), value).ptr ==
-                            length.data() + length.size() &&
-                        length.find_first_not_of("0123456789") == length.npos;
-    if (!number || value <= 0) {
+    const std::optional<int64_t> value =
+        fields.next(length) ? WholeNumber<int64_t, 1, LongestChromosome>::parse(length) : std::nullopt;
+    if (!value)
       throw Refusal::atLine(name, file.lineNumber(),
-                 "expected a chromosome name and a positive length, got '" + shown(line) + "'");
-    }
-    lengths.emplace_back(std::string(chrom), value);
+                            "expected a chromosome name and a positive length, got '" + shown(line) + "'");
+    lengths.emplace_back(std::string(chrom), *value);
   }
   if (lengths.empty()) throw Refusal::about(name, "no chromosomes");
   return ChromosomeList(std::move(lengths), name);
