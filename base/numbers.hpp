@@ -56,4 +56,11 @@ inline std::optional<double> decimalNumber(std::string_view text, bool lowIsZero
   return value;
 }
 
+// The BINSIZE and CHROMOSOMESIZE of tessel and tesselminus (and BINSIZE of
+// tesselregions, which takes theirs): converted as atoi does (leading white
+// space, an optional sign, the digits up to the first other character:
+// "25bp" is 25), but nothing for text without digits, for 0 or below, and for
+// numbers outside the 32-bit signed range.
+std::optional<int32_t> positiveInteger(const char* text);
+
 }  // namespace tessel

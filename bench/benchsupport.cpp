@@ -2,7 +2,7 @@
 #include "benchsupport.hpp"
 
 #include "path.hpp"
-#include "results.hpp"
+#include "resultfile.hpp"
 #include "sampler.hpp"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // /dev/null, where what remains is the formatting and the bare system call.
 #include "benchsupport.hpp"
 
-#include "results.hpp"
+#include "resultfile.hpp"
 
 #include <benchmark/benchmark.h>
 

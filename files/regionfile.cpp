@@ -2,8 +2,11 @@
 #include "regionfile.hpp"
 
 #include "console.hpp"
+#include "numbers.hpp"
+#include "text.hpp"
+#include "textfile.hpp"
 #include "refusal.hpp"
-#include "results.hpp"
+#include "resultfile.hpp"
 
 #include <cfloat>
 #include <cmath>
@@ -79,6 +82,39 @@ void writeRegions(const std::string& name, const std::string& chromosome, int32_
     throw Refusal(cannotWrite, ExitResultFile);
   }
   if (std::fclose(done) != 0) throw Refusal(cannotWrite, ExitResultFile);
+}
+
+namespace {
+
+constexpr size_t RegionFields = 9;
+
+}  // namespace
+
+const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionProbability* region) {
+  std::string_view fields[RegionFields];
+  if (!Fields(line, Fields::Separator::Tabs).exactly(fields, RegionFields)) return "not nine tab-separated fields";
+  const std::optional<int64_t> start = WholeNumber<int64_t>::parse(fields[1]), end = WholeNumber<int64_t>::parse(fields[2]);
+  if (!start || !end) return "start or end is not an integer";
+  if (*start < 0 || *end <= *start) return "the region is empty or negative";
+  if (*start < previousEnd) return "the region does not follow the region before";
+  // P below the smallest double is written from its logarithm (1.5e-400): 0 here.
+  const std::optional<double> probability = fields[6].starts_with('-') ? std::nullopt : decimalNumber(fields[6], true);
+  if (!probability) return "P is not a number";
+  if (!(*probability >= 0.0 && *probability <= 1.0)) return "P is not from 0 to 1";
+  *region = RegionProbability{*start, *end, *probability};
+  return nullptr;
+}
+
+std::vector<RegionProbability> readRegionProbabilities(const std::string& name) {
+  std::vector<RegionProbability> regions;
+  TextFile file(name);
+  for (std::string_view line; file.next(line);) {
+    RegionProbability region;
+    if (const char* problem = parseRegionLine(line, regions.empty() ? -1 : regions.back().end, &region))
+      throw Refusal::atLine(name, file.lineNumber(), problem);
+    regions.push_back(region);
+  }
+  return regions;
 }
 
 }  // namespace tessel

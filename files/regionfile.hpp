@@ -1,7 +1,8 @@
 // The region file: one tab-separated line per region of the path, in bin order:
 // chromosome, start and end in positions, name fg<k>, score round(1000 P), ".",
 // P (the probability that every bin of the region is foreground), the mean
-// foreground probability of its bins and their mean value.
+// foreground probability of its bins and their mean value. Its writer (tessel,
+// tesselminus --regions) and the reader of its P (tesselregions).
 #pragma once
 
 #include "binarray.hpp"
@@ -10,6 +11,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tessel {
 
@@ -26,5 +29,20 @@ int32_t regionScore(double logProbability);
 // cannot be opened or written.
 void writeRegions(const std::string& name, const std::string& chromosome, int32_t binSize, const RegionList& regions, const PathArrays& path,
                   const BinValueArray& binValues);
+
+// A region as the reader takes it: its start and end and its P.
+struct RegionProbability {
+  int64_t start = 0;  // in positions, as the region file writes them
+  int64_t end = 0;
+  double probability = 0.0;
+};
+
+// What is wrong with a line, or nullptr when it is a region (then written to
+// *region). previousEnd is the end of the region before, -1 for the first line.
+const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionProbability* region);
+
+// Every region of the named region file; throws the refusal of a file that
+// cannot be read or of its first malformed line ("<file>:<line>: <what>").
+std::vector<RegionProbability> readRegionProbabilities(const std::string& name);
 
 }  // namespace tessel

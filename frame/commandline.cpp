@@ -3,6 +3,7 @@
 #include "commandline.hpp"
 
 #include "console.hpp"
+#include "numbers.hpp"
 #include "refusal.hpp"
 
 #include <cctype>
@@ -10,21 +11,6 @@
 #include <string_view>
 
 namespace tessel {
-
-std::optional<int32_t> positiveInteger(const char* text) {
-  const char* p = text;
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = (*p++ == '-');
-  if (!std::isdigit(static_cast<unsigned char>(*p))) return std::nullopt;
-  int64_t value = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > INT32_MAX) return std::nullopt;  // also stops the accumulation overflowing
-  }
-  if (negative || value == 0) return std::nullopt;
-  return static_cast<int32_t>(value);
-}
 
 std::optional<std::string> helpOrVersion(int argc, char** argv, const char* program, const char* usage) {
   if (argc != 2) return std::nullopt;

@@ -51,11 +51,6 @@ struct CommandLine {
   RegionRequest regions;
 };
 
-// Converts as atoi does (leading white space, an optional sign, the digits up to
-// the first other character) but yields nothing for text without digits, for
-// 0 or below, and for numbers outside the 32-bit signed range.
-std::optional<int32_t> positiveInteger(const char* text);
-
 // With --help as the only argument the usage text, with --version the
 // program's name and version: what the program prints before it ends with 0.
 std::optional<std::string> helpOrVersion(int argc, char** argv, const char* program, const char* usage);

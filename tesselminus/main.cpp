@@ -12,7 +12,7 @@
 #include "refusal.hpp"
 #include "regionfile.hpp"
 #include "report.hpp"
-#include "results.hpp"
+#include "resultfile.hpp"
 #include "threads.hpp"
 
 using namespace tessel;

@@ -1,21 +1,18 @@
-// bigWig output, written under a temporary name that is renamed when the file is
-// complete and removed on every other way out, a refusal included.
+// bigWig output through libBigWig, into a file written whole.
 #include "bigwigtrack.hpp"
 
-#include "commandline.hpp"
 #include "console.hpp"
 #include "refusal.hpp"
-#include "resultrecords.hpp"
+#include "regionscommandline.hpp"
+#include "resultfile.hpp"
+#include "wholefile.hpp"
 
 #include <bigWig.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <limits>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace tessel {
 
@@ -36,129 +33,105 @@ class BigWigLibrary {
   bool ready_;
 };
 
-// A file that is removed when its owner ends, unless it was kept.
-class PartialFile {
- public:
-  explicit PartialFile(const std::string& finalName) : path_(finalName + ".partial-XXXXXX") {
-    const int fd = ::mkstemp(path_.data());
-    if (fd < 0) {
-      path_.clear();
-      return;
-    }
-    // mkstemp makes the file private; the finished file gets the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-  }
-  ~PartialFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
-
-  bool created() const { return !path_.empty(); }
-  const std::string& path() const { return path_; }
-  bool keepAs(const std::string& finalName) {
-    if (std::rename(path_.c_str(), finalName.c_str()) != 0) return false;
-    path_.clear();
-    return true;
-  }
-
- private:
-  std::string path_;
-};
-
 struct CloseBigWig {
   void operator()(bigWigFile_t* file) const { bwClose(file); }
 };
 using BigWigFile = std::unique_ptr<bigWigFile_t, CloseBigWig>;
 
-// A refusal for what the library could not write.
-Refusal unableToWrite(const std::string& name) { return Refusal("Unable to write bigWig file " + shown(name)); }
+Refusal cannotWrite(const std::string& name) { return Refusal::about(name, "cannot be written (libBigWig failed)"); }
 
-// The intervals of one chromosome, in bin order; false when the library fails.
-bool addIntervals(bigWigFile_t* file, const ChromosomeTrack& track, const std::vector<ResultRecord>& records,
-                  int32_t binSize) {
-  const size_t count = records.size();
-  std::vector<uint32_t> starts(count), ends(count);
-  std::vector<float> values(count);
-  for (size_t i = 0; i < count; ++i) {
-    const int64_t start = records[i].bin * binSize;
-    starts[i] = static_cast<uint32_t>(start);
-    ends[i] = static_cast<uint32_t>(std::min<int64_t>(start + binSize, track.length));
-    values[i] = static_cast<float>(records[i].probability);
+// The intervals of one chromosome, gathered a slice at a time as its result
+// file is read and handed to the library in bin order.
+class ChromosomeIntervals {
+ public:
+  ChromosomeIntervals(bigWigFile_t* file, const ChromosomeTrack& track, int32_t binSize, const std::string& output)
+      : file_(file), track_(track), binSize_(binSize), output_(output) {}
+
+  void add(const ResultRecord& record) {
+    const int64_t start = record.bin * binSize_;
+    if (start >= track_.length)
+      throw Refusal::about(track_.resultFile, "bin " + formatNumber(record.bin) + " lies beyond the end of " +
+                                                 shown(track_.chromosome) + " (" +
+                                                 formatNumber(int64_t{track_.length}) + " positions)");
+    starts_.push_back(static_cast<uint32_t>(start));
+    ends_.push_back(static_cast<uint32_t>(std::min<int64_t>(start + binSize_, track_.length)));
+    values_.push_back(static_cast<float>(record.probability));
+    if (starts_.size() == Slice) flush();
   }
-  const char* chromosome = track.chromosome.c_str();
-  if (bwAddIntervals(file, &chromosome, starts.data(), ends.data(), values.data(), 1) != 0) return false;
-  // The library takes the count as 32 bits: the rest in slices that fit.
-  constexpr size_t Slice = size_t(1) << 20;
-  for (size_t at = 1; at < count; at += Slice) {
-    const uint32_t n = static_cast<uint32_t>(std::min(Slice, count - at));
-    if (bwAppendIntervals(file, starts.data() + at, ends.data() + at, values.data() + at, n) != 0)
-      return false;
+
+  void flush() {
+    if (starts_.empty()) return;
+    const auto n = static_cast<uint32_t>(starts_.size());
+    const char* chromosome = track_.chromosome.c_str();
+    // The first interval of a chromosome names it; the rest follow it.
+    const int status = begun_ ? bwAppendIntervals(file_, starts_.data(), ends_.data(), values_.data(), n)
+                              : bwAddIntervals(file_, &chromosome, starts_.data(), ends_.data(), values_.data(), 1) ||
+                                    (n > 1 && bwAppendIntervals(file_, starts_.data() + 1, ends_.data() + 1,
+                                                                values_.data() + 1, n - 1));
+    if (status != 0) throw cannotWrite(output_);
+    begun_ = true;
+    starts_.clear();
+    ends_.clear();
+    values_.clear();
   }
-  return true;
-}
 
-// The records of a chromosome's result file, every bin starting inside the chromosome.
-std::vector<ResultRecord> recordsOf(const ChromosomeTrack& track, int32_t binSize) {
-  std::vector<ResultRecord> records = readResultFile(track.resultFile);
-  if (!records.empty() && records.back().bin * binSize >= track.length)
-    throw Refusal("Bin " + formatNumber(records.back().bin) + " of result file " + shown(track.resultFile) +
-                  " lies beyond the end of " + track.chromosome + " (" + formatNumber(int64_t{track.length}) +
-                  " positions)");
-  return records;
-}
-
-}  // namespace
-
-namespace {
+ private:
+  static constexpr size_t Slice = size_t(1) << 16;
+  bigWigFile_t* file_;
+  const ChromosomeTrack& track_;
+  int32_t binSize_;
+  const std::string& output_;
+  std::vector<uint32_t> starts_, ends_;
+  std::vector<float> values_;
+  bool begun_ = false;
+};
 
 // The argument split at the one '=' whose left part is a listed chromosome.
-ChromosomeResult splitAtListedChromosome(const std::string& argument, const std::unordered_set<std::string>& listed,
-                                         const std::string& sizesFile) {
+ChromosomeResult splitAtListedChromosome(const std::string& argument, const ChromosomeList& sizes) {
   std::vector<size_t> fits;
   for (size_t equals = argument.find('='); equals != std::string::npos; equals = argument.find('=', equals + 1))
-    if (listed.contains(argument.substr(0, equals))) fits.push_back(equals);
+    if (sizes.find(std::string_view(argument).substr(0, equals)) >= 0) fits.push_back(equals);
   if (fits.size() > 1)
-    throw Refusal("Ambiguous CHROM=RESULT \"" + shown(argument) + "\": more than one chromosome of sizes file " +
-                  shown(sizesFile) + " fits");
+    throw Refusal::about(sizes.source(), "more than one chromosome fits CHROM=RESULT '" + shown(argument) + "'");
   if (fits.empty()) {
     const std::string chromosome = argument.substr(0, argument.find('='));
-    if (!isChromosomeName(chromosome)) throw Refusal(invalidChromosomeNameLine(chromosome));
-    throw Refusal("Chromosome " + shown(chromosome) + " is not in sizes file " + shown(sizesFile));
+    if (const char* problem = chromosomeNameProblem(chromosome))
+      throw Refusal("chromosome name '" + shown(chromosome) + "' " + problem);
+    throw Refusal::about(sizes.source(), "chromosome " + shown(chromosome) + " is not listed");
   }
   return {argument.substr(0, fits[0]), argument.substr(fits[0] + 1)};
 }
 
 }  // namespace
 
-std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<std::string>& arguments,
-                                              const std::vector<ChromosomeSize>& sizes,
-                                              const std::string& sizesFile) {
-  std::unordered_set<std::string> listed;
-  for (const ChromosomeSize& size : sizes) listed.insert(size.name);
+std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<std::string>& arguments, const ChromosomeList& sizes) {
   std::unordered_map<std::string, std::string> given;  // chromosome -> result file
   for (const std::string& argument : arguments) {
-    ChromosomeResult pair = splitAtListedChromosome(argument, listed, sizesFile);
+    ChromosomeResult pair = splitAtListedChromosome(argument, sizes);
     if (!given.emplace(pair.chromosome, std::move(pair.resultFile)).second)
-      throw Refusal("Chromosome " + shown(pair.chromosome) + " is given twice");
+      throw Refusal("chromosome " + shown(pair.chromosome) + " is given twice");
   }
   std::vector<ChromosomeTrack> tracks;
-  for (const ChromosomeSize& size : sizes)
-    if (const auto found = given.find(size.name); found != given.end())
-      tracks.push_back({size.name, size.length, found->second});
+  for (const Chromosome& chromosome : sizes.all()) {
+    const auto found = given.find(chromosome.name);
+    if (found == given.end()) continue;
+    if (chromosome.length > std::numeric_limits<uint32_t>::max())
+      throw Refusal::about(sizes.source(), "chromosome " + shown(chromosome.name) + " is longer than bigWig's " +
+                                               "4294967295 positions");
+    tracks.push_back({chromosome.name, static_cast<uint32_t>(chromosome.length), found->second});
+  }
   return tracks;
 }
 
 void writeBigWig(const std::string& name, const std::vector<ChromosomeTrack>& tracks, int32_t binSize) {
   BigWigLibrary library;
-  PartialFile partial(name);
-  if (!library.ready() || !partial.created()) throw unableToWrite(name);
+  if (!library.ready()) throw cannotWrite(name);
+  WholeFile whole(name);
+  // A bigWig is written with seeks: never straight into a device or a pipe.
+  if (whole.writesDirectly()) throw Refusal::about(name, "cannot be written (a bigWig needs a regular file)");
   {
-    BigWigFile file(bwOpen(partial.path().c_str(), nullptr, "w"));
-    if (!file || bwCreateHdr(file.get(), 10) != 0) throw unableToWrite(name);
+    BigWigFile file(bwOpen(whole.temporaryName().c_str(), nullptr, "w"));
+    if (!file || bwCreateHdr(file.get(), 10) != 0) throw cannotWrite(name);
 
     std::vector<const char*> names;
     std::vector<uint32_t> lengths;
@@ -168,13 +141,14 @@ void writeBigWig(const std::string& name, const std::vector<ChromosomeTrack>& tr
     }
     // The list copies the names; the file owns the list and frees it on close.
     file->cl = bwCreateChromList(names.data(), lengths.data(), static_cast<int64_t>(tracks.size()));
-    if (file->cl == nullptr || bwWriteHdr(file.get()) != 0) throw unableToWrite(name);
+    if (file->cl == nullptr || bwWriteHdr(file.get()) != 0) throw cannotWrite(name);
     for (const ChromosomeTrack& track : tracks) {
-      const std::vector<ResultRecord> records = recordsOf(track, binSize);
-      if (!records.empty() && !addIntervals(file.get(), track, records, binSize)) throw unableToWrite(name);
+      ChromosomeIntervals intervals(file.get(), track, binSize, name);
+      forEachResultRecord(track.resultFile, [&intervals](const ResultRecord& record) { intervals.add(record); });
+      intervals.flush();
     }
   }  // closing writes the last block, the zoom levels and the indices
-  if (!partial.keepAs(name)) throw unableToWrite(name);
+  whole.commit();
 }
 
 }  // namespace tessel

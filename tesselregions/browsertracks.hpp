@@ -1,8 +1,9 @@
 // The genome-browser formats of a result file: BED and broadPeak foreground regions, a bedGraph.
 #pragma once
 
+#include "regionfile.hpp"
 #include "regionprobabilities.hpp"
-#include "resultrecords.hpp"
+#include "resultfile.hpp"
 
 #include <cstdint>
 #include <optional>

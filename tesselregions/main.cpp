@@ -1,12 +1,12 @@
 // tesselregions: turns result files into BED, broadPeak, bedGraph or bigWig tracks.
 #include "bigwigtrack.hpp"
 #include "browsertracks.hpp"
-#include "chromosomesizes.hpp"
-#include "commandline.hpp"
+#include "chromosomes.hpp"
 #include "console.hpp"
 #include "refusal.hpp"
 #include "regionscommandline.hpp"
-#include "resultrecords.hpp"
+#include "resultfile.hpp"
+#include "wholefile.hpp"
 
 #include <cstdio>
 
@@ -16,8 +16,8 @@ namespace {
 
 // Many chromosomes' result files to one bigWig file.
 void writeBigWigRun(const RegionsCommandLine& line) {
-  const std::vector<ChromosomeSize> sizes = readChromosomeSizes(line.sizesFile);
-  const std::vector<ChromosomeTrack> tracks = chromosomeTracks(line.chromosomeResults, sizes, line.sizesFile);
+  const ChromosomeList sizes = readSizesFile(line.sizesFile);
+  const std::vector<ChromosomeTrack> tracks = chromosomeTracks(line.chromosomeResults, sizes);
   writeBigWig(*line.bigWigFile, tracks, line.binSize);
 }
 
@@ -33,20 +33,30 @@ std::string trackText(const RegionsCommandLine& line, const std::vector<ResultRe
   return bedText(records, line.chromosome, line.binSize, line.trackName);
 }
 
+// The track, written only once every input has been read, so that a refusal
+// never follows output.
+void writeTrack(const RegionsCommandLine& line, const std::string& text) {
+  if (line.outputFile) {
+    WholeFile file(*line.outputFile);
+    file.write(text);
+    file.commit();
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw Refusal("unable to write standard output");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
-  if (const auto answer = helpOrVersion(argc, argv, "tesselregions", RegionsUsageText)) return sayText(*answer), 0;
-  const RegionsCommandLine line = readRegionsCommandLine(argc, argv);
+  const std::optional<RegionsCommandLine> given = readRegionsCommandLine(argc, argv);
+  if (!given) return 0;
+  const RegionsCommandLine& line = *given;
   if (line.bigWigFile) return writeBigWigRun(line), 0;
   const std::vector<ResultRecord> records = readResultFile(line.resultFile);
-  const std::string text = trackText(line, records);
-  // Written only once the whole file has been read, so a refusal never follows output.
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    throw Refusal("tesselregions: unable to write standard output");
+  writeTrack(line, trackText(line, records));
   return 0;
 } catch (const Refusal& refusal) {
-  return refusal.report(Channel::StandardError);
+  return refusal.reportFor("tesselregions");
 }

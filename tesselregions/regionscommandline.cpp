@@ -1,19 +1,27 @@
-// Command line of tesselregions: the positional arguments and the options in any order, up to a --.
+// Command line of tesselregions: the option table, then the two ways of running.
 #include "regionscommandline.hpp"
 
-#include "commandline.hpp"
+#include "chromosomes.hpp"
 #include "console.hpp"
-#include "refusal.hpp"
+#include "options.hpp"
 
 #include <string_view>
-#include <unordered_set>
-#include <vector>
 
 namespace tessel {
 
 namespace {
 
-[[noreturn]] void usage() { throw Refusal::text(RegionsUsageText, ExitRefused); }
+const OptionTable RegionsOptions("tesselregions", RegionsUsageText,
+                                 {{"--bedgraph"},
+                                  {"--broadpeak"},
+                                  {"--probabilities", true},
+                                  {"--trackline", true},
+                                  {"--output", true, "-o"},
+                                  {"--bigwig", true},
+                                  {"--sizes", true},
+                                  {"--bin-size", true}});
+
+using BinSize = WholeNumber<int32_t, 1>;
 
 // A track name goes inside double quotes, which track lines cannot escape.
 bool isTrackName(std::string_view name) {
@@ -22,62 +30,66 @@ bool isTrackName(std::string_view name) {
   return true;
 }
 
+// Before any file is read: a CHROM=RESULT that no split makes a chromosome name.
+void refuseWhereNoChromosomeName(std::string_view argument) {
+  for (size_t equals = argument.find('='); equals != std::string_view::npos; equals = argument.find('=', equals + 1))
+    if (isChromosomeName(argument.substr(0, equals))) return;
+  const std::string_view chromosome = argument.substr(0, argument.find('='));
+  throw Refusal("chromosome name '" + shown(chromosome) + "' " + chromosomeNameProblem(chromosome));
+}
+
+void refuseWith(const Arguments& given, std::initializer_list<const char*> options, std::string_view mode) {
+  for (const char* option : options)
+    if (given.has(option)) throw Refusal::usage(std::string(option) + " does not go with " + std::string(mode));
+}
+
 }  // namespace
 
-RegionsCommandLine readRegionsCommandLine(int argc, char** argv) {
+std::optional<RegionsCommandLine> readRegionsCommandLine(int argc, char** argv) {
+  const std::optional<Arguments> read = RegionsOptions.read(argc, argv);
+  if (!read) return std::nullopt;
+  const Arguments& given = *read;
+  const std::vector<std::string>& positional = given.positional();
   RegionsCommandLine line;
-  bool formatGiven = false;
-  std::optional<std::string> sizesFile, binSizeText;
-  std::vector<const char*> positional;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    const bool hasValue = i + 1 < argc;  // an option's value is the next argument, whatever it is
-    if (optionsEnded || !argument.starts_with("--")) {
-      positional.push_back(argv[i]);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if ((argument == "--bedgraph" || argument == "--broadpeak") && !formatGiven) {
-      line.format = argument == "--bedgraph" ? TrackFormat::BedGraph : TrackFormat::BroadPeak;
-      formatGiven = true;
-    } else if (argument == "--probabilities" && !line.regionFile && hasValue) {
-      line.regionFile = argv[++i];
-    } else if (argument == "--trackline" && !line.trackName && hasValue) {
-      line.trackName = argv[++i];
-    } else if (argument == "--bigwig" && !line.bigWigFile && hasValue) {
-      line.bigWigFile = argv[++i];
-    } else if (argument == "--sizes" && !sizesFile && hasValue) {
-      sizesFile = argv[++i];
-    } else if (argument == "--bin-size" && !binSizeText && hasValue) {
-      binSizeText = argv[++i];
-    } else {
-      usage();  // unknown, repeated, or an option without its value
-    }
-  }
 
-  if (line.bigWigFile) {
+  if (given.has("--bigwig")) {
     // The bigWig holds probabilities only: no track format, no track line.
-    if (!sizesFile || !binSizeText || formatGiven || line.trackName || line.regionFile || positional.empty())
-      usage();
-    line.sizesFile = *sizesFile;
-    line.binSize = readBinSize(binSizeText->c_str());
-    for (const char* argument : positional) {
-      if (std::string_view(argument).find('=') == std::string_view::npos)
-        throw Refusal("Expected CHROM=RESULT, got \"" + shown(argument) + "\"");
-      line.chromosomeResults.emplace_back(argument);
+    refuseWith(given, {"--bedgraph", "--broadpeak", "--probabilities", "--trackline", "--output"}, "--bigwig");
+    if (!given.has("--sizes")) throw Refusal::usage("--bigwig needs --sizes CHROM.SIZES");
+    if (!given.has("--bin-size")) throw Refusal::usage("--bigwig needs --bin-size N");
+    if (positional.empty()) throw Refusal::usage("--bigwig needs at least one CHROM=RESULT");
+    line.bigWigFile = given.value("--bigwig");
+    line.sizesFile = *given.value("--sizes");
+    line.binSize = given.number<BinSize>("--bin-size", 0);
+    for (const std::string& argument : positional) {
+      if (argument.find('=') == std::string::npos)
+        throw Refusal::usage("expected CHROM=RESULT, got '" + shown(argument) + "'");
+      refuseWhereNoChromosomeName(argument);
+      line.chromosomeResults.push_back(argument);
     }
     return line;
   }
 
-  if (sizesFile || binSizeText || positional.size() != 3) usage();
-  if (line.regionFile && line.format != TrackFormat::BroadPeak) usage();
+  refuseWith(given, {"--sizes", "--bin-size"}, "a track of one result file (they are --bigwig's)");
+  if (given.has("--bedgraph") && given.has("--broadpeak")) throw Refusal::usage("--bedgraph and --broadpeak exclude each other");
+  if (given.has("--bedgraph")) line.format = TrackFormat::BedGraph;
+  if (given.has("--broadpeak")) line.format = TrackFormat::BroadPeak;
+  line.regionFile = given.value("--probabilities");
+  if (line.regionFile && line.format != TrackFormat::BroadPeak) throw Refusal::usage("--probabilities needs --broadpeak");
+  line.trackName = given.value("--trackline");
+  if (line.trackName && !isTrackName(*line.trackName))
+    throw Refusal::usage("--trackline NAME holds a double quote or a control character: '" + shown(*line.trackName) + "'");
+  line.outputFile = given.value("--output");
+  if (positional.size() != 3)
+    throw Refusal::usage("expected RESULT CHROM BINSIZE, got " + std::to_string(positional.size()) + " arguments");
   line.resultFile = positional[0];
   line.chromosome = positional[1];
-  if (!isChromosomeName(line.chromosome))
-    throw Refusal(invalidChromosomeNameLine(line.chromosome));
-  line.binSize = readBinSize(positional[2]);
-  if (line.trackName && !isTrackName(*line.trackName))
-    throw Refusal("Invalid track name \"" + shown(*line.trackName) + "\"");
+  if (const char* problem = chromosomeNameProblem(line.chromosome))
+    throw Refusal::usage("chromosome name '" + shown(line.chromosome) + "' " + problem);
+  // Read as tessel and tesselminus read their BINSIZE.
+  const std::optional<int32_t> binSize = positiveInteger(positional[2].c_str());
+  if (!binSize) throw Refusal::usage("BINSIZE must be " + BinSize::rule() + ", got '" + shown(positional[2]) + "'");
+  line.binSize = *binSize;
   return line;
 }
 

@@ -1,5 +1,6 @@
-// The command line of tesselregions: one result file to BED, bedGraph or broadPeak on
-// standard output, or the result files of many chromosomes to one bigWig file.
+// The command line of tesselregions: one result file to BED, bedGraph or
+// broadPeak, on standard output or into a file written whole, or the result
+// files of many chromosomes to one bigWig file.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 namespace tessel {
 
 inline constexpr const char* RegionsUsageText =
-    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak [--probabilities REGIONS]] [--trackline NAME]\n"
+    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak [--probabilities REGIONS]] [--trackline NAME] [-o FILE]\n"
     "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
     "\tCHROM: the chromosome name written on every line,\n"
@@ -19,35 +20,37 @@ inline constexpr const char* RegionsUsageText =
     "\t--broadpeak: broadPeak foreground regions, with the mean bin value as signal value,\n"
     "\t--probabilities REGIONS: with --broadpeak, -log10(1 - P) of the region file of tessel --regions as pValue,\n"
     "\t--trackline NAME: a track line named NAME first,\n"
+    "\t-o, --output FILE: the track into FILE, written whole or not at all, instead of standard output,\n"
     "\t--bigwig OUT.bw: the probability of every listed bin of the chromosomes, as one bigWig,\n"
     "\t--sizes CHROM.SIZES: the chromosomes' names and lengths, in the bigWig's order,\n"
     "\t--bin-size N: the bin size of every RESULT,\n"
-    "\t--: the end of the options.\n";
+    "\t--help, --version; --: the end of the options.\n";
 
 enum class TrackFormat { Bed, BedGraph, BroadPeak };
 
-// One CHROM=RESULT argument of a bigWig run.
+// One CHROM=RESULT argument of a bigWig run, once split.
 struct ChromosomeResult {
   std::string chromosome;
   std::string resultFile;
 };
 
 struct RegionsCommandLine {
-  // One result file to standard output.
+  // One result file to standard output or to outputFile.
   std::string resultFile;
   std::string chromosome;
   int32_t binSize = 0;
   TrackFormat format = TrackFormat::Bed;
   std::optional<std::string> trackName;
   std::optional<std::string> regionFile;  // --probabilities: the P of each region
+  std::optional<std::string> outputFile;
   // Many result files to one bigWig file (set when --bigwig is given; binSize too).
   std::optional<std::string> bigWigFile;
   std::string sizesFile;
   std::vector<std::string> chromosomeResults;  // CHROM=RESULT, split once the sizes file is read
 };
 
-// Reads the arguments; throws the usage text or the refusal of an argument as a
-// Refusal when there is nothing to convert.
-RegionsCommandLine readRegionsCommandLine(int argc, char** argv);
+// Reads the arguments; nothing when --help or --version was answered. Throws
+// the usage error of a command line that cannot be used.
+std::optional<RegionsCommandLine> readRegionsCommandLine(int argc, char** argv);
 
 }  // namespace tessel

@@ -5,7 +5,7 @@
 #include "differenceparameters.hpp"
 #include "observations.hpp"
 #include "parameters.hpp"
-#include "results.hpp"
+#include "resultfile.hpp"
 #include "sampler.hpp"
 
 #include "examples.hpp"

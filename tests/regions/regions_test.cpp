@@ -24,7 +24,7 @@ struct Case {
 };
 
 const std::string Usage =
-    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak [--probabilities REGIONS]] [--trackline NAME]\n"
+    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak [--probabilities REGIONS]] [--trackline NAME] [-o FILE]\n"
     "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
     "\tCHROM: the chromosome name written on every line,\n"
@@ -33,10 +33,11 @@ const std::string Usage =
     "\t--broadpeak: broadPeak foreground regions, with the mean bin value as signal value,\n"
     "\t--probabilities REGIONS: with --broadpeak, -log10(1 - P) of the region file of tessel --regions as pValue,\n"
     "\t--trackline NAME: a track line named NAME first,\n"
+    "\t-o, --output FILE: the track into FILE, written whole or not at all, instead of standard output,\n"
     "\t--bigwig OUT.bw: the probability of every listed bin of the chromosomes, as one bigWig,\n"
     "\t--sizes CHROM.SIZES: the chromosomes' names and lengths, in the bigWig's order,\n"
     "\t--bin-size N: the bin size of every RESULT,\n"
-    "\t--: the end of the options.\n";
+    "\t--help, --version; --: the end of the options.\n";
 
 const std::string ThreeRuns =
     "0\t1\t0.9\t5\n"
@@ -46,7 +47,7 @@ const std::string ThreeRuns =
     "5\t1\t0.4\t2\n";
 
 std::string malformed(int line, const std::string& problem) {
-  return "Malformed line " + std::to_string(line) + " of result file {file}: " + problem + "\n";
+  return "tesselregions: {file}:" + std::to_string(line) + ": " + problem + "\n";
 }
 
 const std::vector<Case> Cases = {
@@ -95,7 +96,7 @@ const std::vector<Case> Cases = {
     {"DoubleDashKeepsNamesThatLookLikeOptions", "0\t1\t0.5\t1\n", {"{file}", "--", "--bedgraph", "10"},
      "--bedgraph\t0\t10\tfg1\t500\t.\n", 0},
     {"SecondDoubleDashIsAnArgument", "0\t1\t0.5\t1\n", {"--", "{file}", "--", "10"}, "--\t0\t10\tfg1\t500\t.\n", 0},
-    {"OptionAfterDoubleDashIsAnArgument", "", {"--", "{file}", "chr1", "10", "--bedgraph"}, Usage, 1},
+    {"OptionAfterDoubleDashIsAnArgument", "", {"--", "{file}", "chr1", "10", "--bedgraph"}, "tesselregions: expected RESULT CHROM BINSIZE, got 4 arguments (see tesselregions --help)\n", 1},
     {"TrackNameTakenAsGiven", "", {"{file}", "chr1", "10", "--trackline", "--bedgraph"},
      "track name=\"--bedgraph\"\n", 0},
     // Malformed result lines: the first one is named, nothing else is written.
@@ -121,7 +122,7 @@ const std::vector<Case> Cases = {
     {"ProbabilityAboveOne", "0\t1\t1.000001\t1\n", {"{file}", "chr1", "10"},
      malformed(1, "the probability is not above 0 and at most 1"), 1},
     {"ProbabilityNotANumber", "0\t1\tnan\t1\n", {"{file}", "chr1", "10"},
-     malformed(1, "the probability is not above 0 and at most 1"), 1},
+     malformed(1, "the probability is not a number"), 1},
     {"ProbabilityNegative", "0\t1\t-0.5\t1\n", {"{file}", "chr1", "10"},
      malformed(1, "the probability is not above 0 and at most 1"), 1},
     {"ValueWithFraction", "0\t1\t0.5\t3.5\n", {"{file}", "chr1", "10"}, malformed(1, "the value is not an integer"), 1},
@@ -131,52 +132,52 @@ const std::vector<Case> Cases = {
     {"MalformedAfterManyGoodLines", "0\t1\t0.5\t1\n1\t1\t0.5\t1\n2\t1\t0.5\t1\n3\t1\t0.5\tx\n", {"{file}", "chr1", "10", "--bedgraph"},
      malformed(4, "the value is not an integer"), 1},
     // The command line.
-    {"NoArguments", "", {}, Usage, 1},
-    {"TwoArguments", "", {"{file}", "chr1"}, Usage, 1},
-    {"FourArguments", "", {"{file}", "chr1", "10", "extra"}, Usage, 1},
-    {"UnknownOption", "", {"{file}", "chr1", "10", "--bed"}, Usage, 1},
-    {"TrackLineWithoutName", "", {"{file}", "chr1", "10", "--trackline"}, Usage, 1},
-    {"RepeatedOption", "", {"{file}", "chr1", "10", "--bedgraph", "--bedgraph"}, Usage, 1},
-    {"BedGraphAndBroadPeak", "", {"{file}", "chr1", "10", "--bedgraph", "--broadpeak"}, Usage, 1},
-    {"SizesWithoutBigWig", "", {"{file}", "chr1", "10", "--sizes", "{file}"}, Usage, 1},
-    {"BinSizeOptionWithoutBigWig", "", {"{file}", "chr1", "10", "--bin-size", "10"}, Usage, 1},
-    {"BigWigWithoutSizes", "", {"--bigwig", "{dir}/o.bw", "--bin-size", "10", "chr1={file}"}, Usage, 1},
-    {"BigWigWithoutBinSize", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "chr1={file}"}, Usage, 1},
-    {"BigWigWithoutResults", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10"}, Usage, 1},
-    {"BigWigWithTrackFormat", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "--bedgraph", "chr1={file}"}, Usage, 1},
-    {"BigWigWithTrackLine", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "--trackline", "x", "chr1={file}"}, Usage, 1},
-    {"BigWigWithoutFileName", "", {"chr1={file}", "--bigwig"}, Usage, 1},
-    {"BigWigBinSizeZero", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "0", "chr1={file}"}, "Invalid bin size 0\n", 1},
+    {"NoArguments", "", {}, "tesselregions: expected RESULT CHROM BINSIZE, got 0 arguments (see tesselregions --help)\n", 1},
+    {"TwoArguments", "", {"{file}", "chr1"}, "tesselregions: expected RESULT CHROM BINSIZE, got 2 arguments (see tesselregions --help)\n", 1},
+    {"FourArguments", "", {"{file}", "chr1", "10", "extra"}, "tesselregions: expected RESULT CHROM BINSIZE, got 4 arguments (see tesselregions --help)\n", 1},
+    {"UnknownOption", "", {"{file}", "chr1", "10", "--bed"}, "tesselregions: unknown option --bed (see tesselregions --help)\n", 1},
+    {"TrackLineWithoutName", "", {"{file}", "chr1", "10", "--trackline"}, "tesselregions: --trackline needs a value (see tesselregions --help)\n", 1},
+    {"RepeatedOption", "", {"{file}", "chr1", "10", "--bedgraph", "--bedgraph"}, "tesselregions: --bedgraph is given twice (see tesselregions --help)\n", 1},
+    {"BedGraphAndBroadPeak", "", {"{file}", "chr1", "10", "--bedgraph", "--broadpeak"}, "tesselregions: --bedgraph and --broadpeak exclude each other (see tesselregions --help)\n", 1},
+    {"SizesWithoutBigWig", "", {"{file}", "chr1", "10", "--sizes", "{file}"}, "tesselregions: --sizes does not go with a track of one result file (they are --bigwig's) (see tesselregions --help)\n", 1},
+    {"BinSizeOptionWithoutBigWig", "", {"{file}", "chr1", "10", "--bin-size", "10"}, "tesselregions: --bin-size does not go with a track of one result file (they are --bigwig's) (see tesselregions --help)\n", 1},
+    {"BigWigWithoutSizes", "", {"--bigwig", "{dir}/o.bw", "--bin-size", "10", "chr1={file}"}, "tesselregions: --bigwig needs --sizes CHROM.SIZES (see tesselregions --help)\n", 1},
+    {"BigWigWithoutBinSize", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "chr1={file}"}, "tesselregions: --bigwig needs --bin-size N (see tesselregions --help)\n", 1},
+    {"BigWigWithoutResults", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10"}, "tesselregions: --bigwig needs at least one CHROM=RESULT (see tesselregions --help)\n", 1},
+    {"BigWigWithTrackFormat", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "--bedgraph", "chr1={file}"}, "tesselregions: --bedgraph does not go with --bigwig (see tesselregions --help)\n", 1},
+    {"BigWigWithTrackLine", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "--trackline", "x", "chr1={file}"}, "tesselregions: --trackline does not go with --bigwig (see tesselregions --help)\n", 1},
+    {"BigWigWithoutFileName", "", {"chr1={file}", "--bigwig"}, "tesselregions: --bigwig needs a value (see tesselregions --help)\n", 1},
+    {"BigWigBinSizeZero", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "0", "chr1={file}"}, "tesselregions: --bin-size must be a whole number from 1 to 2147483647, got '0' (see tesselregions --help)\n", 1},
     {"BigWigPairWithoutEquals", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "chr1"},
-     "Expected CHROM=RESULT, got \"chr1\"\n", 1},
+     "tesselregions: expected CHROM=RESULT, got 'chr1' (see tesselregions --help)\n", 1},
     {"BigWigChromosomeEmpty", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "={file}"},
-     "Invalid chromosome name \"\"\n", 1},
+     "tesselregions: chromosome name '' is empty\n", 1},
     {"BigWigChromosomeWithBlank", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "chr 1={file}"},
-     "Invalid chromosome name \"chr 1\"\n", 1},
-    {"TwoTrackLines", "", {"{file}", "chr1", "10", "--trackline", "a", "--trackline", "b"}, Usage, 1},
-    {"HelpAmongArguments", "", {"{file}", "chr1", "10", "--help"}, Usage, 1},
+     "tesselregions: chromosome name 'chr 1' holds white space or a control character\n", 1},
+    {"TwoTrackLines", "", {"{file}", "chr1", "10", "--trackline", "a", "--trackline", "b"}, "tesselregions: --trackline is given twice (see tesselregions --help)\n", 1},
+    {"HelpAmongArguments", "", {"{file}", "chr1", "10", "--help"}, Usage, 0},
     {"Help", "", {"--help"}, Usage, 0},
     {"Version", "", {"--version"}, "tesselregions 1.0.0\n", 0},
-    {"BinSizeZero", "", {"{file}", "chr1", "0"}, "Invalid bin size 0\n", 1},
-    {"BinSizeNegative", "", {"{file}", "chr1", "-200"}, "Invalid bin size -200\n", 1},
-    {"BinSizeWord", "", {"{file}", "chr1", "abc"}, "Invalid bin size abc\n", 1},
-    {"BinSizeBeyond32Bits", "", {"{file}", "chr1", "2147483648"}, "Invalid bin size 2147483648\n", 1},
-    {"ChromosomeEmpty", "", {"{file}", "", "10"}, "Invalid chromosome name \"\"\n", 1},
-    {"ChromosomeWithBlank", "", {"{file}", "chr 1", "10"}, "Invalid chromosome name \"chr 1\"\n", 1},
-    {"ChromosomeWithTab", "", {"{file}", "chr\t1", "10"}, "Invalid chromosome name \"chr\\t1\"\n", 1},
-    {"TrackNameWithQuote", "", {"{file}", "chr1", "10", "--trackline", "a\"b"}, "Invalid track name \"a\"b\"\n", 1},
-    {"TrackNameWithLineFeed", "", {"{file}", "chr1", "10", "--trackline", "a\nb"}, "Invalid track name \"a\\nb\"\n", 1},
-    {"ChromosomeWithEscape", "", {"{file}", "chr\x1b[2J", "10"}, "Invalid chromosome name \"chr\\x1b[2J\"\n", 1},
+    {"BinSizeZero", "", {"{file}", "chr1", "0"}, "tesselregions: BINSIZE must be a whole number from 1 to 2147483647, got '0' (see tesselregions --help)\n", 1},
+    {"BinSizeNegative", "", {"{file}", "chr1", "-200"}, "tesselregions: BINSIZE must be a whole number from 1 to 2147483647, got '-200' (see tesselregions --help)\n", 1},
+    {"BinSizeWord", "", {"{file}", "chr1", "abc"}, "tesselregions: BINSIZE must be a whole number from 1 to 2147483647, got 'abc' (see tesselregions --help)\n", 1},
+    {"BinSizeBeyond32Bits", "", {"{file}", "chr1", "2147483648"}, "tesselregions: BINSIZE must be a whole number from 1 to 2147483647, got '2147483648' (see tesselregions --help)\n", 1},
+    {"ChromosomeEmpty", "", {"{file}", "", "10"}, "tesselregions: chromosome name '' is empty (see tesselregions --help)\n", 1},
+    {"ChromosomeWithBlank", "", {"{file}", "chr 1", "10"}, "tesselregions: chromosome name 'chr 1' holds white space or a control character (see tesselregions --help)\n", 1},
+    {"ChromosomeWithTab", "", {"{file}", "chr\t1", "10"}, "tesselregions: chromosome name 'chr\\t1' holds white space or a control character (see tesselregions --help)\n", 1},
+    {"TrackNameWithQuote", "", {"{file}", "chr1", "10", "--trackline", "a\"b"}, "tesselregions: --trackline NAME holds a double quote or a control character: 'a\"b' (see tesselregions --help)\n", 1},
+    {"TrackNameWithLineFeed", "", {"{file}", "chr1", "10", "--trackline", "a\nb"}, "tesselregions: --trackline NAME holds a double quote or a control character: 'a\\nb' (see tesselregions --help)\n", 1},
+    {"ChromosomeWithEscape", "", {"{file}", "chr\x1b[2J", "10"}, "tesselregions: chromosome name 'chr\\x1b[2J' holds white space or a control character (see tesselregions --help)\n", 1},
     {"MissingFileWithLineFeedInItsName", "", {"{dir}/new\nline", "chr1", "10"},
-     "Error opening result file {dir}/new\\nline\n", 1},
-    {"ChromosomeCheckedBeforeFile", "", {"{dir}/missing", "chr 1", "10"}, "Invalid chromosome name \"chr 1\"\n", 1},
+     "tesselregions: {dir}/new\\nline: cannot be read (No such file or directory)\n", 1},
+    {"ChromosomeCheckedBeforeFile", "", {"{dir}/missing", "chr 1", "10"}, "tesselregions: chromosome name 'chr 1' holds white space or a control character (see tesselregions --help)\n", 1},
     // Files of other kinds: a byte-order mark first is skipped, another compressor refused.
     {"ByteOrderMarkFirst", "\xef\xbb\xbf" "3\t1\t0.5\t1\n", {"{file}", "chr1", "10"}, "chr1\t30\t40\tfg1\t500\t.\n", 0},
     {"XzResultFile", std::string("\xfd" "7zXZ\0\x01", 7), {"{file}", "chr1", "10"},
-     "Unsupported compression (xz) in {file}\n", 1},
+     "tesselregions: {file}: unsupported compression (xz)\n", 1},
     // Files that cannot be read.
-    {"MissingFile", "", {"{dir}/missing", "chr1", "10"}, "Error opening result file {dir}/missing\n", 1},
-    {"Directory", "", {"{dir}", "chr1", "10"}, "Error opening result file {dir}\n", 1},
+    {"MissingFile", "", {"{dir}/missing", "chr1", "10"}, "tesselregions: {dir}/missing: cannot be read (No such file or directory)\n", 1},
+    {"Directory", "", {"{dir}", "chr1", "10"}, "tesselregions: {dir}: cannot be read (Is a directory)\n", 1},
 };
 
 std::string filledIn(std::string text, const TempDir& dir) {
@@ -254,14 +255,14 @@ TEST(RegionsProbabilities, Refusals) {
     std::string err;
   } cases[] = {
       {"EightFields", "chr1\t10\t20\tfg1\t500\t.\t0.5\t0.5\n", {"--broadpeak", "--probabilities", "regions"},
-       "Malformed line 1 of region file regions: not nine tab-separated fields\n"},
+       "tesselregions: regions:1: not nine tab-separated fields\n"},
       {"PAboveOne", "chr1\t10\t20\tfg1\t500\t.\t1.5\t0.5\t1\n", {"--broadpeak", "--probabilities", "regions"},
-       "Malformed line 1 of region file regions: P is not from 0 to 1\n"},
+       "tesselregions: regions:1: P is not from 0 to 1\n"},
       {"RegionsOutOfOrder", "chr1\t30\t40\tfg1\t500\t.\t0.5\t0.5\t1\nchr1\t10\t20\tfg2\t500\t.\t0.5\t0.5\t1\n",
        {"--broadpeak", "--probabilities", "regions"},
-       "Malformed line 2 of region file regions: the region does not follow the region before\n"},
-      {"MissingFile", "", {"--broadpeak", "--probabilities", "missing"}, "Error opening region file missing\n"},
-      {"NotWithBed", "", {"--probabilities", "regions"}, Usage},
+       "tesselregions: regions:2: the region does not follow the region before\n"},
+      {"MissingFile", "", {"--broadpeak", "--probabilities", "missing"}, "tesselregions: missing: cannot be read (No such file or directory)\n"},
+      {"NotWithBed", "", {"--probabilities", "regions"}, "tesselregions: --probabilities needs --broadpeak (see tesselregions --help)\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -295,6 +296,36 @@ TEST(RegionsOutput, OutputBeyondTheFileSizeLimitIsRefusedOnStandardError) {
       runIn(dir, "/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" counts.result chr1 10 >out.bed", Regions});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "tesselregions: unable to write standard output\n");
+}
+
+// -o FILE: the same text as on standard output, in a file written whole: a
+// refusal or a file size limit leaves the earlier file as it was and nothing
+// else behind.
+TEST(RegionsOutput, OutputFileIsWrittenWholeOrLeftAsItWas) {
+  TempDir dir;
+  std::string result;
+  for (int bin = 0; bin < 100; bin += 2) result += std::to_string(bin) + "\t1\t0.5\t1\n";
+  writeFile(dir.file("counts.result"), result);
+  writeFile(dir.file("bad.result"), result + "x\n");
+  const Outcome printed = runIn(dir, Regions, {"counts.result", "chr1", "10", "--broadpeak"});
+  const Outcome written = runIn(dir, Regions, {"counts.result", "chr1", "10", "--broadpeak", "-o", "out.bed"});
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(readFile(dir.file("out.bed")), printed.out);
+  const auto entries = [&dir] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++n;
+    return n;
+  };
+  const size_t before = entries();
+  const Outcome refused = runIn(dir, Regions, {"bad.result", "chr1", "10", "--output=out.bed"});
+  EXPECT_EQ(refused.status, 1);
+  const Outcome limited =
+      runIn(dir, "/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" counts.result chr1 10 -o out.bed", Regions});
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_NE(limited.err.find("out.bed: cannot be written"), std::string::npos) << limited.err;
+  EXPECT_EQ(readFile(dir.file("out.bed")), printed.out);
+  EXPECT_EQ(entries(), before);
 }
 
 // The browser rules, checked on the output for the bundled example.

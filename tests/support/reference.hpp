@@ -8,7 +8,7 @@
 #include "differencemodel.hpp"
 #include "numerics.hpp"
 #include "observations.hpp"
-#include "results.hpp"
+#include "resultfile.hpp"
 #include "sampler.hpp"
 
 #include <cmath>

@@ -1,5 +1,6 @@
 // Conversion of the bin size and chromosome size arguments.
 #include "commandline.hpp"
+#include "numbers.hpp"
 
 #include <gtest/gtest.h>
 

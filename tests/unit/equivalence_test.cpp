@@ -4,7 +4,7 @@
 #include "differencemodel.hpp"
 #include "domain.hpp"
 #include "observations.hpp"
-#include "results.hpp"
+#include "resultfile.hpp"
 #include "sampler.hpp"
 
 #include "reference.hpp"

@@ -1,8 +1,11 @@
 // Result file writer: one write(2) per line, so that every finished line has
 // reached the file before the next bin is looked at.
-#include "results.hpp"
+#include "resultfile.hpp"
 
 #include "console.hpp"
+#include "numbers.hpp"
+#include "text.hpp"
+#include "textfile.hpp"
 #include "refusal.hpp"
 
 #include <array>
@@ -10,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <new>
 #include <optional>
@@ -197,6 +201,53 @@ void writeResults(const std::string& name, const PathArrays& path, const BinValu
     }
   }
   if (!file.close()) throw Refusal(cannotWrite, ExitResultFile);
+}
+
+const char* parseResultLine(std::string_view line, int64_t previousBin, ResultRecord* record) {
+  std::string_view fields[4];
+  if (!Fields(line, Fields::Separator::Tabs).exactly(fields, 4)) return "not four tab-separated fields";
+
+  const std::optional<int64_t> bin = WholeNumber<int64_t>::parse(fields[0]);
+  if (!bin) return "the bin is not an integer";
+  if (*bin < 0) return "the bin is negative";
+  if (*bin > std::numeric_limits<int32_t>::max()) return "the bin is out of range";
+  if (*bin <= previousBin) return "the bin does not follow the bin before";
+
+  if (fields[1] != "0" && fields[1] != "1") return "the state is not 0 or 1";
+
+  const std::optional<double> probability = decimalNumber(fields[2]);
+  if (!probability) return "the probability is not a number";
+  if (!(*probability > 0.0 && *probability <= 1.0)) return "the probability is not above 0 and at most 1";
+
+  const std::optional<int64_t> value = WholeNumber<int64_t>::parse(fields[3]);
+  if (!value) return "the value is not an integer";
+  if (*value < std::numeric_limits<int32_t>::min() || *value > std::numeric_limits<int32_t>::max())
+    return "the value is out of range";
+
+  record->bin = *bin;
+  record->state = fields[1] == "1" ? 1 : 0;
+  record->probability = *probability;
+  record->probabilityText = std::string(fields[2]);
+  record->value = static_cast<int32_t>(*value);
+  return nullptr;
+}
+
+void forEachResultRecord(const std::string& name, const std::function<void(const ResultRecord&)>& onRecord) {
+  TextFile file(name);
+  ResultRecord record;
+  int64_t previousBin = -1;
+  for (std::string_view line; file.next(line);) {
+    if (const char* problem = parseResultLine(line, previousBin, &record))
+      throw Refusal::atLine(name, file.lineNumber(), problem);
+    previousBin = record.bin;
+    onRecord(record);
+  }
+}
+
+std::vector<ResultRecord> readResultFile(const std::string& name) {
+  std::vector<ResultRecord> records;
+  forEachResultRecord(name, [&records](const ResultRecord& record) { records.push_back(record); });
+  return records;
 }
 
 }  // namespace tessel

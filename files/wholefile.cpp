@@ -1,0 +1,88 @@
+// Whole-or-nothing output files.
+#include "wholefile.hpp"
+
+#include "refusal.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessel {
+
+namespace {
+
+// The mode of a new file: what the umask leaves of 0666, as open(2) gives it.
+// The umask is read once, where no other thread changes it.
+mode_t newFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+std::string temporaryPattern(const std::string& target) {
+  const std::filesystem::path path(target);
+  const std::string folder = path.parent_path().string();
+  std::string base = path.filename().string();
+  if (base.empty()) base = "output";
+  return (folder.empty() ? "" : folder + "/") + "." + base + ".partial-XXXXXX";
+}
+
+}  // namespace
+
+WholeFile::WholeFile(std::string target) : target_(std::move(target)) {
+  newFileMode();
+  struct stat status;
+  if (::stat(target_.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+    file_ = std::fopen(target_.c_str(), "we");
+    if (file_ == nullptr) refuse(errno);
+    return;
+  }
+  std::string pattern = temporaryPattern(target_);
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) refuse(errno);
+  temporary_ = pattern;
+  // mkstemp makes the file private; the finished file gets the usual mode.
+  if (::fchmod(fd, newFileMode()) != 0 || (file_ = ::fdopen(fd, "w")) == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    refuse(error);
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
+}
+
+WholeFile::~WholeFile() {
+  if (file_ != nullptr) std::fclose(file_);
+  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void WholeFile::refuse(int error) const {
+  throw Refusal::about(target_, "cannot be written (" + std::string(std::strerror(error != 0 ? error : EIO)) + ")");
+}
+
+void WholeFile::write(std::string_view text) {
+  if (text.empty()) return;
+  if (file_ == nullptr || std::fwrite(text.data(), 1, text.size(), file_) != text.size()) refuse(errno);
+}
+
+void WholeFile::commit() {
+  if (file_ != nullptr) {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    errno = 0;
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const int error = errno;
+    if (std::fclose(file) != 0 || !flushed) refuse(flushed ? errno : error);
+  }
+  if (!temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0) refuse(errno);
+  committed_ = true;
+}
+
+}  // namespace tessel

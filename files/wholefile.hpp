@@ -1,0 +1,50 @@
+// A file written whole or not at all: written under a temporary name in the
+// target's folder and renamed over the target only when complete, so that a
+// refusal, a full disk or a file size limit leaves the earlier file as it
+// was and no partial file behind. Every file the tools write at once (the
+// parameter file of tesselfit, tesselbin's files, the tracks and bigWig of
+// tesselregions) goes through it.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace tessel {
+
+class WholeFile {
+ public:
+  // Creates the temporary file beside target; throws "<target>: cannot be
+  // written (<reason>)" when it cannot. A target that exists and is no
+  // regular file (a device such as /dev/stdout, a pipe) is written directly.
+  explicit WholeFile(std::string target);
+  ~WholeFile();  // removes the temporary file unless the file was committed
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+
+  const std::string& target() const { return target_; }
+
+  // Buffered writes; throws "<target>: cannot be written (<reason>)".
+  void write(std::string_view text);
+  void write(const char* data, size_t size) { write(std::string_view(data, size)); }
+
+  // For a library that writes a file by its name (libBigWig): the name to
+  // write; the caller has closed it before commit. Only for a file that is
+  // renamed (writesDirectly() false).
+  const std::string& temporaryName() const { return temporary_; }
+  bool writesDirectly() const { return temporary_.empty(); }
+
+  // Flushes and closes the file and puts it in place of the target; throws
+  // the refusal above when any of that fails, and the target stays as it was.
+  void commit();
+
+ private:
+  [[noreturn]] void refuse(int error) const;
+
+  std::string target_;
+  std::string temporary_;  // empty when the target is written directly
+  std::FILE* file_ = nullptr;
+  bool committed_ = false;
+};
+
+}  // namespace tessel
