@@ -1,11 +1,12 @@
 // Limits on the memory of a run, read from /proc, /sys/fs/cgroup and getrlimit.
 #include "memorylimit.hpp"
 
+#include "descriptors.hpp"
+#include "numbers.hpp"
+#include "text.hpp"
+
 #include <algorithm>
-#include <charconv>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string_view>
 #include <sys/resource.h>
 
@@ -15,34 +16,40 @@ namespace {
 
 constexpr uint64_t Unlimited = std::numeric_limits<uint64_t>::max();
 
-std::optional<std::string> firstLine(const std::string& name) {
-  std::ifstream in(name);
-  std::string line;
-  if (!std::getline(in, line)) return std::nullopt;
-  return line;
+using Bytes = WholeNumber<uint64_t>;
+
+// The lines of a text, the last one with or without its line feed.
+template <class OnLine>
+void forEachLineIn(std::string_view text, OnLine&& onLine) {
+  std::string_view line;
+  while (nextLine(text, line)) onLine(line);
+  if (!text.empty()) onLine(text);
 }
 
 // A limit file of a control group: a number of bytes, or "max" (v2) or a
 // number near 2^63 (v1) for none.
 uint64_t limitIn(const std::string& name) {
-  const std::optional<std::string> line = firstLine(name);
-  if (!line) return Unlimited;
-  uint64_t bytes;
-  const auto [end, error] = std::from_chars(line->data(), line->data() + line->size(), bytes);
-  if (error != std::errc() || end == line->data()) return Unlimited;
-  return bytes;
+  const std::optional<std::string> text = readSmallFile(name);
+  if (!text) return Unlimited;
+  std::string_view rest = *text, line = rest;
+  nextLine(rest, line);
+  Fields fields(line);
+  std::string_view number;
+  const std::optional<uint64_t> bytes = fields.next(number) ? Bytes::parse(number) : std::nullopt;
+  return bytes.value_or(Unlimited);
 }
 
 // A field of /proc/meminfo in bytes ("MemTotal:  24680700 kB").
-std::optional<uint64_t> meminfoField(const std::string& meminfo, std::string_view field) {
-  std::istringstream in(meminfo);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.starts_with(field) || line.size() <= field.size() || line[field.size()] != ':') continue;
-    std::istringstream numbers(line.substr(field.size() + 1));
-    uint64_t kilobytes;
-    if (numbers >> kilobytes) return kilobytes * 1024;
-  }
-  return std::nullopt;
+std::optional<uint64_t> meminfoField(std::string_view meminfo, std::string_view field) {
+  std::optional<uint64_t> found;
+  forEachLineIn(meminfo, [&](std::string_view line) {
+    if (found || !line.starts_with(field) || line.size() <= field.size() || line[field.size()] != ':') return;
+    Fields fields(line.substr(field.size() + 1));
+    std::string_view number;
+    if (!fields.next(number)) return;
+    if (const std::optional<uint64_t> kilobytes = Bytes::parse(number)) found = *kilobytes * 1024;
+  });
+  return found;
 }
 
 // The least value of a limit file over the group at path and its parents up to
@@ -63,13 +70,13 @@ uint64_t plus(uint64_t a, uint64_t b) { return a > Unlimited - b ? Unlimited : a
 // The limit of the process's control group, memory and swap, from the lines of
 // /proc/self/cgroup ("0::/path" for v2, "4:memory:/path" for v1).
 uint64_t controlGroupLimit(const std::string& root, uint64_t swap) {
-  std::ifstream in(root + "/proc/self/cgroup");
+  const std::string groups = readSmallFile(root + "/proc/self/cgroup").value_or("");
   uint64_t least = Unlimited;
-  for (std::string line; std::getline(in, line);) {
+  forEachLineIn(groups, [&](std::string_view line) {
     const size_t first = line.find(':'), second = line.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) continue;
-    const std::string controllers = line.substr(first + 1, second - first - 1);
-    const std::string path = line.substr(second + 1);
+    if (first == std::string_view::npos || second == std::string_view::npos) return;
+    const std::string controllers(line.substr(first + 1, second - first - 1));
+    const std::string path(line.substr(second + 1));
     if (controllers.empty()) {
       const std::string mount = root + "/sys/fs/cgroup";
       const uint64_t memory = leastUpwards(mount, path, "memory.max");
@@ -82,19 +89,17 @@ uint64_t controlGroupLimit(const std::string& root, uint64_t swap) {
       const uint64_t limit = withSwap != Unlimited ? withSwap : memory == Unlimited ? Unlimited : plus(memory, swap);
       least = std::min(least, limit);
     }
-  }
+  });
   return least;
 }
 
 }  // namespace
 
 std::optional<uint64_t> memoryOfMachine(const std::string& root) {
-  std::ifstream in(root + "/proc/meminfo");
-  std::stringstream meminfo;
-  meminfo << in.rdbuf();
-  const std::optional<uint64_t> physical = meminfoField(meminfo.str(), "MemTotal");
+  const std::string meminfo = readSmallFile(root + "/proc/meminfo").value_or("");
+  const std::optional<uint64_t> physical = meminfoField(meminfo, "MemTotal");
   if (!physical) return std::nullopt;
-  const uint64_t swap = meminfoField(meminfo.str(), "SwapTotal").value_or(0);
+  const uint64_t swap = meminfoField(meminfo, "SwapTotal").value_or(0);
   return std::min(plus(*physical, swap), controlGroupLimit(root, swap));
 }
 

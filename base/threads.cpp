@@ -1,6 +1,7 @@
 // Thread count and the parallel loop over parts.
 #include "threads.hpp"
 
+#include "numbers.hpp"
 #include "refusal.hpp"
 
 #include <algorithm>
@@ -18,15 +19,11 @@ namespace tessel {
 
 int threadsFor(const char* requested, unsigned cores) {
   if (requested == nullptr || *requested == '\0') return std::clamp(static_cast<int>(std::min(cores, 1024u)), 1, MostThreads);
-  const std::string text(requested);
-  int threads = 0;
-  bool whole = !text.empty() && text.size() <= 2;
-  for (char c : text) whole = whole && c >= '0' && c <= '9';
-  if (whole) threads = std::stoi(text);
-  if (threads < 1 || threads > MostRequestedThreads)
-    throw Refusal("Invalid TESSEL_THREADS " + text + ": a whole number from 1 to " +
+  const std::optional<int> threads = WholeNumber<int, 1, MostRequestedThreads>::parse(requested);
+  if (!threads)
+    throw Refusal("Invalid TESSEL_THREADS " + std::string(requested) + ": a whole number from 1 to " +
                   std::to_string(MostRequestedThreads));
-  return threads;
+  return *threads;
 }
 
 int runThreads() {

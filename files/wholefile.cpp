@@ -14,17 +14,6 @@ namespace tessel {
 
 namespace {
 
-// The mode of a new file: what the umask leaves of 0666, as open(2) gives it.
-// The umask is read once, where no other thread changes it.
-mode_t newFileMode() {
-  static const mode_t mode = [] {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
-}
-
 std::string temporaryPattern(const std::string& target) {
   const std::filesystem::path path(target);
   const std::string folder = path.parent_path().string();
@@ -35,8 +24,17 @@ std::string temporaryPattern(const std::string& target) {
 
 }  // namespace
 
+mode_t modeOfNew(mode_t requested) {
+  static const mode_t mask = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+  }();
+  return requested & ~mask;
+}
+
 WholeFile::WholeFile(std::string target) : target_(std::move(target)) {
-  newFileMode();
+  modeOfNew(0);
   struct stat status;
   if (::stat(target_.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
     file_ = std::fopen(target_.c_str(), "we");
@@ -48,7 +46,7 @@ WholeFile::WholeFile(std::string target) : target_(std::move(target)) {
   if (fd < 0) refuse(errno);
   temporary_ = pattern;
   // mkstemp makes the file private; the finished file gets the usual mode.
-  if (::fchmod(fd, newFileMode()) != 0 || (file_ = ::fdopen(fd, "w")) == nullptr) {
+  if (::fchmod(fd, modeOfNew(0666)) != 0 || (file_ = ::fdopen(fd, "w")) == nullptr) {
     const int error = errno;
     ::close(fd);
     ::unlink(temporary_.c_str());

@@ -7,10 +7,16 @@
 #pragma once
 
 #include <cstdio>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 
 namespace tessel {
+
+// What the umask leaves of a requested mode, as open(2) and mkdir(2) give
+// it: for files made private first (mkstemp, mkdtemp). The umask is read
+// once, before any thread could change it.
+mode_t modeOfNew(mode_t requested);
 
 class WholeFile {
  public:

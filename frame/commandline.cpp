@@ -31,18 +31,6 @@ std::string invalidChromosomeNameLine(std::string_view name) {
 
 namespace {
 
-// Decimal digits only, at most max.
-std::optional<uint64_t> plainNumber(std::string_view text, uint64_t max) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > max) return std::nullopt;
-  }
-  return value;
-}
-
 // The options before the positional arguments; returns the index of the first
 // positional argument.
 int readOptions(int argc, char** argv, CommandLine& line) {
@@ -62,9 +50,9 @@ int readOptions(int argc, char** argv, CommandLine& line) {
     if (i + 1 == argc) throw Refusal("Option " + std::string(option) + " needs a value");
     const std::string_view value = argv[++i];
     if (option == "--seed") {
-      const std::optional<uint64_t> seed = plainNumber(value, UINT32_MAX);
+      const std::optional<uint32_t> seed = WholeNumber<uint32_t>::parse(value);
       if (!seed) throw Refusal("Invalid seed " + shown(value) + " (0 to 4294967295)");
-      line.seed = static_cast<uint32_t>(*seed);
+      line.seed = *seed;
     } else if (option == "--regions") {
       line.regions.file = std::string(value);
     } else if (option == "--chrom") {
@@ -72,9 +60,9 @@ int readOptions(int argc, char** argv, CommandLine& line) {
       line.regions.chromosome = std::string(value);
       chromosomeGiven = true;
     } else {
-      const std::optional<uint64_t> paths = plainNumber(value, INT32_MAX);
-      if (!paths || *paths == 0) throw Refusal("Invalid path count " + shown(value) + " (1 or more)");
-      line.regions.paths = static_cast<int32_t>(*paths);
+      const std::optional<int32_t> paths = WholeNumber<int32_t, 1>::parse(value);
+      if (!paths) throw Refusal("Invalid path count " + shown(value) + " (1 or more)");
+      line.regions.paths = *paths;
       pathsGiven = true;
     }
   }

@@ -2,6 +2,7 @@
 #include "observationfiles.hpp"
 
 #include "console.hpp"
+#include "wholefile.hpp"
 #include "refusal.hpp"
 
 #include <charconv>
@@ -15,7 +16,7 @@ namespace {
 // Lines gathered in a buffer and written in large pieces.
 class LineBuffer {
  public:
-  explicit LineBuffer(OutputFile& file) : file_(file) { buffer_.resize(Capacity + 128); }
+  explicit LineBuffer(WholeFile& file) : file_(file) { buffer_.resize(Capacity + 128); }
   char* room() { return buffer_.data() + used_; }
   void advance(char* end) {
     used_ = static_cast<size_t>(end - buffer_.data());
@@ -28,7 +29,7 @@ class LineBuffer {
 
  private:
   static constexpr size_t Capacity = size_t(1) << 20;
-  OutputFile& file_;
+  WholeFile& file_;
   std::vector<char> buffer_;
   size_t used_ = 0;
 };
@@ -41,7 +42,7 @@ void writeCountFiles(const OutputFolder& folder, const ChromosomeList& chromosom
                      const ReadCounts* control, double scale, RunSummary& summary) {
   for (const int32_t index : chromosomes.chosenIndices()) {
     const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
-    OutputFile file(folder.file(chromosome.name + ".txt"));
+    WholeFile file(folder.file(chromosome.name + ".txt"));
     LineBuffer lines(file);
     const std::vector<uint32_t>& first = treatment.of(index);
     const std::vector<uint32_t> none;
@@ -67,7 +68,7 @@ void writeCountFiles(const OutputFolder& folder, const ChromosomeList& chromosom
       sum += value;
     }
     lines.flush();
-    file.close();
+    file.commit();
     total.sum = std::to_string(sum);
     summary.chromosomes.push_back(std::move(total));
   }
@@ -77,7 +78,7 @@ void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosom
                      RunSummary& summary) {
   for (const int32_t index : chromosomes.chosenIndices()) {
     const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
-    OutputFile file(folder.file(chromosome.name + ".txt"));
+    WholeFile file(folder.file(chromosome.name + ".txt"));
     LineBuffer lines(file);
     const std::vector<Decimal>& values = bins.of(index);
     ChromosomeTotal total{chromosome.name, 0, ""};
@@ -93,7 +94,7 @@ void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosom
       sum.add(values[bin]);
     }
     lines.flush();
-    file.close();
+    file.commit();
     total.sum = sum.text();
     summary.chromosomes.push_back(std::move(total));
   }
@@ -109,15 +110,15 @@ std::string sizesText(const ChromosomeList& chromosomes) {
 }
 
 void writeSizesFile(const OutputFolder& folder, const ChromosomeList& chromosomes) {
-  OutputFile file(folder.file(SizesFileName));
+  WholeFile file(folder.file(SizesFileName));
   file.write(sizesText(chromosomes));
-  file.close();
+  file.commit();
 }
 
 void writeSummaryFile(const OutputFolder& folder, const RunSummary& summary) {
-  OutputFile file(folder.file(SummaryFileName));
+  WholeFile file(folder.file(SummaryFileName));
   file.write(summaryText(summary));
-  file.close();
+  file.commit();
 }
 
 }  // namespace tessel

@@ -3,6 +3,7 @@
 
 #include "console.hpp"
 #include "refusal.hpp"
+#include "wholefile.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -57,9 +58,7 @@ OutputFolder::OutputFolder(std::string target) : target_(std::move(target)) {
   }
   scratch_ = pattern;
   // mkdtemp makes the folder private; the output gets the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(scratch_.c_str(), 0777 & ~mask);
+  ::chmod(scratch_.c_str(), modeOfNew(0777));
 }
 
 OutputFolder::~OutputFolder() {
@@ -90,28 +89,6 @@ void OutputFolder::commit() {
     std::error_code ignored;
     fs::remove_all(old, ignored);
   }
-}
-
-OutputFile::OutputFile(std::string name) : name_(std::move(name)) {
-  file_ = std::fopen(name_.c_str(), "wb");
-  if (file_ == nullptr) throw Refusal::about(name_, "cannot be written (" + errorText() + ")");
-  std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
-}
-
-OutputFile::~OutputFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-void OutputFile::write(const char* data, size_t size) {
-  if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
-    throw Refusal::about(name_, "cannot be written (" + errorText() + ")");
-  }
-}
-
-void OutputFile::close() {
-  std::FILE* file = file_;
-  file_ = nullptr;
-  if (std::fclose(file) != 0) throw Refusal::about(name_, "cannot be written (" + errorText() + ")");
 }
 
 }  // namespace tessel

@@ -3,7 +3,6 @@
 // that fails removes the temporary folder and leaves the old folder as it was.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 namespace tessel {
@@ -30,22 +29,5 @@ class OutputFolder {
   bool committed_ = false;
 };
 
-// A file written through a large buffer; write and close errors are refused
-// naming the file.
-class OutputFile {
- public:
-  explicit OutputFile(std::string name);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  void write(const char* data, size_t size);
-  void write(const std::string& text) { write(text.data(), text.size()); }
-  void close();
-
- private:
-  std::string name_;
-  std::FILE* file_ = nullptr;
-};
 
 }  // namespace tessel
