@@ -3,26 +3,22 @@
 #include "resultfile.hpp"
 
 #include "console.hpp"
+#include "threads.hpp"
 #include "numbers.hpp"
 #include "text.hpp"
 #include "textfile.hpp"
 #include "refusal.hpp"
 
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <limits>
-#include <fcntl.h>
-#include <new>
 #include <optional>
-#include <semaphore>
+#include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -71,76 +67,32 @@ struct OutputFile {
   }
 };
 
-// The lines of the reported bins in the caller's bins [from, to), formatted
-// into out (room for at least ResultLineRoom bytes more than the limit); stops
-// at the first bin past the limit and returns where the text and the bins end.
+// The lines of the reported bins from `from` up to `to`, formatted into out
+// (room for at least ResultLineRoom bytes more than the limit); stops once the
+// text is past the limit and returns where the text and the bins end.
 struct Formatted {
   char* end;
   int32_t nextBin;
 };
 
-Formatted formatLines(const PathArrays& path, const BinValueArray& binValues, int32_t from, char* out,
+Formatted formatLines(const PathArrays& path, const BinValueArray& binValues, int32_t from, int32_t to, char* out,
                       const char* limit) {
   const int32_t* states = path.states.data();
   const double* probabilities = path.probabilities.data();
   const int32_t* values = binValues.data();
   int32_t i = from;
-  for (; i < path.size() && out <= limit; ++i)
+  for (; i < to && out <= limit; ++i)
     if (probabilities[i] > ReportThreshold) out = formatResultLine(out, i, states[i], probabilities[i], values[i]);
   return {out, i};
 }
 
-// The result lines formatted on a thread of their own, a block at a time, while
-// the caller writes the blocks before: the caller's thread then only writes.
-class LinesFormattedAhead {
- public:
-  LinesFormattedAhead(const PathArrays& path, const BinValueArray& binValues)
-      : path_(path), binValues_(binValues), formatter_([this] { formatAll(); }) {}
-  ~LinesFormattedAhead() {
-    stopping_ = true;
-    free_.release();  // a formatter waiting for room sees the stop
-  }
-  LinesFormattedAhead(const LinesFormattedAhead&) = delete;
-  LinesFormattedAhead& operator=(const LinesFormattedAhead&) = delete;
-
-  // The next block of whole lines; empty after the last.
-  std::string_view next() {
-    if (taken_ > 0) free_.release();
-    filled_.acquire();
-    const Block& block = blocks_[taken_++ % BlockCount];
-    return {block.text.data(), block.size};
-  }
-
- private:
-  static constexpr int BlockCount = 4;
-  static constexpr size_t BlockRoom = size_t(64) << 10;
-  struct Block {
-    std::vector<char> text = std::vector<char>(BlockRoom + ResultLineRoom);
-    size_t size = 0;
-  };
-
-  void formatAll() {
-    int32_t bin = 0;
-    for (int64_t filled = 0;; ++filled) {
-      free_.acquire();
-      if (stopping_) return;
-      Block& block = blocks_[filled % BlockCount];
-      const Formatted lines = formatLines(path_, binValues_, bin, block.text.data(), block.text.data() + BlockRoom);
-      block.size = static_cast<size_t>(lines.end - block.text.data());
-      bin = lines.nextBin;
-      filled_.release();
-      if (block.size == 0) return;  // the empty block that ends the lines
-    }
-  }
-
-  const PathArrays& path_;
-  const BinValueArray& binValues_;
-  std::array<Block, BlockCount> blocks_;
-  std::counting_semaphore<BlockCount + 1> free_{BlockCount};
-  std::counting_semaphore<BlockCount> filled_{0};
-  std::atomic<bool> stopping_{false};
-  int64_t taken_ = 0;
-  std::jthread formatter_;  // last: it starts when everything it uses is there
+// A block of bins whose lines are formatted on another thread while the
+// calling thread writes the blocks before.
+struct FormattedBlock {
+  static constexpr int32_t Bins = 4096;
+  int32_t from = 0;
+  std::vector<char> text;  // room for every line of the block, kept from block to block
+  size_t size = 0;
 };
 
 // An exclusive lock, not waited for, so that two runs writing one file can
@@ -183,19 +135,31 @@ void writeResults(const std::string& name, const PathArrays& path, const BinValu
       p = lf + 1;
     }
   };
-  std::optional<LinesFormattedAhead> formattedAhead;
-  try {
-    if (threads > 1) formattedAhead.emplace(path, binValues);
-  } catch (const std::system_error&) {
-    // No second thread to be had: the lines are formatted as they are written.
-  } catch (const std::bad_alloc&) {
-  }
-  if (formattedAhead) {
-    for (std::string_view block; !(block = formattedAhead->next()).empty();) writeLines(block);
+  if (threads > 1) {
+    int32_t next = 0;
+    forEachInOrder<FormattedBlock>(
+        threads,
+        [&](FormattedBlock& block) {
+          block.from = next;
+          next = static_cast<int32_t>(std::min<int64_t>(int64_t{next} + FormattedBlock::Bins, path.size()));
+          return block.from < path.size();
+        },
+        [&](FormattedBlock& block) {
+          const int32_t to = static_cast<int32_t>(std::min<int64_t>(int64_t{block.from} + FormattedBlock::Bins, path.size()));
+          const size_t room = static_cast<size_t>(to - block.from) * ResultLineRoom;
+          if (block.text.size() < room + ResultLineRoom) block.text.resize(room + ResultLineRoom);
+          // Each line fits the room of its bin: a limit that is never reached.
+          const Formatted lines = formatLines(path, binValues, block.from, to, block.text.data(), block.text.data() + room);
+          block.size = static_cast<size_t>(lines.end - block.text.data());
+        },
+        [&](FormattedBlock& block) {
+          writeLines(std::string_view(block.text.data(), block.size));
+          return true;
+        });
   } else {
     char line[ResultLineRoom];
     for (int32_t bin = 0; bin < path.size();) {
-      const Formatted one = formatLines(path, binValues, bin, line, line);
+      const Formatted one = formatLines(path, binValues, bin, path.size(), line, line);
       bin = one.nextBin;
       writeLines(std::string_view(line, static_cast<size_t>(one.end - line)));
     }
