@@ -45,21 +45,12 @@ int32_t regionScore(double logProbability) {
   return static_cast<int32_t>(score < 0 ? 0 : score > 1000 ? 1000 : score);
 }
 
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
-void writeRegions(const std::string& name, const std::string& chromosome, int32_t binSize, const RegionList& regions, const PathArrays& path,
-                  const BinValueArray& binValues) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "we"));
-  if (!file) throw Refusal(cannotOpenLine(name), ExitResultFile);
-  const std::string cannotWrite = cannotWriteLine(name);
+void writeRegions(TakenFile& file, const std::string& chromosome, int32_t binSize, const RegionList& regions,
+                  const PathArrays& path, const BinValueArray& binValues) {
+  const Refusal cannotWrite(cannotWriteLine(file.name()), ExitResultFile);
   const double* probabilities = path.probabilities.data();
   const int32_t* values = binValues.data();
+  std::string text;
   int64_t number = 0;
   for (const Region& region : regions) {
     double probabilitySum = 0;
@@ -69,19 +60,17 @@ void writeRegions(const std::string& name, const std::string& chromosome, int32_
       valueSum += values[i];
     }
     const double bins = static_cast<double>(region.last - region.first + 1);
-    const std::string line = chromosome + "\t" + formatNumber(int64_t{region.first} * binSize) + "\t" +
-                             formatNumber((int64_t{region.last} + 1) * binSize) + "\tfg" + formatNumber(++number) +
-                             "\t" + formatNumber(int64_t{regionScore(region.logProbability)}) + "\t.\t" +
-                             formatProbability(region.logProbability) + "\t" + formatNumber(probabilitySum / bins) +
-                             "\t" + formatNumber(static_cast<double>(valueSum) / bins) + "\n";
-    if (std::fputs(line.c_str(), file.get()) == EOF) throw Refusal(cannotWrite, ExitResultFile);
+    text += chromosome + "\t" + formatNumber(int64_t{region.first} * binSize) + "\t" +
+            formatNumber((int64_t{region.last} + 1) * binSize) + "\tfg" + formatNumber(++number) + "\t" +
+            formatNumber(int64_t{regionScore(region.logProbability)}) + "\t.\t" +
+            formatProbability(region.logProbability) + "\t" + formatNumber(probabilitySum / bins) + "\t" +
+            formatNumber(static_cast<double>(valueSum) / bins) + "\n";
+    if (text.size() >= (size_t(1) << 16)) {
+      if (!file.write(text)) throw cannotWrite;
+      text.clear();
+    }
   }
-  std::FILE* done = file.release();
-  if (std::fflush(done) != 0 || std::ferror(done)) {
-    std::fclose(done);
-    throw Refusal(cannotWrite, ExitResultFile);
-  }
-  if (std::fclose(done) != 0) throw Refusal(cannotWrite, ExitResultFile);
+  if (!file.write(text) || !file.close()) throw cannotWrite;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "binarray.hpp"
 #include "path.hpp"
 #include "regionprobability.hpp"
+#include "takenfile.hpp"
 
 #include <cstdint>
 #include <string>
@@ -24,11 +25,11 @@ std::string formatProbability(double logProbability);
 // round(1000 P), within 0..1000.
 int32_t regionScore(double logProbability);
 
-// Creates or empties the requested file and writes every region's line, the
-// chromosome named as requested. Throws the Refusal (status 30) of a file that
-// cannot be opened or written.
-void writeRegions(const std::string& name, const std::string& chromosome, int32_t binSize, const RegionList& regions, const PathArrays& path,
-                  const BinValueArray& binValues);
+// Writes every region's line into the region file the run has taken, the
+// chromosome named as requested. Throws the Refusal (status 30) of a file
+// that cannot be written.
+void writeRegions(TakenFile& file, const std::string& chromosome, int32_t binSize, const RegionList& regions,
+                  const PathArrays& path, const BinValueArray& binValues);
 
 // A region as the reader takes it: its start and end and its P.
 struct RegionProbability {

@@ -41,32 +41,6 @@ std::string cannotWriteLine(const std::string& name) { return "ERROR: Unable to 
 
 namespace {
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t put = ::write(fd, data, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += put;
-    size -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
-// Closes the file on every path; a failed close is a failed write.
-struct OutputFile {
-  int fd;
-  ~OutputFile() {
-    if (fd >= 0) ::close(fd);
-  }
-  bool close() {
-    const int status = ::close(fd);
-    fd = -1;
-    return status == 0;
-  }
-};
-
 // The lines of the reported bins from `from` up to `to`, formatted into out
 // (room for at least ResultLineRoom bytes more than the limit); stops once the
 // text is past the limit and returns where the text and the bins end.
@@ -95,43 +69,20 @@ struct FormattedBlock {
   size_t size = 0;
 };
 
-// An exclusive lock, not waited for, so that two runs writing one file can
-// never mix their lines. False when another run holds it; a file system that
-// keeps no locks is written as before.
-bool lockForThisRun(int fd) {
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno == EINTR) continue;
-    return errno != EWOULDBLOCK;
-  }
-}
-
-// Takes a regular file for this run: locked, then emptied. A device or a pipe
-// (/dev/null, /dev/stdout) has nothing to empty and is no run's own: many runs
-// may write it at once, so it is not locked.
-bool takeForThisRun(int fd) {
-  struct stat status;
-  if (::fstat(fd, &status) != 0) return false;
-  if (!S_ISREG(status.st_mode)) return true;
-  return lockForThisRun(fd) && ::ftruncate(fd, 0) == 0;
-}
-
 }  // namespace
 
 void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues, int threads) {
-  // A reader that went away must show as a failed write, not end the process
-  // with a signal (main ignores the signal of a file size limit).
-  std::signal(SIGPIPE, SIG_IGN);
-  const Refusal cannotOpen(cannotOpenLine(name), ExitResultFile);
-  // Opened without O_TRUNC: the file is emptied only once this run holds it.
-  OutputFile file{::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
-  if (file.fd < 0 || !takeForThisRun(file.fd)) throw cannotOpen;
-  const std::string cannotWrite = cannotWriteLine(name);
+  RunOutputs outputs(name, std::nullopt);
+  writeResults(outputs.result(), path, binValues, threads);
+}
+
+void writeResults(TakenFile& file, const PathArrays& path, const BinValueArray& binValues, int threads) {
+  const std::string cannotWrite = cannotWriteLine(file.name());
   const auto writeLines = [&](std::string_view text) {
     // One write per line, so that each line reaches the file before the next.
     for (const char* p = text.data(); p < text.data() + text.size();) {
       const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(text.data() + text.size() - p)));
-      if (!writeAll(file.fd, p, static_cast<size_t>(lf + 1 - p))) throw Refusal(cannotWrite, ExitResultFile);
+      if (!file.write(std::string_view(p, static_cast<size_t>(lf + 1 - p)))) throw Refusal(cannotWrite, ExitResultFile);
       p = lf + 1;
     }
   };

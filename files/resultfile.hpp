@@ -5,6 +5,7 @@
 
 #include "binarray.hpp"
 #include "path.hpp"
+#include "takenfile.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,8 @@ std::string cannotWriteLine(const std::string& name);
 // written.
 void writeResults(const std::string& name, const PathArrays& path, const BinValueArray& binValues,
                   int threads = 1);
+// The same into a result file the run has taken (takenfile.hpp).
+void writeResults(TakenFile& file, const PathArrays& path, const BinValueArray& binValues, int threads = 1);
 
 // One line of a result file: bin, drawn state, foreground probability, bin value.
 struct ResultRecord {

@@ -4,6 +4,7 @@
 
 #include "console.hpp"
 #include "numbers.hpp"
+#include "takenfile.hpp"
 #include "refusal.hpp"
 
 #include <cctype>
@@ -87,6 +88,17 @@ CommandLine readCommandLine(int argc, char** argv) {
   std::optional<int32_t> chromosomeSize = positiveInteger(positional[4]);
   if (!chromosomeSize) throw Refusal("Invalid chromosome size " + shown(positional[4]));
   line.chromosomeSize = *chromosomeSize;
+  if (line.regions.wanted()) {
+    // Written beside the result file, the region file must be a file of its
+    // own: neither the result file nor an input (compared as files, not names).
+    const std::string& regions = *line.regions.file;
+    for (const auto& [kind, name] : {std::pair<const char*, const std::string*>{"result file", &line.resultFile},
+                                     {"observation file", &line.observationFile},
+                                     {"parameter file", &line.parameterFile}})
+      if (sameFile(regions, *name))
+        throw Refusal("ERROR: Region file " + shown(regions) + " is the same file as the " + kind + " " + shown(*name),
+                      ExitResultFile);
+  }
   return line;
 }
 

@@ -63,7 +63,8 @@ int32_t readBinSize(const char* text);
 
 // Takes the options up to the first other argument or "--", then checks the
 // argument count and converts the two sizes; throws the usage text, the
-// refusal of an option or of a size as a Refusal. An argument that begins with
+// refusal of an option or of a size as a Refusal, and (status 30) that of a
+// region file that is the result file or an input file. An argument that begins with
 // "--" but is no option is the first positional one, as before there were
 // options.
 CommandLine readCommandLine(int argc, char** argv);

@@ -40,8 +40,9 @@ int main(int argc, char** argv) try {
   const RegionList regions = line.posterior
                                 ? posteriorPathFinder(binValues, model, values.transition, path, line.regions.weighing())
                                 : sampledPathFinder(binValues, model, values.transition, path, line.regions.weighing(), {threads});
-  writeResults(line.resultFile, path, binValues, threads);
-  if (line.regions.wanted()) writeRegions(*line.regions.file, line.regions.chromosome, line.binSize, regions, path, binValues);
+  RunOutputs outputs(line.resultFile, line.regions.file);
+  writeResults(outputs.result(), path, binValues, threads);
+  if (outputs.hasRegions()) writeRegions(outputs.regions(), line.regions.chromosome, line.binSize, regions, path, binValues);
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.report();

@@ -234,6 +234,43 @@ TEST(Options, RefusalsAndTheEndOfTheOptions) {
     }
 }
 
+// A region file that is the result file or an input file, however it is
+// named, is refused before anything is read or written.
+TEST(Options, ARegionFileThatIsAnotherFileOfTheRunIsRefused) {
+  const struct {
+    std::string name;
+    std::string regions;
+    std::string other;  // the file it is, as the refusal names it
+    std::string kind;
+  } cases[] = {
+      {"TheResultFile", "res", "res", "result file"},
+      {"TheResultFileByAnotherName", "./res", "res", "result file"},
+      {"TheResultFileNotThereYet", "sub/../res", "res", "result file"},
+      {"TheObservationFile", "obs", "obs", "observation file"},
+      {"TheParameterFileThroughALink", "link", "params", "parameter file"},
+  };
+  for (const TestedProgram* p : BothPrograms)
+    for (const auto& c : cases) {
+      TempDir dir;
+      writeInputs(dir, *p, "3 150\n");
+      std::filesystem::create_directory(dir.file("sub"));
+      std::filesystem::create_symlink("params", dir.file("link"));
+      const bool resultThere = c.name != "TheResultFileNotThereYet";
+      if (resultThere) writeFile(dir.file("res"), "from before\n");
+      const std::string observations = readFile(dir.file("obs")), parameters = readFile(dir.file("params"));
+      const Outcome run = runIn(dir, p->path, withArguments({"--regions", c.regions}));
+      EXPECT_EQ(run.out, "ERROR: Region file " + c.regions + " is the same file as the " + c.kind + " " + c.other + "\n")
+          << p->name << " " << c.name;
+      EXPECT_EQ(run.status, 30) << p->name << " " << c.name;
+      EXPECT_EQ(readFile(dir.file("obs")), observations) << p->name << " " << c.name;
+      EXPECT_EQ(readFile(dir.file("params")), parameters) << p->name << " " << c.name;
+      if (resultThere)
+        EXPECT_EQ(readFile(dir.file("res")), "from before\n") << p->name << " " << c.name;
+      else
+        EXPECT_FALSE(std::filesystem::exists(dir.file("res"))) << p->name << " " << c.name;
+    }
+}
+
 TEST(Options, DoubleDashEndsThemAndARegionFileThatCannotBeOpenedIsRefused) {
   for (const TestedProgram* p : BothPrograms) {
     TempDir dir;
@@ -246,6 +283,11 @@ TEST(Options, DoubleDashEndsThemAndARegionFileThatCannotBeOpenedIsRefused) {
     const Outcome refused = runIn(dir, p->path, withArguments({"--posterior", "--regions", "missing/regions"}));
     EXPECT_EQ(refused.out, success(*p, 1) + "ERROR: Unable to open file: missing/regions\n");
     EXPECT_EQ(refused.status, 30);
+    // Every output is taken before one is written: the result file from before stays as it was.
+    EXPECT_EQ(readFile(dir.file("res")), "3\t1\t1\t150\n");
+    const Outcome fresh = runIn(dir, p->path, withArguments({"--regions", "missing/regions"}, {"obs", "params", "new", "200", "10"}));
+    EXPECT_EQ(fresh.status, 30);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new")));
     const Outcome full = runIn(dir, p->path, withArguments({"--regions", "/dev/full"}));
     EXPECT_EQ(full.out, success(*p, 1) + "ERROR: Unable to write file: /dev/full\n");
     EXPECT_EQ(full.status, 30);

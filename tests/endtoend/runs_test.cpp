@@ -259,10 +259,11 @@ TEST_P(Runs, PrintExitAndWriteAsPromised) {
 INSTANTIATE_TEST_SUITE_P(Table, Runs, testing::ValuesIn(allCases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// Two runs started together on one result file: each either writes the whole
-// file or is refused without writing, and the file holds exactly one run's
-// lines, never a mix of both or the holes of a file emptied under a writer.
-TEST(Runs, TwoRunsOnOneResultFileLeaveOneWholeResult) {
+// Two runs started together on one output file (the result file, or the
+// region file beside results of their own): each either writes the whole file
+// or is refused without writing, and the file holds exactly one run's lines,
+// never a mix of both or the holes of a file emptied under a writer.
+TEST(Runs, TwoRunsOnOneOutputFileLeaveOneWholeFile) {
   constexpr int Bins = 20000;  // 20000 result lines, one write each
   TempDir dir;
   std::string first, second, firstResult, secondResult;
@@ -277,32 +278,47 @@ TEST(Runs, TwoRunsOnOneResultFileLeaveOneWholeResult) {
   writeFile(dir.file("first"), first);
   writeFile(dir.file("second"), second);
   writeFile(dir.file("params"), Tessel.parameters);
-  const auto inBackground = [](const std::string& obs) {
-    return "{ " + shellQuoted(TESSEL_PROGRAM) + " " + obs + " params res 200 20000 >" + obs + ".out; echo $? >" +
-           obs + ".status; } & ";
+  const auto region = [](const char* value) {
+    return "chrom\t200\t4000000\tfg1\t1000\t.\t1\t1\t" + std::string(value) + "\n";
   };
-  const std::string run = inBackground("first") + inBackground("second") + "wait";
-  const std::string refused = "ERROR: Unable to open file: res\n";
-  int overlaps = 0;
-  for (int round = 0; round < 30; ++round) {
-    std::filesystem::remove(dir.file("res"));
-    ASSERT_EQ(runIn(dir, "/bin/sh", {"-c", run}).status, 0);
-    const int firstStatus = std::stoi(readFile(dir.file("first.status")));
-    const int secondStatus = std::stoi(readFile(dir.file("second.status")));
-    const std::string result = readFile(dir.file("res"));
-    ASSERT_TRUE(result == firstResult || result == secondResult)
-        << "round " << round << ": a result of " << result.size() << " bytes that is neither run's";
-    const bool firstWrote = result == firstResult;
-    EXPECT_EQ(firstWrote ? firstStatus : secondStatus, 0) << "round " << round;
-    for (const auto& [status, out] : {std::pair{firstStatus, readFile(dir.file("first.out"))},
-                                      std::pair{secondStatus, readFile(dir.file("second.out"))}}) {
-      ASSERT_TRUE(status == 0 || status == 30) << "round " << round << ": status " << status;
-      EXPECT_EQ(out, success(Tessel, Bins) + (status == 30 ? refused : "")) << "round " << round;
+  const struct {
+    std::string name;
+    std::string options;   // before the arguments
+    std::string shared;    // the file both runs write
+    std::string firstOwn, secondOwn;
+    std::string refusedLine;
+  } cases[] = {
+      {"ResultFile", "", "res", firstResult, secondResult, "ERROR: Unable to open file: res\n"},
+      {"RegionFile", "--regions reg ", "reg", region("150"), region("151"), "ERROR: Unable to open file: reg\n"},
+  };
+  for (const auto& c : cases) {
+    const bool ownResults = c.shared != "res";
+    const auto inBackground = [&](const std::string& obs) {
+      return "{ " + shellQuoted(TESSEL_PROGRAM) + " " + c.options + obs + " params " + (ownResults ? obs + ".res" : "res") +
+             " 200 20000 >" + obs + ".out; echo $? >" + obs + ".status; } & ";
+    };
+    const std::string run = inBackground("first") + inBackground("second") + "wait";
+    int overlaps = 0;
+    for (int round = 0; round < 30; ++round) {
+      std::filesystem::remove(dir.file(c.shared));
+      ASSERT_EQ(runIn(dir, "/bin/sh", {"-c", run}).status, 0);
+      const int firstStatus = std::stoi(readFile(dir.file("first.status")));
+      const int secondStatus = std::stoi(readFile(dir.file("second.status")));
+      const std::string shared = readFile(dir.file(c.shared));
+      ASSERT_TRUE(shared == c.firstOwn || shared == c.secondOwn)
+          << c.name << " round " << round << ": a file of " << shared.size() << " bytes that is neither run's";
+      const bool firstWrote = shared == c.firstOwn;
+      EXPECT_EQ(firstWrote ? firstStatus : secondStatus, 0) << c.name << " round " << round;
+      for (const auto& [status, out] : {std::pair{firstStatus, readFile(dir.file("first.out"))},
+                                        std::pair{secondStatus, readFile(dir.file("second.out"))}}) {
+        ASSERT_TRUE(status == 0 || status == 30) << c.name << " round " << round << ": status " << status;
+        EXPECT_EQ(out, success(Tessel, Bins) + (status == 30 ? c.refusedLine : "")) << c.name << " round " << round;
+      }
+      overlaps += firstStatus == 30 || secondStatus == 30;
     }
-    overlaps += firstStatus == 30 || secondStatus == 30;
+    // How often the runs met is up to the machine; the promise holds either way.
+    RecordProperty("RoundsWithARefusedRun" + c.name, overlaps);
   }
-  // How often the runs met is up to the machine; the promise holds either way.
-  RecordProperty("RoundsWithARefusedRun", overlaps);
 }
 
 // A device is no run's own: /dev/null held locked elsewhere (as another run
