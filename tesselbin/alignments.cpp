@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <htslib/bgzf.h>
 #include <htslib/hts_log.h>
 
 namespace tessel {
@@ -56,8 +57,9 @@ AlignmentReader::AlignmentReader(std::string name, const AlignmentOptions& optio
     if (hts_set_fai_filename(file, localPath(fasta).c_str()) != 0) {
       throw Refusal::about(fasta, "cannot be used as the reference of " + shown(name_));
     }
-    hts_set_opt(file, CRAM_OPT_REQUIRED_FIELDS,
-                SAM_FLAG | SAM_RNAME | SAM_POS | SAM_MAPQ | SAM_CIGAR | SAM_RNEXT | SAM_PNEXT | SAM_TLEN);
+    // Only a speed-up: a CRAM decoder that cannot take it decodes every field.
+    (void)hts_set_opt(file, CRAM_OPT_REQUIRED_FIELDS,
+                      SAM_FLAG | SAM_RNAME | SAM_POS | SAM_MAPQ | SAM_CIGAR | SAM_RNEXT | SAM_PNEXT | SAM_TLEN);
   }
   if (format->format == bam || format->format == cram) {
     if (hts_check_EOF(file) == 0) throw Refusal::about(name_, "truncated file (its end-of-file block is missing)");
@@ -72,6 +74,15 @@ AlignmentReader::AlignmentReader(std::string name, const AlignmentOptions& optio
   if (header_ == nullptr) throw Refusal::about(name_, "damaged or truncated alignment header");
   record_.reset(bam_init1());
   if (record_ == nullptr) throw std::bad_alloc();
+}
+
+bool AlignmentReader::endedInError() {
+  htsFile* file = file_.get();
+  const htsFormat* format = hts_get_format(file);
+  if (format->compression == bgzf || format->compression == gzip) {
+    if (file->fp.bgzf != nullptr && file->fp.bgzf->errcode != 0) return true;
+  }
+  return hts_close(file_.release()) != 0;
 }
 
 std::vector<std::pair<std::string, int64_t>> AlignmentReader::headerChromosomes() const {
@@ -94,10 +105,12 @@ void AlignmentReader::placeOn(const ChromosomeList& chromosomes) {
 bool AlignmentReader::next(PlacedRead& read) {
   for (;;) {
     const int got = sam_read1(file_.get(), header_.get(), record_.get());
-    if (got == -1) return false;
-    if (got < -1) {
-      throw Refusal::about(name_, "damaged or truncated alignment data after " + std::to_string(tally_.seen) +
-                        " records (or a CRAM reference that does not match)");
+    // Decompressing on several threads, htslib can take a damaged block for
+    // the end of the file: its error code tells them apart, and so does the close.
+    if (got == -1 && !endedInError()) return false;
+    if (got < 0) {
+      // No record count: on several threads htslib finds the damage blocks early.
+      throw Refusal::about(name_, "damaged or truncated alignment data (or a CRAM reference that does not match)");
     }
     ++tally_.seen;
     const bam1_core_t& core = record_->core;

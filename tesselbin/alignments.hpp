@@ -46,6 +46,10 @@ class AlignmentReader {
   const ReadTally& tally() const { return tally_; }
 
  private:
+  // At the end of the reads: whether the file ended in a read error rather
+  // than at its end; closes the file.
+  bool endedInError();
+
   std::string name_;
   AlignmentOptions options_;
   struct Close {

@@ -421,6 +421,15 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
   writeFile(dir.file("plain"), "x");
   std::filesystem::create_directory(dir.file("mine"));
   writeFile(dir.file("mine/keep.txt"), "a folder of the user's\n");
+  if (c.name.find("InsideABlock") != std::string::npos) {
+    // Blocks enough for every decompression thread, cut in the middle of one,
+    // with an end-of-file block after the cut.
+    std::string sam = "@SQ\tSN:chrA\tLN:1000000\n";
+    for (int i = 0; i < 40000; ++i) sam += record("r" + std::to_string(i), 0, 1 + i * 20, 60, "50M");
+    const std::string many = readFile(dir.file(bamOf(dir, "many", sam)));
+    const std::string endOfFile = many.substr(many.size() - 28);
+    writeFile(dir.file("cutblock.bam"), many.substr(0, many.size() / 2) + endOfFile);
+  }
 
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(replaced(arg, "{dir}", dir.path().string()));
@@ -440,6 +449,10 @@ const std::vector<BadCase> BadCases = {
     {"Missing", {"-o", "out", "none.bam"}, "tesselbin: none.bam: cannot be read (No such file or directory)"},
     {"AFolder", {"-o", "out", "mine"}, "tesselbin: mine: cannot be read (Is a directory)"},
     {"TruncatedBam", {"-o", "out", "cut.bam"}, "tesselbin: cut.bam: truncated file (its end-of-file block is missing)"},
+    {"CutInsideABlockOnOneThread", {"-o", "out", "--threads", "1", "cutblock.bam"},
+     "tesselbin: cutblock.bam: damaged or truncated alignment data (or a CRAM reference that does not match)"},
+    {"CutInsideABlockOnFourThreads", {"-o", "out", "--threads", "4", "cutblock.bam"},
+     "tesselbin: cutblock.bam: damaged or truncated alignment data (or a CRAM reference that does not match)"},
     {"CramWithoutReference", {"-o", "out", "reads.cram"},
      "tesselbin: reads.cram: a CRAM file needs its reference: give --reference FASTA"},
     {"CramReferenceMissing", {"-o", "out", "--reference", "none.fa", "reads.cram"},
