@@ -92,6 +92,11 @@ std::string formatNumber(double value) {
   return std::string(text, appendNumber(text, value));
 }
 
+std::string exactText(double value) {
+  char text[NumberRoom];
+  return std::string(text, std::to_chars(text, text + NumberRoom, value).ptr);
+}
+
 std::string formatNumber(int64_t value) {
   char text[NumberRoom];
   return std::string(text, appendNumber(text, value));

@@ -28,6 +28,8 @@ void sayOnStandardError(std::string_view line);
 
 // General notation with six significant digits, as `std::cout << value` writes it.
 std::string formatNumber(double value);
+// The shortest text that reads back as the same double (1e+300, 0.1, 3).
+std::string exactText(double value);
 std::string formatNumber(int64_t value);
 
 // A name or argument as a message shows it, on one line and harmless to a

@@ -39,10 +39,12 @@ void ChromosomeList::choose(const std::optional<std::vector<std::string>>& names
     for (const std::string& name : *names) {
       const int32_t index = find(name);
       if (index < 0) throw Refusal::about(source_, "chromosome " + shown(name) + " of --chromosomes is not listed");
+      if (leftOut(index)) throw Refusal::about(source_, "chromosome " + shown(name) + " of --chromosomes has length 0");
       chosen_[static_cast<size_t>(index)] = true;
     }
   }
   for (size_t i = 0; i < all_.size(); ++i) {
+    if (leftOut(static_cast<int32_t>(i))) chosen_[i] = false;
     if (!chosen_[i]) continue;
     Chromosome& chromosome = all_[i];
     if (const char* problem = chromosomeNameProblem(chromosome.name))

@@ -42,10 +42,13 @@ class ChromosomeList {
 
   // Keeps only the named ones (refused when one is not listed), in list
   // order, checks each one kept against the name rule, and gives each its bin
-  // count for the bin size (refused beyond 2^31 - 1).
+  // count for the bin size (refused beyond 2^31 - 1). A chromosome of length
+  // 0, which an alignment header may list, is left out (refused when named).
   void choose(const std::optional<std::vector<std::string>>& names, int32_t binSize);
   // Whether the chromosome of this index is chosen.
   bool chosen(int32_t index) const { return chosen_[static_cast<size_t>(index)]; }
+  // Whether it was left out for its length of 0.
+  bool leftOut(int32_t index) const { return all_[static_cast<size_t>(index)].length == 0; }
   // The chosen chromosomes, in list order.
   std::vector<int32_t> chosenIndices() const;
 

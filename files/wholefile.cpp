@@ -33,7 +33,8 @@ mode_t modeOfNew(mode_t requested) {
   return requested & ~mask;
 }
 
-WholeFile::WholeFile(std::string target) : target_(std::move(target)) {
+WholeFile::WholeFile(std::string target, std::string shownAs)
+    : target_(std::move(target)), shownAs_(shownAs.empty() ? target_ : std::move(shownAs)) {
   modeOfNew(0);
   struct stat status;
   if (::stat(target_.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
@@ -62,7 +63,7 @@ WholeFile::~WholeFile() {
 }
 
 void WholeFile::refuse(int error) const {
-  throw Refusal::about(target_, "cannot be written (" + std::string(std::strerror(error != 0 ? error : EIO)) + ")");
+  throw Refusal::about(shownAs_, "cannot be written (" + std::string(std::strerror(error != 0 ? error : EIO)) + ")");
 }
 
 void WholeFile::write(std::string_view text) {

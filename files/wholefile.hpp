@@ -23,7 +23,9 @@ class WholeFile {
   // Creates the temporary file beside target; throws "<target>: cannot be
   // written (<reason>)" when it cannot. A target that exists and is no
   // regular file (a device such as /dev/stdout, a pipe) is written directly.
-  explicit WholeFile(std::string target);
+  // shownAs names the file in refusals, where that is not target (a file
+  // of a folder that is itself written under a temporary name).
+  explicit WholeFile(std::string target, std::string shownAs = "");
   ~WholeFile();  // removes the temporary file unless the file was committed
   WholeFile(const WholeFile&) = delete;
   WholeFile& operator=(const WholeFile&) = delete;
@@ -48,6 +50,7 @@ class WholeFile {
   [[noreturn]] void refuse(int error) const;
 
   std::string target_;
+  std::string shownAs_;
   std::string temporary_;  // empty when the target is written directly
   std::FILE* file_ = nullptr;
   bool committed_ = false;

@@ -18,6 +18,12 @@ namespace {
 
 constexpr int32_t NotChosen = -1;
 constexpr int32_t NotListed = -2;
+constexpr int32_t LeftOut = -3;  // a chromosome of length 0
+
+// A template length that a fragment on a chromosome can have: at most the
+// longest chromosome either way (so that its negation and the sums with it
+// stay within 64 bits).
+bool isTemplateLength(int64_t length) { return length >= -LongestChromosome && length <= LongestChromosome; }
 
 std::string errorText(int error) { return std::strerror(error != 0 ? error : EIO); }
 
@@ -98,7 +104,10 @@ void AlignmentReader::placeOn(const ChromosomeList& chromosomes) {
   placement_.clear();
   for (int tid = 0; tid < sam_hdr_nref(header_.get()); ++tid) {
     const int32_t index = chromosomes.find(sam_hdr_tid2name(header_.get(), tid));
-    placement_.push_back(index < 0 ? NotListed : chromosomes.chosen(index) ? index : NotChosen);
+    placement_.push_back(index < 0                      ? NotListed
+                         : chromosomes.leftOut(index)   ? LeftOut
+                         : chromosomes.chosen(index)    ? index
+                                                        : NotChosen);
   }
 }
 
@@ -142,7 +151,7 @@ bool AlignmentReader::next(PlacedRead& read) {
     } else if (core.qual < options_.minMapq) {
       tally_.drop(DropReason::LowMapq);
     } else if (options_.paired && (!(flag & BAM_FPAIRED) || !(flag & BAM_FPROPER_PAIR) ||
-                                   (flag & BAM_FMUNMAP) || core.isize == 0)) {
+                                   (flag & BAM_FMUNMAP) || core.isize == 0 || !isTemplateLength(core.isize))) {
       tally_.drop(DropReason::NotProperlyPaired);
     } else if (options_.paired && !(flag & BAM_FREAD1)) {
       tally_.drop(DropReason::SecondMate);
@@ -151,6 +160,10 @@ bool AlignmentReader::next(PlacedRead& read) {
       if (index == NotListed) {
         throw Refusal::about(name_, "chromosome " + shown(sam_hdr_tid2name(header_.get(), core.tid)) + " is not in " +
                           shown(listSource_));
+      }
+      if (index == LeftOut) {
+        tally_.drop(DropReason::EmptyChromosome);
+        continue;
       }
       if (index == NotChosen) {
         tally_.drop(DropReason::OtherChromosome);

@@ -61,7 +61,7 @@ class AlignmentReader {
   std::unique_ptr<htsFile, Close> file_;
   std::unique_ptr<sam_hdr_t, Close> header_;
   std::unique_ptr<bam1_t, Close> record_;
-  std::vector<int32_t> placement_;  // header tid -> list index, NotChosen or NotListed
+  std::vector<int32_t> placement_;  // header tid -> list index, NotChosen, NotListed or LeftOut
   std::string listSource_;
   ReadTally tally_;
   uint16_t dropped_ = 0;  // the flags of records that are dropped

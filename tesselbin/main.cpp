@@ -42,6 +42,8 @@ int main(int argc, char** argv) try {
   summary.controlFile = line.control;
   summary.alignments = line.kind == InputKind::Alignments;
   summary.binSize = line.binSize;
+  for (size_t i = 0; i < chromosomes.all().size(); ++i)
+    if (chromosomes.leftOut(static_cast<int32_t>(i))) summary.leftOut.push_back(chromosomes.all()[i].name);
   if (line.kind == InputKind::BedGraph) {
     BedGraphBins bins(chromosomes, line.binSize);
     summary.treatment = bins.add(line.treatment, false);

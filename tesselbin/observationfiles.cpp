@@ -42,7 +42,7 @@ void writeCountFiles(const OutputFolder& folder, const ChromosomeList& chromosom
                      const ReadCounts* control, double scale, RunSummary& summary) {
   for (const int32_t index : chromosomes.chosenIndices()) {
     const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
-    WholeFile file(folder.file(chromosome.name + ".txt"));
+    WholeFile file = folder.file(chromosome.name + ".txt");
     LineBuffer lines(file);
     const std::vector<uint32_t>& first = treatment.of(index);
     const std::vector<uint32_t> none;
@@ -52,8 +52,19 @@ void writeCountFiles(const OutputFolder& folder, const ChromosomeList& chromosom
     for (int32_t bin = 0; bin < chromosome.bins; ++bin) {
       const size_t at = static_cast<size_t>(bin);
       const int64_t count = first.empty() ? 0 : first[at];
-      const int64_t subtracted = second.empty() ? 0 : std::llround(static_cast<double>(second[at]) * scale);
-      const int64_t value = count - subtracted;
+      const double scaled = second.empty() ? 0.0 : static_cast<double>(second[at]) * scale;
+      // Beyond 2^33 the difference cannot be a 32-bit value, and llround
+      // would leave the range of its result before that is seen.
+      if (scaled > 0x1p33)
+        throw Refusal::about(summary.treatmentFile,
+                             "bin " + std::to_string(bin) + " of " + shown(chromosome.name) + " would hold " +
+                                 std::to_string(count) + " - " + std::to_string(second[at]) + " x " + exactText(scale) +
+                                 ", beyond the 32-bit range (" +
+                                 (summary.controlScale && summary.controlScale->first == "given"
+                                      ? "--scale-control " + exactText(scale)
+                                      : "control scale " + exactText(scale) + " of the kept reads") +
+                                 ")");
+      const int64_t value = count - std::llround(scaled);
       if (value == 0) continue;
       if (value > INT32_MAX || value < INT32_MIN) {
         throw Refusal::about(summary.treatmentFile, "bin " + std::to_string(bin) + " of " + shown(chromosome.name) + " holds " +
@@ -78,7 +89,7 @@ void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosom
                      RunSummary& summary) {
   for (const int32_t index : chromosomes.chosenIndices()) {
     const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
-    WholeFile file(folder.file(chromosome.name + ".txt"));
+    WholeFile file = folder.file(chromosome.name + ".txt");
     LineBuffer lines(file);
     const std::vector<Decimal>& values = bins.of(index);
     ChromosomeTotal total{chromosome.name, 0, ""};
@@ -110,13 +121,13 @@ std::string sizesText(const ChromosomeList& chromosomes) {
 }
 
 void writeSizesFile(const OutputFolder& folder, const ChromosomeList& chromosomes) {
-  WholeFile file(folder.file(SizesFileName));
+  WholeFile file = folder.file(SizesFileName);
   file.write(sizesText(chromosomes));
   file.commit();
 }
 
 void writeSummaryFile(const OutputFolder& folder, const RunSummary& summary) {
-  WholeFile file(folder.file(SummaryFileName));
+  WholeFile file = folder.file(SummaryFileName);
   file.write(summaryText(summary));
   file.commit();
 }

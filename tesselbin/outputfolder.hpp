@@ -3,6 +3,8 @@
 // that fails removes the temporary folder and leaves the old folder as it was.
 #pragma once
 
+#include "wholefile.hpp"
+
 #include <string>
 
 namespace tessel {
@@ -19,7 +21,9 @@ class OutputFolder {
   OutputFolder(const OutputFolder&) = delete;
   OutputFolder& operator=(const OutputFolder&) = delete;
 
-  std::string file(const std::string& name) const { return scratch_ + "/" + name; }
+  // A file of the folder, written whole into it and named in refusals as
+  // the file of the folder's final name.
+  WholeFile file(const std::string& name) const { return WholeFile(scratch_ + "/" + name, target_ + "/" + name); }
   // Moves the written folder into place, replacing an earlier output folder.
   void commit();
 

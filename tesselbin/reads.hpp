@@ -19,12 +19,13 @@ enum class DropReason {
   NotProperlyPaired,
   SecondMate,  // the mate of a pair that counts with its first read
   OtherChromosome,
+  EmptyChromosome,  // on a chromosome of length 0 in the header, which has no bins
 };
-inline constexpr int DropReasons = 9;
+inline constexpr int DropReasons = 10;
 // The names of the reasons in summary.tsv.
 inline constexpr std::array<const char*, DropReasons> DropReasonNames = {
     "unmapped", "secondary", "supplementary", "qc_failed", "duplicate",
-    "low_mapq", "not_properly_paired", "second_mate", "other_chromosome"};
+    "low_mapq", "not_properly_paired", "second_mate", "other_chromosome", "empty_chromosome"};
 
 struct ReadTally {
   int64_t seen = 0;

@@ -14,19 +14,17 @@ void row(std::string& text, const std::string& what, const std::string& of, cons
   text += what + "\t" + of + "\t" + value + "\n";
 }
 
-void tallyRows(std::string& text, const std::string& role, const ReadTally& tally, bool alignments) {
+void tallyRows(std::string& text, const std::string& role, const ReadTally& tally, bool alignments, bool leftOut) {
   row(text, "seen", role, std::to_string(tally.seen));
   row(text, "kept", role, std::to_string(tally.kept));
   for (size_t i = 0; i < DropReasonNames.size(); ++i) {
     if (!alignments && i != static_cast<size_t>(DropReason::OtherChromosome)) continue;
+    // Only a header with a chromosome of length 0 has reads of this reason.
+    if (!leftOut && i == static_cast<size_t>(DropReason::EmptyChromosome)) continue;
     row(text, std::string("dropped_") + DropReasonNames[i], role, std::to_string(tally.dropped[i]));
   }
 }
 
-std::string shortest(double value) {
-  char digits[32];
-  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
 
 }  // namespace
 
@@ -34,13 +32,15 @@ std::string summaryText(const RunSummary& summary) {
   std::string text = "what\tof\tvalue\n";
   row(text, "input", "treatment", shown(summary.treatmentFile));
   if (summary.controlFile) row(text, "input", "control", shown(*summary.controlFile));
-  tallyRows(text, "treatment", summary.treatment, summary.alignments);
-  if (summary.controlFile) tallyRows(text, "control", summary.control, summary.alignments);
+  const bool leftOut = !summary.leftOut.empty();
+  tallyRows(text, "treatment", summary.treatment, summary.alignments, leftOut);
+  if (summary.controlFile) tallyRows(text, "control", summary.control, summary.alignments, leftOut);
   row(text, "bin_size", ".", std::to_string(summary.binSize));
   if (summary.fragmentLength) {
     row(text, "fragment_length", summary.fragmentLength->first, std::to_string(summary.fragmentLength->second));
   }
-  if (summary.controlScale) row(text, "control_scale", summary.controlScale->first, shortest(summary.controlScale->second));
+  if (summary.controlScale) row(text, "control_scale", summary.controlScale->first, exactText(summary.controlScale->second));
+  for (const std::string& name : summary.leftOut) row(text, "left_out", shown(name), "length_0");
   for (const ChromosomeTotal& chromosome : summary.chromosomes) {
     row(text, "records", shown(chromosome.name), std::to_string(chromosome.records));
     row(text, "sum", shown(chromosome.name), chromosome.sum);

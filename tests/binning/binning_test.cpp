@@ -55,6 +55,7 @@ struct ReadCase {
   std::vector<std::string> options;
   int bin;             // -1: dropped
   std::string reason;  // the drop reason of summary.tsv when dropped
+  bool samOnly = false;  // a record that BAM cannot hold: read as SAM
 };
 
 const std::vector<ReadCase> ReadCases = {
@@ -99,6 +100,13 @@ const std::vector<ReadCase> ReadCases = {
     {"SingleReadInPairedMode", record("r", 0, 101, 60, "50M"), {"--paired"}, -1, "not_properly_paired"},
     {"PairDuplicate", record("r", 1 | 2 | 32 | 64 | 1024, 101, 60, "50M", 251, 200), {"--paired"}, -1,
      "duplicate"},
+    {"PairTemplateLengthAtTheLowestInteger",
+     "r\t99\tchrA\t101\t60\t50M\t=\t251\t-9223372036854775808\t*\t*\n", {"--paired"}, -1, "not_properly_paired", true},
+    {"PairTemplateLengthAtTheHighestInteger",
+     "r\t99\tchrA\t101\t60\t50M\t=\t251\t9223372036854775807\t*\t*\n", {"--paired"}, -1, "not_properly_paired", true},
+    // A chromosome of length 0 (samtools accepts it) has no bins: left out, its reads dropped.
+    {"OnAChromosomeOfLengthZero", "@SQ\tSN:chr0\tLN:0\nr\t0\tchr0\t1\t60\t10M\t*\t0\t0\t*\t*\n", {}, -1,
+     "empty_chromosome"},
 };
 
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
@@ -109,7 +117,11 @@ TEST_P(ReadTable, CountsInItsBinOrDropsForItsReason) {
   if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed (Debian package samtools)";
   const ReadCase& c = GetParam();
   TempDir dir;
-  const std::string bam = bamOf(dir, "reads", Header + c.records);
+  std::string bam = "reads.sam";
+  if (c.samOnly)
+    writeFile(dir.file(bam), Header + c.records);
+  else
+    bam = bamOf(dir, "reads", Header + c.records);
   std::vector<std::string> args = c.options;
   for (const std::string& arg : {std::string("--bin-size"), std::string("100"), std::string("-o"), std::string("out"), bam})
     args.push_back(arg);
@@ -392,6 +404,7 @@ struct BadCase {
   std::string name;
   std::vector<std::string> args;
   std::string error;
+  std::string limit = "";  // a shell command run before, such as ulimit -f
 };
 
 void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
@@ -421,7 +434,7 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
   writeFile(dir.file("plain"), "x");
   std::filesystem::create_directory(dir.file("mine"));
   writeFile(dir.file("mine/keep.txt"), "a folder of the user's\n");
-  if (c.name.find("InsideABlock") != std::string::npos) {
+  if (c.name.find("InsideABlock") != std::string::npos || !c.limit.empty()) {
     // Blocks enough for every decompression thread, cut in the middle of one,
     // with an end-of-file block after the cut.
     std::string sam = "@SQ\tSN:chrA\tLN:1000000\n";
@@ -433,7 +446,8 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
 
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(replaced(arg, "{dir}", dir.path().string()));
-  const Outcome outcome = runIn(dir, Bin, args, "REF_PATH=http://127.0.0.1:9/%s ");
+  const std::string prefix = c.limit.empty() ? "" : c.limit + "; ";
+  const Outcome outcome = runIn(dir, Bin, args, prefix + "REF_PATH=http://127.0.0.1:9/%s ");
   EXPECT_EQ(outcome.err, replaced(c.error, "{dir}", dir.path().string()) + "\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
@@ -490,6 +504,10 @@ const std::vector<BadCase> BadCases = {
      "tesselbin: expected TREATMENT and an optional CONTROL, got 3 inputs (see tesselbin --help)"},
     {"ChosenChromosomeNotListed", {"-o", "out", "--chromosomes", "chrA,chrZ", "reads.bam"},
      "tesselbin: reads.bam: chromosome chrZ of --chromosomes is not listed"},
+    {"BeyondTheFileSizeLimit", {"-o", "out", "many.bam"},
+     "tesselbin: out/chrA.txt: cannot be written (File too large)", "ulimit -f 4"},
+    {"ScaleBeyond32Bits", {"-o", "out", "--scale-control", "1e300", "reads.bam", "reads.bam"},
+     "tesselbin: reads.bam: bin 0 of chrA would hold 1 - 1 x 1e+300, beyond the 32-bit range (--scale-control 1e+300)"},
     {"ControlWithoutKeptReads", {"-o", "out", "reads.bam", "nothing.bam"},
      "tesselbin: nothing.bam: no kept reads, so the control cannot be scaled to the treatment (give --scale-control)"},
 };
