@@ -16,14 +16,16 @@ void StrandCorrelation::pairReverseEndsBelow(int64_t limit) {
   // A reverse 5' end r pairs with the forward ends from r - LongestLag to
   // r - ShortestLag; once the reads have passed r - ShortestLag, all of those
   // have been seen.
-  while (!reverseEnds_.empty() && reverseEnds_.top() - ShortestLag < limit) {
-    const int64_t r = reverseEnds_.top();
-    reverseEnds_.pop();
-    auto it = std::lower_bound(forwardEnds_.begin(), forwardEnds_.end(), r - LongestLag);
-    for (; it != forwardEnds_.end() && *it <= r - ShortestLag; ++it) ++pairs_[static_cast<size_t>(r - *it)];
+  while (!reverseEnds_.empty() && reverseEnds_.begin()->first - ShortestLag < limit) {
+    const auto [r, reverse] = *reverseEnds_.begin();
+    reverseEnds_.erase(reverseEnds_.begin());
+    auto it = std::lower_bound(forwardEnds_.begin(), forwardEnds_.end(), r - LongestLag,
+                               [](const Tally& tally, int64_t position) { return tally.position < position; });
+    for (; it != forwardEnds_.end() && it->position <= r - ShortestLag; ++it)
+      pairs_[static_cast<size_t>(r - it->position)] += reverse * it->ends;
   }
-  const int64_t oldestNeeded = (reverseEnds_.empty() ? limit : std::min(limit, reverseEnds_.top())) - LongestLag;
-  while (!forwardEnds_.empty() && forwardEnds_.front() < oldestNeeded) forwardEnds_.pop_front();
+  const int64_t oldestNeeded = (reverseEnds_.empty() ? limit : std::min(limit, reverseEnds_.begin()->first)) - LongestLag;
+  while (!forwardEnds_.empty() && forwardEnds_.front().position < oldestNeeded) forwardEnds_.pop_front();
 }
 
 void StrandCorrelation::finishChromosome() {
@@ -51,9 +53,11 @@ void StrandCorrelation::add(const PlacedRead& read) {
   lastStart_ = read.start;
   pairReverseEndsBelow(read.start);
   if (read.reverse) {
-    reverseEnds_.push(read.fivePrimeEnd());
+    ++reverseEnds_[read.fivePrimeEnd()];
+  } else if (!forwardEnds_.empty() && forwardEnds_.back().position == read.fivePrimeEnd()) {
+    ++forwardEnds_.back().ends;
   } else {
-    forwardEnds_.push_back(read.fivePrimeEnd());
+    forwardEnds_.push_back({read.fivePrimeEnd(), 1});
   }
 }
 

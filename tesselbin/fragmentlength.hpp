@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <queue>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,8 +23,9 @@ class StrandCorrelation {
   explicit StrandCorrelation(std::string source) : source_(std::move(source)) {}
 
   // Reads come in position order (refused otherwise, naming the file): then
-  // only the 5' ends of the last LongestLag positions are held, whatever the
-  // number of reads.
+  // only the 5' ends of the last LongestLag positions are held, tallied per
+  // position, so that time and memory grow with the reads and the positions
+  // they start at, whatever pile of reads one position holds.
   void add(const PlacedRead& read);
   // The fragment length at the peak (the pair counts smoothed over 11 lags);
   // refused when no pair lies 50 to 500 apart.
@@ -38,8 +39,12 @@ class StrandCorrelation {
   int32_t chromosome_ = -1;
   int64_t lastStart_ = 0;
   std::vector<bool> finished_;                   // chromosomes already passed
-  std::deque<int64_t> forwardEnds_;               // in increasing order
-  std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> reverseEnds_;  // waiting
+  struct Tally {
+    int64_t position;
+    uint64_t ends;
+  };
+  std::deque<Tally> forwardEnds_;              // in increasing order of position
+  std::map<int64_t, uint64_t> reverseEnds_;    // waiting, by position
   std::array<uint64_t, LongestLag + 1> pairs_{};  // by lag
 };
 

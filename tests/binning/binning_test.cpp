@@ -284,6 +284,22 @@ TEST(FragmentLength, AutoRecoversASimulatedLengthWithinTenPercent) {
   EXPECT_EQ(outcome.err, "tesselbin: fragment length " + row + ", estimated from reads.bam\n");
 }
 
+// A pile of forward reads at one position and of reverse reads at another
+// (as PCR artefacts make them) is tallied per position: the estimate takes time
+// linear in the reads, not in their pairs (10^10 here), and the lag of the two
+// 5' ends (149 bp) is the one smoothed peak it finds.
+TEST(FragmentLength, APileOfReadsAtOnePositionIsTalliedNotPaired) {
+  if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed";
+  std::string sam = "@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:chrS\tLN:100000\n";
+  for (int i = 0; i < 100000; ++i) sam += "f\t0\tchrS\t1001\t60\t50M\t*\t0\t0\t*\t*\n";
+  for (int i = 0; i < 100000; ++i) sam += "r\t16\tchrS\t1101\t60\t50M\t*\t0\t0\t*\t*\n";
+  TempDir dir;
+  const std::string bam = bamOf(dir, "pile", sam);
+  const Outcome outcome = runIn(dir, Bin, {"-o", "out", "--fragment-length", "auto", bam});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(summaryValue(folderFile(dir, "out", "summary.tsv"), "fragment_length", "auto"), "145");
+}
+
 // bedGraphs: the grid rules, exact decimals, the difference of two files.
 struct BedGraphCase {
   std::string name;
