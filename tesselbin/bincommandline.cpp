@@ -25,7 +25,10 @@ const OptionTable BinOptions("tesselbin", BinUsageText,
                               {"--keep-duplicates"},
                               {"--min-mapq", true},
                               {"--scale-control", true},
-                              {"--threads", true}});
+                              {"--threads", true},
+                              {"--exclude", true},
+                              {"--bigwig", true},
+                              {"--enrichment-bigwig", true}});
 
 double scaleNumber(const std::string& text) {
   const std::optional<double> value = decimalNumber(text);
@@ -74,6 +77,9 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
   if (const auto scale = given.value("--scale-control")) line.scaleControl = scaleNumber(*scale);
   line.threads = given.has("--threads") ? given.number<WholeNumber<int, 0, 256>>("--threads", 0) : runThreads();
 
+  line.excludeFile = given.value("--exclude");
+  line.signalBigWig = given.value("--bigwig");
+  line.enrichmentBigWig = given.value("--enrichment-bigwig");
   if (line.listChromosomes && given.has("--output")) throw Refusal::usage("--list-chromosomes writes no output folder: leave out -o");
   if (line.outputFolder.empty() && !line.listChromosomes) throw Refusal::usage("no output folder: give -o DIR");
   const std::vector<std::string>& inputs = given.positional();
@@ -88,11 +94,12 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
     if (line.kind != InputKind::Alignments && given.has(option))
       throw Refusal::usage(std::string(option) + " applies to alignment input only");
   if (line.kind == InputKind::BedGraph)
-    for (const char* option : {"--fragment-length", "--scale-control"})
+    for (const char* option : {"--fragment-length", "--scale-control", "--exclude", "--bigwig", "--enrichment-bigwig"})
       if (given.has(option)) throw Refusal::usage(std::string(option) + " applies to reads, not to --bedgraph");
   if (line.paired && given.has("--fragment-length"))
     throw Refusal::usage("--fragment-length applies to single reads; --paired takes each fragment from its pair");
   if (given.has("--scale-control") && !line.control) throw Refusal::usage("--scale-control needs a CONTROL");
+  if (given.has("--enrichment-bigwig") && !line.control) throw Refusal::usage("--enrichment-bigwig needs a CONTROL");
   return line;
 }
 

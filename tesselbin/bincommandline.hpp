@@ -26,6 +26,9 @@ inline constexpr const char* BinUsageText =
     "  --keep-duplicates         keep records flagged as duplicates\n"
     "  --min-mapq N              drop records whose mapping quality is below N (default 0)\n"
     "  --scale-control NUMBER    control scale (default: kept treatment / kept control reads)\n"
+    "  --exclude BED             drop reads counted in these regions (a blacklist); DIR/excluded.bed lists their bins\n"
+    "  --bigwig FILE             the treatment's reads per bin as counts per million kept reads, a bigWig\n"
+    "  --enrichment-bigwig FILE  log2((treatment + 1) / (control x scale + 1)) per bin, a bigWig (needs CONTROL)\n"
     "  --threads N               decompression threads (default: the cores, at most 8, or TESSEL_THREADS)\n"
     "  --help, --version\n";
 
@@ -47,6 +50,9 @@ struct BinCommandLine {
   int32_t minMapq = 0;
   std::optional<double> scaleControl;
   int threads = 1;
+  std::optional<std::string> excludeFile;
+  std::optional<std::string> signalBigWig;
+  std::optional<std::string> enrichmentBigWig;
   bool listChromosomes = false;  // print the chromosomes of the run instead of binning
 };
 

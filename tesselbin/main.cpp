@@ -8,6 +8,7 @@
 #include "genome.hpp"
 #include "observationfiles.hpp"
 #include "readpasses.hpp"
+#include "signaltracks.hpp"
 
 #include "console.hpp"
 
@@ -50,11 +51,13 @@ int main(int argc, char** argv) try {
     if (line.control) summary.control = bins.add(*line.control, true);
     writeValueFiles(folder, chromosomes, bins, summary);
   } else {
+    const Exclusions exclusions = line.excludeFile ? Exclusions(*line.excludeFile, chromosomes) : Exclusions();
+    summary.excludeFile = line.excludeFile;
     const FragmentLength fragment = fragmentLengthOf(line, chromosomes);
     summary.fragmentLength = {fragment.source, fragment.length};
-    ReadCounts treatment(chromosomes, line.binSize, fragment.length);
+    ReadCounts treatment(chromosomes, line.binSize, fragment.length, exclusions);
     summary.treatment = countReads(line, line.treatment, chromosomes, treatment);
-    ReadCounts control(chromosomes, line.binSize, fragment.length);
+    ReadCounts control(chromosomes, line.binSize, fragment.length, exclusions);
     double scale = 1;
     if (line.control) {
       summary.control = countReads(line, *line.control, chromosomes, control);
@@ -62,6 +65,11 @@ int main(int argc, char** argv) try {
       summary.controlScale = {line.scaleControl ? "given" : "kept_reads", scale};
     }
     writeCountFiles(folder, chromosomes, treatment, line.control ? &control : nullptr, scale, summary);
+    if (line.excludeFile) writeExcludedBins(folder, exclusions.binsText(chromosomes, line.binSize));
+    if (line.signalBigWig)
+      writeSignalBigWig(*line.signalBigWig, chromosomes, treatment, summary.treatment.kept, line.binSize);
+    if (line.enrichmentBigWig)
+      writeEnrichmentBigWig(*line.enrichmentBigWig, chromosomes, treatment, control, scale, line.binSize);
   }
   writeSizesFile(folder, chromosomes);
   writeSummaryFile(folder, summary);

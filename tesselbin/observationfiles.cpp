@@ -126,6 +126,12 @@ void writeSizesFile(const OutputFolder& folder, const ChromosomeList& chromosome
   file.commit();
 }
 
+void writeExcludedBins(const OutputFolder& folder, const std::string& text) {
+  WholeFile file = folder.file(ExcludedFileName);
+  file.write(text);
+  file.commit();
+}
+
 void writeSummaryFile(const OutputFolder& folder, const RunSummary& summary) {
   WholeFile file = folder.file(SummaryFileName);
   file.write(summaryText(summary));

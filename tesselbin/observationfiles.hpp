@@ -20,5 +20,7 @@ void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosom
 std::string sizesText(const ChromosomeList& chromosomes);
 void writeSizesFile(const OutputFolder& folder, const ChromosomeList& chromosomes);
 void writeSummaryFile(const OutputFolder& folder, const RunSummary& summary);
+// excluded.bed: the bins that --exclude regions touch, as BED.
+void writeExcludedBins(const OutputFolder& folder, const std::string& text);
 
 }  // namespace tessel

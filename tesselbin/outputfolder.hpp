@@ -11,6 +11,7 @@ namespace tessel {
 
 inline constexpr const char* SummaryFileName = "summary.tsv";
 inline constexpr const char* SizesFileName = "chrom.sizes";
+inline constexpr const char* ExcludedFileName = "excluded.bed";
 
 class OutputFolder {
  public:

@@ -4,8 +4,10 @@
 
 namespace tessel {
 
-ReadCounts::ReadCounts(const ChromosomeList& chromosomes, int32_t binSize, int32_t fragmentLength)
-    : chromosomes_(chromosomes), binSize_(static_cast<uint64_t>(binSize)), fragmentLength_(fragmentLength),
+ReadCounts::ReadCounts(const ChromosomeList& chromosomes, int32_t binSize, int32_t fragmentLength,
+                       const Exclusions& exclusions)
+    : chromosomes_(chromosomes), exclusions_(exclusions), binSize_(static_cast<uint64_t>(binSize)),
+      fragmentLength_(fragmentLength),
       counts_(chromosomes.all().size()) {}
 
 void ReadCounts::select(int32_t chromosome) {

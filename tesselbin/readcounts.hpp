@@ -3,6 +3,7 @@
 #pragma once
 
 #include "chromosomes.hpp"
+#include "exclusions.hpp"
 #include "reads.hpp"
 
 #include <cstdint>
@@ -28,13 +29,17 @@ inline int64_t countedPosition(const PlacedRead& read, int32_t fragmentLength, i
 
 class ReadCounts {
  public:
-  ReadCounts(const ChromosomeList& chromosomes, int32_t binSize, int32_t fragmentLength);
+  ReadCounts(const ChromosomeList& chromosomes, int32_t binSize, int32_t fragmentLength,
+             const Exclusions& exclusions);
 
-  void add(const PlacedRead& read) {
+  // Counts the read in its bin; false when its position is excluded.
+  bool add(const PlacedRead& read) {
     if (read.chromosome != current_) select(read.chromosome);
     const int64_t position = countedPosition(read, fragmentLength_, length_);
+    if (exclusions_.contains(read.chromosome, position)) return false;
     uint32_t& bin = bins_[static_cast<uint64_t>(position) / binSize_];
     if (bin != UINT32_MAX) ++bin;  // held at the top; refused when written as beyond 32 bits
+    return true;
   }
   // The counters of a chromosome; empty when no read lies on it.
   const std::vector<uint32_t>& of(int32_t chromosome) const { return counts_[static_cast<size_t>(chromosome)]; }
@@ -44,6 +49,7 @@ class ReadCounts {
   void select(int32_t chromosome);
 
   const ChromosomeList& chromosomes_;
+  const Exclusions& exclusions_;
   uint64_t binSize_;
   int32_t fragmentLength_;
   std::vector<std::vector<uint32_t>> counts_;  // allocated on a chromosome's first read

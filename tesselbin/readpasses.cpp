@@ -31,8 +31,12 @@ ReadTally countReads(const BinCommandLine& line, const std::string& file, const 
   ReadSource reads(line, file);
   reads.placeOn(chromosomes);
   PlacedRead read;
-  while (reads.next(read)) counts.add(read);
-  return reads.tally();
+  int64_t excluded = 0;
+  while (reads.next(read)) excluded += !counts.add(read);
+  ReadTally tally = reads.tally();
+  tally.kept -= excluded;
+  tally.dropped[static_cast<size_t>(DropReason::Excluded)] += excluded;
+  return tally;
 }
 
 double controlScale(const BinCommandLine& line, const ReadTally& treatment, const ReadTally& control) {

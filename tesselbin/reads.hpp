@@ -20,12 +20,13 @@ enum class DropReason {
   SecondMate,  // the mate of a pair that counts with its first read
   OtherChromosome,
   EmptyChromosome,  // on a chromosome of length 0 in the header, which has no bins
+  Excluded,         // counted at a position of an --exclude region
 };
-inline constexpr int DropReasons = 10;
+inline constexpr int DropReasons = 11;
 // The names of the reasons in summary.tsv.
 inline constexpr std::array<const char*, DropReasons> DropReasonNames = {
     "unmapped", "secondary", "supplementary", "qc_failed", "duplicate",
-    "low_mapq", "not_properly_paired", "second_mate", "other_chromosome", "empty_chromosome"};
+    "low_mapq", "not_properly_paired", "second_mate", "other_chromosome", "empty_chromosome", "excluded"};
 
 struct ReadTally {
   int64_t seen = 0;

@@ -14,13 +14,15 @@ void row(std::string& text, const std::string& what, const std::string& of, cons
   text += what + "\t" + of + "\t" + value + "\n";
 }
 
-void tallyRows(std::string& text, const std::string& role, const ReadTally& tally, bool alignments, bool leftOut) {
+void tallyRows(std::string& text, const std::string& role, const ReadTally& tally, bool alignments, bool leftOut,
+               bool excluding) {
   row(text, "seen", role, std::to_string(tally.seen));
   row(text, "kept", role, std::to_string(tally.kept));
   for (size_t i = 0; i < DropReasonNames.size(); ++i) {
     if (!alignments && i != static_cast<size_t>(DropReason::OtherChromosome)) continue;
     // Only a header with a chromosome of length 0 has reads of this reason.
     if (!leftOut && i == static_cast<size_t>(DropReason::EmptyChromosome)) continue;
+    if (!excluding && i == static_cast<size_t>(DropReason::Excluded)) continue;
     row(text, std::string("dropped_") + DropReasonNames[i], role, std::to_string(tally.dropped[i]));
   }
 }
@@ -32,9 +34,11 @@ std::string summaryText(const RunSummary& summary) {
   std::string text = "what\tof\tvalue\n";
   row(text, "input", "treatment", shown(summary.treatmentFile));
   if (summary.controlFile) row(text, "input", "control", shown(*summary.controlFile));
+  if (summary.excludeFile) row(text, "input", "exclude", shown(*summary.excludeFile));
   const bool leftOut = !summary.leftOut.empty();
-  tallyRows(text, "treatment", summary.treatment, summary.alignments, leftOut);
-  if (summary.controlFile) tallyRows(text, "control", summary.control, summary.alignments, leftOut);
+  const bool excluding = summary.excludeFile.has_value();
+  tallyRows(text, "treatment", summary.treatment, summary.alignments, leftOut, excluding);
+  if (summary.controlFile) tallyRows(text, "control", summary.control, summary.alignments, leftOut, excluding);
   row(text, "bin_size", ".", std::to_string(summary.binSize));
   if (summary.fragmentLength) {
     row(text, "fragment_length", summary.fragmentLength->first, std::to_string(summary.fragmentLength->second));

@@ -29,6 +29,7 @@ struct RunSummary {
   std::optional<std::pair<std::string, double>> controlScale;     // source, scale (reads with a control)
   std::vector<ChromosomeTotal> chromosomes;
   std::vector<std::string> leftOut;  // header chromosomes of length 0, not binned
+  std::optional<std::string> excludeFile;
 };
 
 std::string summaryText(const RunSummary& summary);

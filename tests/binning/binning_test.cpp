@@ -104,6 +104,11 @@ const std::vector<ReadCase> ReadCases = {
      "r\t99\tchrA\t101\t60\t50M\t=\t251\t-9223372036854775808\t*\t*\n", {"--paired"}, -1, "not_properly_paired", true},
     {"PairTemplateLengthAtTheHighestInteger",
      "r\t99\tchrA\t101\t60\t50M\t=\t251\t9223372036854775807\t*\t*\n", {"--paired"}, -1, "not_properly_paired", true},
+    // A blacklist: a read counted inside an --exclude region is dropped, one beside it kept.
+    {"CountedInAnExcludedRegion", record("r", 0, 101, 60, "50M"), {"--exclude", "blacklist.bed"}, -1, "excluded"},
+    {"CountedBesideAnExcludedRegion", record("r", 0, 151, 60, "50M"), {"--exclude", "blacklist.bed"}, 1, ""},
+    {"ExcludedAtItsFragmentCentre", record("r", 0, 1, 60, "50M"), {"--exclude", "blacklist.bed", "--fragment-length", "200"},
+     -1, "excluded"},
     // A chromosome of length 0 (samtools accepts it) has no bins: left out, its reads dropped.
     {"OnAChromosomeOfLengthZero", "@SQ\tSN:chr0\tLN:0\nr\t0\tchr0\t1\t60\t10M\t*\t0\t0\t*\t*\n", {}, -1,
      "empty_chromosome"},
@@ -117,6 +122,8 @@ TEST_P(ReadTable, CountsInItsBinOrDropsForItsReason) {
   if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed (Debian package samtools)";
   const ReadCase& c = GetParam();
   TempDir dir;
+  // 100 to 150 on chrA, and a chromosome the reads do not have.
+  writeFile(dir.file("blacklist.bed"), "chrA\t100\t150\tblack\nchrUn\t0\t10\n");
   std::string bam = "reads.sam";
   if (c.samOnly)
     writeFile(dir.file(bam), Header + c.records);
@@ -135,6 +142,10 @@ TEST_P(ReadTable, CountsInItsBinOrDropsForItsReason) {
   EXPECT_EQ(summaryValue(summary, "kept", "treatment"), c.bin >= 0 ? "1" : "0");
   if (c.bin < 0) {
     EXPECT_EQ(summaryValue(summary, "dropped_" + c.reason, "treatment"), "1");
+  }
+  // The bins an excluded region touches, listed for the models that weigh them as missing.
+  if (std::find(c.options.begin(), c.options.end(), "--exclude") != c.options.end()) {
+    EXPECT_EQ(folderFile(dir, "out", "excluded.bed"), "chrA\t100\t200\n");
   }
 }
 
@@ -522,6 +533,12 @@ const std::vector<BadCase> BadCases = {
      "tesselbin: reads.bam: chromosome chrZ of --chromosomes is not listed"},
     {"BeyondTheFileSizeLimit", {"-o", "out", "many.bam"},
      "tesselbin: out/chrA.txt: cannot be written (File too large)", "ulimit -f 4"},
+    {"ExcludeWithBedGraph", {"-o", "out", "--bedgraph", "--sizes", "genome.sizes", "--exclude", "bad.bed", "x.bedgraph"},
+     "tesselbin: --exclude applies to reads, not to --bedgraph (see tesselbin --help)"},
+    {"ExcludedRegionOffTheRules", {"-o", "out", "--exclude", "bad.bed", "reads.bam"},
+     "tesselbin: bad.bed:2: expected a start below the end, both non-negative integers, got 100 and 50"},
+    {"EnrichmentWithoutControl", {"-o", "out", "--enrichment-bigwig", "e.bw", "reads.bam"},
+     "tesselbin: --enrichment-bigwig needs a CONTROL (see tesselbin --help)"},
     {"ScaleBeyond32Bits", {"-o", "out", "--scale-control", "1e300", "reads.bam", "reads.bam"},
      "tesselbin: reads.bam: bin 0 of chrA would hold 1 - 1 x 1e+300, beyond the 32-bit range (--scale-control 1e+300)"},
     {"ControlWithoutKeptReads", {"-o", "out", "reads.bam", "nothing.bam"},

@@ -1,0 +1,67 @@
+// Signal and enrichment tracks.
+#include "signaltracks.hpp"
+
+#include "bigwigfile.hpp"
+#include "console.hpp"
+#include "refusal.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tessel {
+
+namespace {
+
+// Every bin of the chosen chromosomes with the value valueOf(chromosome, bin),
+// a run of one value as one interval.
+template <class ValueOf>
+void writeTrack(const std::string& name, const ChromosomeList& chromosomes, int32_t binSize, ValueOf&& valueOf) {
+  std::vector<BigWigChromosome> listed;
+  const std::vector<int32_t> chosen = chromosomes.chosenIndices();
+  for (const int32_t index : chosen) {
+    const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
+    if (chromosome.length > std::numeric_limits<uint32_t>::max())
+      throw Refusal::about(name, "cannot hold chromosome " + shown(chromosome.name) +
+                                     ", longer than bigWig's 4294967295 positions");
+    listed.push_back({chromosome.name, static_cast<uint32_t>(chromosome.length)});
+  }
+  BigWigFile file(name, listed);
+  for (uint32_t k = 0; k < chosen.size(); ++k) {
+    const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(chosen[k])];
+    int64_t runStart = 0;
+    float runValue = 0;
+    for (int32_t bin = 0; bin < chromosome.bins; ++bin) {
+      const float value = valueOf(chosen[k], static_cast<size_t>(bin));
+      if (bin > 0 && value != runValue) {
+        file.add(k, static_cast<uint32_t>(runStart), static_cast<uint32_t>(int64_t{bin} * binSize), runValue);
+        runStart = int64_t{bin} * binSize;
+      }
+      runValue = value;
+    }
+    if (chromosome.bins > 0) file.add(k, static_cast<uint32_t>(runStart), static_cast<uint32_t>(chromosome.length), runValue);
+  }
+  file.commit();
+}
+
+uint32_t countIn(const std::vector<uint32_t>& counts, size_t bin) { return counts.empty() ? 0 : counts[bin]; }
+
+}  // namespace
+
+void writeSignalBigWig(const std::string& name, const ChromosomeList& chromosomes, const ReadCounts& treatment,
+                       int64_t keptReads, int32_t binSize) {
+  const double perRead = keptReads > 0 ? 1e6 / static_cast<double>(keptReads) : 0.0;
+  writeTrack(name, chromosomes, binSize, [&](int32_t chromosome, size_t bin) {
+    return static_cast<float>(countIn(treatment.of(chromosome), bin) * perRead);
+  });
+}
+
+void writeEnrichmentBigWig(const std::string& name, const ChromosomeList& chromosomes, const ReadCounts& treatment,
+                           const ReadCounts& control, double scale, int32_t binSize) {
+  writeTrack(name, chromosomes, binSize, [&](int32_t chromosome, size_t bin) {
+    const double t = countIn(treatment.of(chromosome), bin), c = countIn(control.of(chromosome), bin);
+    return static_cast<float>(std::log2((t + 1) / (c * scale + 1)));
+  });
+}
+
+}  // namespace tessel
