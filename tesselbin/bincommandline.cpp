@@ -28,7 +28,8 @@ const OptionTable BinOptions("tesselbin", BinUsageText,
                               {"--threads", true},
                               {"--exclude", true},
                               {"--bigwig", true},
-                              {"--enrichment-bigwig", true}});
+                              {"--enrichment-bigwig", true},
+                              {"--quiet"}});
 
 double scaleNumber(const std::string& text) {
   const std::optional<double> value = decimalNumber(text);
@@ -60,6 +61,7 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
   line.outputFolder = given.value("--output").value_or("");
   if (given.has("--output") && line.outputFolder.empty()) throw Refusal::usage("--output needs a folder name");
   line.listChromosomes = given.has("--list-chromosomes");
+  line.quiet = given.has("--quiet");
   if (given.has("--bed") && given.has("--bedgraph")) throw Refusal::usage("--bed and --bedgraph exclude each other");
   if (given.has("--bed")) line.kind = InputKind::Bed;
   if (given.has("--bedgraph")) line.kind = InputKind::BedGraph;

@@ -29,6 +29,7 @@ inline constexpr const char* BinUsageText =
     "  --exclude BED             drop reads counted in these regions (a blacklist); DIR/excluded.bed lists their bins\n"
     "  --bigwig FILE             the treatment's reads per bin as counts per million kept reads, a bigWig\n"
     "  --enrichment-bigwig FILE  log2((treatment + 1) / (control x scale + 1)) per bin, a bigWig (needs CONTROL)\n"
+    "  --quiet                   no progress line on a terminal\n"
     "  --threads N               decompression threads (default: the cores, at most 8, or TESSEL_THREADS)\n"
     "  --help, --version\n";
 
@@ -53,7 +54,8 @@ struct BinCommandLine {
   std::optional<std::string> excludeFile;
   std::optional<std::string> signalBigWig;
   std::optional<std::string> enrichmentBigWig;
-  bool listChromosomes = false;  // print the chromosomes of the run instead of binning
+  bool listChromosomes = false;
+  bool quiet = false;  // no progress line, even on a terminal  // print the chromosomes of the run instead of binning
 };
 
 // Reads the arguments; nothing when --help or --version was answered. A

@@ -4,6 +4,7 @@
 #include "console.hpp"
 #include "refusal.hpp"
 #include "fragmentlength.hpp"
+#include "progress.hpp"
 #include "readsource.hpp"
 
 #include <cstdio>
@@ -20,7 +21,14 @@ FragmentLength fragmentLengthOf(const BinCommandLine& line, const ChromosomeList
   reads.placeOn(chromosomes);
   StrandCorrelation correlation(line.treatment);
   PlacedRead read;
-  for (int64_t taken = 0; taken < EstimateReads && reads.next(read); ++taken) correlation.add(read);
+  {
+    Progress progress("tesselbin", line.quiet);
+    progress.step("estimating the fragment length from " + shown(line.treatment));
+    for (int64_t taken = 0; taken < EstimateReads && reads.next(read); ++taken) {
+      correlation.add(read);
+      progress.done(taken, "reads");
+    }
+  }
   const int32_t length = correlation.estimate();
   std::fprintf(stderr, "tesselbin: fragment length %d, estimated from %s\n", length, shown(line.treatment).c_str());
   return {"auto", length};
@@ -32,7 +40,12 @@ ReadTally countReads(const BinCommandLine& line, const std::string& file, const 
   reads.placeOn(chromosomes);
   PlacedRead read;
   int64_t excluded = 0;
-  while (reads.next(read)) excluded += !counts.add(read);
+  Progress progress("tesselbin", line.quiet);
+  progress.step("counting the reads of " + shown(file));
+  for (int64_t n = 0; reads.next(read); ++n) {
+    excluded += !counts.add(read);
+    progress.done(n, "reads");
+  }
   ReadTally tally = reads.tally();
   tally.kept -= excluded;
   tally.dropped[static_cast<size_t>(DropReason::Excluded)] += excluded;

@@ -565,6 +565,25 @@ TEST(Output, AnEarlierOutputFolderIsReplacedWholeOrKept) {
   EXPECT_EQ(entries, 7u);  // first/second .sam/.bam, out, and the two output captures
 }
 
+// A progress line rewritten in place on a terminal (here the pty of script),
+// never when standard error is a file or a pipe, and not with --quiet.
+TEST(CommandLine, ProgressOnlyOnATerminal) {
+  if (!haveSamtools() || !haveCommand("script")) GTEST_SKIP() << "samtools or script is not installed";
+  TempDir dir;
+  const std::string bam = bamOf(dir, "reads", Header + record("a", 0, 101, 60, "50M"));
+  const auto onTerminal = [&](const std::string& options) {
+    return runIn(dir, "script", {"-qec", shellQuoted(Bin) + " " + options + " -o out " + bam, "/dev/null"});
+  };
+  const Outcome shown = onTerminal("");
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.out.find("\rtesselbin: counting the reads of reads.bam\x1b[K"), std::string::npos) << shown.out;
+  EXPECT_TRUE(shown.out.ends_with("\r\x1b[K")) << shown.out;  // cleared at the end
+  EXPECT_EQ(onTerminal("--quiet").out, "");
+  const Outcome logged = runIn(dir, Bin, {"-o", "out", bam});
+  EXPECT_EQ(logged.status, 0);
+  EXPECT_EQ(logged.err, "");
+}
+
 TEST(CommandLine, HelpAndVersion) {
   TempDir dir;
   const Outcome help = runIn(dir, Bin, {"--help"});
