@@ -100,9 +100,10 @@ def merge_mb():
 
 
 def merge_minutes(bins):
-    """3.3 s for the 923078 lines of a sample's bedGraphs measured (merge and
-    bgzip, 3.6 us a line), at most one line a bin: one minute per 6 million
-    bins (10 us a bin) allowed."""
+    """The three tracks of a sample: 3.3 s for the 923078 lines of a sample's
+    bedGraphs measured (merge and bgzip, 3.6 us a line), at most one line a bin
+    there and far fewer in the BED and broadPeak (a line a region): one minute
+    per 6 million bins (10 us a bin) allowed."""
     return BASE_MINUTES + math.ceil(bins / 6e6)
 
 
