@@ -71,7 +71,7 @@ def refuse_duplicate_keys(path):
         with open(path, "rb") as data:
             root = yaml.compose(data, Loader=yaml.SafeLoader)
     except yaml.YAMLError:
-        return  # what snakemake read as JSON but YAML does not: its keys were not seen twice here
+        return  # JSON that YAML does not read; snakemake read it as JSON
     pending = [(root, [])]
     while pending:
         node, where = pending.pop()
@@ -82,6 +82,8 @@ def refuse_duplicate_keys(path):
         first = {}
         for key, value in node.value:
             line = key.start_mark.line + 1
+            if not isinstance(key, yaml.ScalarNode):
+                continue
             if key.value in first:
                 what = (f"sample {key.value}" if where == ["samples"]
                         else f"key {key.value}" + (f" of {': '.join(where)}" if where else ""))
@@ -233,10 +235,12 @@ def sample_of(name, entry, defaults, seed):
         options = ["--posterior"]
     else:
         options = [] if seed is None else ["--seed", str(seed)]
+    alignments = kind == "alignments"
     return Sample(name, program, kind, inputs, entry["parameters"], settings.get("sizes", ""),
                   settings["bin_size"], settings.get("chromosomes"),
-                  reading_of(settings, program, where) if kind == "alignments" else [],
-                  settings.get("reference", ""), options, mode, settings.get("sizes") or inputs[roles[0]])
+                  reading_of(settings, program, where) if alignments else [],
+                  settings.get("reference", "") if alignments else "", options, mode,
+                  settings.get("sizes") or inputs[roles[0]])
 
 
 def tesselbin_arguments(sample):
