@@ -95,7 +95,9 @@ def regions_minutes(bins):
 
 
 def merge_mb():
-    """The merge streams its inputs into bgzip: 14 MB measured."""
+    """The merge streams its inputs into bgzip: 14 MB measured; as a script:
+    step it loads Snakemake's modules too: 179 MB for the whole job on the
+    simulated genome, 50 MB above a job's own processes."""
     return JOB_PROCESS_MB + PROGRAM_BASE_MB
 
 
@@ -122,7 +124,8 @@ def bigwig_minutes(bins):
 
 def report_mb():
     """The sample's MultiQC table: 16 MB and 0.4 s measured on the simulated
-    genome."""
+    genome; 170 MB for the whole job, with Snakemake's modules that a script:
+    step loads."""
     return JOB_PROCESS_MB + PROGRAM_BASE_MB
 
 
