@@ -20,7 +20,7 @@ fi
 [ "$(id -u)" -eq 0 ] || { echo "cluster-timings.sh: needs root (slurmd starts the jobs)" >&2; exit 1; }
 
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target tessel tesselminus tesselregions >/dev/null
+cmake --build build --target tessel tesselminus tesselregions tesselbin >/dev/null
 [ -f "$genome/config.yaml" ] || bench/simulated-genome.py "$genome"
 
 . tests/support/slurm-cluster.sh

@@ -37,7 +37,7 @@ for tool in munged mungekey slurmctld slurmd sbatch snakemake faketime; do
 done
 
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target tessel tesselminus tesselregions >/dev/null
+cmake --build build --target tessel tesselminus tesselregions tesselbin >/dev/null
 
 scratch=$(mktemp -d)
 [ -z "${KEEP:-}" ] || echo "scratch folder: $scratch"

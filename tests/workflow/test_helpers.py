@@ -1,20 +1,52 @@
 #!/usr/bin/env python3
-"""Tests of the workflow's helper scripts without snakemake: the configurations
-the workflow takes, with the tesselbin command each sample gets, and a table
-of those it refuses before any job runs. (The bedGraph rules are tesselbin's,
-tested in tests/binning/ on the built program.)"""
+"""Tests of the workflow's helper modules without a workflow run: the
+configurations the workflow takes, with the tesselbin command each sample
+gets, and a table of those it refuses before any job runs (the schema's and
+the checks between keys); configuration files with a key given twice; the
+merge and report steps on small files. (The bedGraph and chromosome list
+rules are tesselbin's, tested in tests/binning/ on the built program and in
+test_workflow.py through the workflow.)
+
+Exit status 77 (skipped) where snakemake's Python modules, which the
+configuration module uses, are not installed."""
 import gzip
 import os
+import shutil
 import sys
 import tempfile
 import unittest
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPTS = os.path.join(SOURCE, "workflow", "scripts")
+SKIPPED = 77
+
+
+def snakemake_interpreter():
+    """The Python that runs snakemake, from its program's first line."""
+    program = shutil.which("snakemake")
+    if not program:
+        return None
+    with open(program, "rb") as data:
+        first = data.readline().decode(errors="replace")
+    return first[2:].strip() if first.startswith("#!/") and " " not in first[2:].strip() else None
+
+
+try:
+    import snakemake  # noqa: F401
+except ImportError:
+    # Another Python than snakemake's found first (a virtual environment, pyenv):
+    # the tests run under snakemake's own.
+    python = snakemake_interpreter()
+    if python and os.path.realpath(python) != os.path.realpath(sys.executable):
+        os.execv(python, [python, os.path.abspath(__file__), *sys.argv[1:]])
+    print(f"skipped: snakemake's Python modules cannot be imported by {sys.executable} (Debian package snakemake)")
+    sys.exit(SKIPPED)
+
 sys.path.insert(0, SCRIPTS)
 sys.dont_write_bytecode = True  # no __pycache__ folders in the source tree
-from configuration import settings_of, tesselbin_arguments  # noqa: E402
-from genomefiles import Refusal  # noqa: E402
+import merge  # noqa: E402
+import report  # noqa: E402
+from configuration import Refusal, refuse_duplicate_keys, settings_of, tesselbin_arguments  # noqa: E402
 
 # chrS: 7950 bp, bins 0 to 39 of 200 bp, the last one partial; chrT: bins 0 to 4.
 SIZES = "chrS\t7950\nchrT\t1000\n"
@@ -66,9 +98,9 @@ class Configuration(Folder):
                      "paired": {"bam": self.sam, "parameters": "p", "paired": True, "fragment_length": 0},
                      "graph": {"bedgraph": self.bedgraph, "parameters": "p", "sizes": self.sizes}})
         one, two, paired, graph = (settings.samples[n] for n in ("one", "two", "paired", "graph"))
-        # Without a sizes file, the chromosomes of the header; merged with tesselbin's chrom.sizes.
-        self.assertEqual((one.program, one.kind, one.chromosomes, one.sizes),
-                         ("tessel", "alignments", {"chrT": 5}, "results/one/chrom.sizes"))
+        # Without a sizes file, the chromosomes of the header, the first input's.
+        self.assertEqual((one.program, one.kind, one.chromosomes, one.sizes, one.source),
+                         ("tessel", "alignments", ["chrT"], "", self.sam))
         self.assertEqual(tesselbin_arguments(one),
                          ["--bin-size", "200", "--chromosomes", "chrT", "--fragment-length", "auto",
                           "--min-mapq", "10", "--keep-duplicates", "--", self.sam])
@@ -85,7 +117,7 @@ class Configuration(Folder):
     def test_command_line_values_read_as_yaml_reads_them(self):
         # snakemake --config compress=false frozen_time= gives 'false' and None.
         self.assertFalse(self.settings(compress="false", frozen_time=None).compress)
-        self.assertEqual(self.settings(frozen_time="").clock, "")
+        self.assertEqual(self.settings(frozen_time="").clock, [])
         sample = self.settings(sizes=None, keep_duplicates="false", paired="no", scale_control=None,
                                samples={"s": {"bam": self.sam, "parameters": "p"}}).samples["s"]
         self.assertEqual(tesselbin_arguments(sample), ["--bin-size", "200", "--", self.sam])
@@ -93,11 +125,14 @@ class Configuration(Folder):
     def test_a_sample_and_its_chromosomes(self):
         settings = self.settings(chromosomes=["chrT"], frozen_time="2026-01-01 00:00:00")
         sample = settings.samples["s"]
-        self.assertEqual((sample.program, sample.chromosomes), ("tessel", {"chrT": 5}))
+        # The chromosomes chosen go to tesselbin, which lists them with their lengths.
+        self.assertEqual((sample.program, sample.chromosomes, sample.source), ("tessel", ["chrT"], self.sizes))
+        self.assertEqual(tesselbin_arguments(sample), ["--bin-size", "200", "--bedgraph", "--sizes", self.sizes,
+                                                       "--chromosomes", "chrT", "--", self.bedgraph])
         # tesselminus is not needed by these samples: its default path is not checked.
         self.assertEqual(settings.programs["tesselminus"], sys.executable)
-        self.assertEqual(settings.clock, "env TZ=UTC faketime -f '2026-01-01 00:00:00' ")
-        self.assertEqual(self.settings().clock, "")
+        self.assertEqual(settings.clock, ["env", "TZ=UTC", "faketime", "-f", "2026-01-01 00:00:00"])
+        self.assertEqual(self.settings().clock, [])
 
     def test_mode_and_seed_become_program_options(self):
         self.assertEqual(self.settings().samples["s"].options, [])
@@ -113,18 +148,25 @@ class Configuration(Folder):
         pair = {"treatment": "t", "control": "c", "parameters": "p"}
         cases = [
             ({"bin_sizes": 3}, "config: unknown key bin_sizes"),
-            ({"bin_size": 0}, "config: sample s: bin_size must be a positive integer below 2^31, got 0"),
-            ({"bin_size": "200"}, "config: sample s: bin_size must be a positive integer below 2^31, got '200'"),
-            ({"samples": {}}, "config: samples is missing or empty"),
+            ({"bin_size": 0}, "config: bin_size must be a positive integer below 2^31, got 0"),
+            ({"bin_size": "200"}, "config: bin_size must be a positive integer below 2^31, got '200'"),
+            ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p", "bin_size": 2**31}}},
+             "config: sample s: bin_size must be a positive integer below 2^31, got 2147483648"),
+            ({"bin_size": None}, "config: sample s: bin_size is missing"),
+            ({"samples": {}}, "config: samples is empty: give one entry per sample"),
+            ({"samples": None}, "config: samples (one entry per sample, by name) is missing"),
+            ({"samples": {"s": None}}, "config: sample s must be the keys bam or bedgraph (or treatment and control)"),
             ({"samples": {"s": {"bedgraph": "b", **pair}}},
              "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
             ({"samples": {"s": {"bam": "b", "bedgraph": "b", "parameters": "p"}}},
              "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
             ({"samples": {"s": {"treatment": "t", "parameters": "p"}}},
              "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
-            ({"samples": {"s": {"bedgraph": "b"}}}, "config: sample s: parameters (the tessel parameter file) is missing"),
+            ({"samples": {"s": {"bedgraph": "b"}}},
+             "config: sample s: parameters (the program's parameter file, or fit) is missing"),
             ({"samples": {"s": {"bedgraf": "b", **pair}}}, "config: sample s: unknown key bedgraf"),
             ({"samples": {"a/b": pair}}, "my.yaml: sample name 'a/b' cannot be used as a file name"),
+            ({"samples": {"..": pair}}, "my.yaml: sample name '..' cannot be used as a file name"),
             ({"samples": {"-s": pair}}, "my.yaml: sample name '-s' must not start with '-' or hold '{', '}' or white space"),
             ({"samples": {"s{1}": pair}}, "my.yaml: sample name 's{1}' must not start with '-'"),
             ({"samples": {"s 1": pair}}, "my.yaml: sample name 's 1' must not start with '-'"),
@@ -138,28 +180,34 @@ class Configuration(Folder):
              os.path.join(self.folder, "none.bam") + ": cannot be read (No such file or directory)"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p", "min_mapq": 5}}},
              "config: sample s: min_mapq applies to alignment input"),
-            ({"sizes": None, "samples": {"s": {"bam": self.cram, "parameters": "p"}}},
-             f"config: sample s: sizes (the chromosome sizes file) is needed for the CRAM file {self.cram}"),
+            ({"sizes": None, "samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p"}}},
+             "config: sample s: sizes (the chromosome sizes file) is missing"),
             ({"samples": {"s": {"bam": self.sam, "parameters": "p", "paired": True, "fragment_length": 200}}},
              "config: sample s: fragment_length applies to single reads"),
             ({"fragment_length": "long", "samples": {"s": {"bam": self.sam, "parameters": "p"}}},
-             "config: sample s: fragment_length must be auto or a whole number from 0 to 1000000, got 'long'"),
+             "config: fragment_length must be auto or a whole number from 0 to 1000000, got 'long'"),
             ({"min_mapq": 256, "samples": {"s": {"bam": self.sam, "parameters": "p"}}},
-             "config: sample s: min_mapq must be a whole number from 0 to 255, got 256"),
+             "config: min_mapq must be a whole number from 0 to 255, got 256"),
             ({"paired": "sometimes", "samples": {"s": {"bam": self.sam, "parameters": "p"}}},
-             "config: sample s: paired must be true or false, got 'sometimes'"),
+             "config: paired must be true or false, got 'sometimes'"),
             ({"scale_control": -1, "samples": {"s": {"bam": self.sam, "parameters": "p"}}},
-             "config: sample s: scale_control must be a number of 0 or more"),
-            ({"chromosomes": ["chrS", "chrQ"]}, f"config: sample s: chromosome chrQ is not in {self.sizes}"),
+             "config: scale_control must be a number of 0 or more"),
+            ({"chromosomes": ["chrS", "chr1,chr2"]},
+             "config: chromosomes[1] must be a chromosome name without a comma, got 'chr1,chr2'"),
+            ({"chromosomes": "chrS"}, "config: chromosomes must be a list of chromosome names, got 'chrS'"),
             ({"frozen_time": "@2026-01-01 00:00:00"}, "config: frozen_time must be a time \"YYYY-MM-DD HH:MM:SS\""),
             ({"frozen_time": "2026-13-01 00:00:00"}, "config: frozen_time must be a time \"YYYY-MM-DD HH:MM:SS\""),
-            ({"mode": "exact"}, "config: sample s: mode must be sampled or posterior, got 'exact'"),
+            ({"frozen_time": "2026-02-30 00:00:00"}, "config: frozen_time must be a time \"YYYY-MM-DD HH:MM:SS\""),
+            ({"mode": "exact"}, "config: mode must be sampled or posterior, got 'exact'"),
             ({"seed": -1}, "config: seed must be an integer from 0 to 4294967295, got -1"),
             ({"seed": 2**32}, "config: seed must be an integer from 0 to 4294967295, got 4294967296"),
             ({"seed": "42"}, "config: seed must be an integer from 0 to 4294967295, got '42'"),
             ({"seed": 1, "frozen_time": "2026-01-01 00:00:00"}, "config: give either seed or frozen_time, not both"),
             ({"compress": "maybe"}, "config: compress must be auto, true or false, got 'maybe'"),
-            ({"programs": {"tesel": "x"}}, "config: programs must map some of tessel, tesselminus, tesselregions"),
+            ({"compress": 1}, "config: compress must be auto, true or false, got 1"),
+            ({"programs": {"tesel": "x"}},
+             "config: programs: unknown key tesel (known: tessel, tesselbin, tesselfit, tesselminus, tesselregions)"),
+            ({"programs": {"tessel": ""}}, "config: programs: tessel must be a file path, got ''"),
             ({"programs": {"tessel": sys.executable}},
              "config: programs: tesselregions: /repo/build/tesselregions is not an executable file"),
             ({"programs": {"tessel": sys.executable, "tesselregions": sys.executable}},
@@ -173,21 +221,104 @@ class Configuration(Folder):
                     self.settings(**changes)
                 self.assertTrue(str(refused.exception).startswith(message), str(refused.exception))
 
-    def test_sizes_file_refusals(self):
+
+
+class DuplicateKeys(Folder):
+    """A key given twice in a configuration file is refused with its line and
+    the first one's, at any level; YAML and JSON readers keep the last silently."""
+
+    def test_keys_given_twice(self):
+        sample = "    bedgraph: a.bedgraph\n    parameters: tessel.params\n"
         cases = [
-            ("chrS\t7950\nchrS\t100\n", " line 2: chromosome chrS is listed twice"),
-            ("chrS\tlong\n", " line 1: expected a chromosome name and a positive length, got 'chrS\\tlong'"),
-            ("chrS\t0\n", " line 1: expected a chromosome name and a positive length"),
-            ("# only a comment\n", ": no chromosomes"),
-            ("chrS\t7950\n-chrT\t100\n", " line 2: chromosome name '-chrT' must not start with '-'"),
-            ("chr{S}\t7950\n", " line 1: chromosome name 'chr{S}' must not start with '-' or hold '{', '}'"),
+            ("given.yaml", "bin_size: 200\nsamples:\n  one:\n" + sample + "  one:\n" + sample,
+             " line 6: sample one is given twice (first at line 3)"),
+            ("given.yaml", "bin_size: 200\nsamples: {one: {bedgraph: a, parameters: p}}\nbin_size: 100\n",
+             " line 3: key bin_size is given twice (first at line 1)"),
+            ("given.yaml", "samples:\n  one:\n" + sample + "    bin_size: 1\n    bin_size: 2\n",
+             " line 6: key bin_size of samples: one is given twice (first at line 5)"),
+            ("given.yaml", "programs: {tessel: a, tessel: b}\n", " line 1: key tessel of programs is given twice"),
+            ("given.json", '{"samples": {"one": {"bedgraph": "a", "parameters": "p"},\n  "one": {"bam": "b"}}}',
+             " line 2: sample one is given twice (first at line 1)"),
         ]
-        for content, message in cases:
+        for name, content, message in cases:
             with self.subTest(content):
-                self.sizes = self.write("bad.sizes", content)
+                path = self.write(name, content)
                 with self.assertRaises(Refusal) as refused:
-                    self.settings()
-                self.assertTrue(str(refused.exception).startswith(self.sizes + message), str(refused.exception))
+                    refuse_duplicate_keys(path)
+                self.assertEqual(str(refused.exception)[:len(path + message)], path + message)
+
+    def test_keys_given_once(self):
+        # The same name at different places, in lists too, is no duplicate.
+        path = self.write("given.yaml", "chromosomes: [chr1, chr2]\nsamples:\n  one: {bin_size: 1}\n"
+                                        "  two: {bin_size: 1, chromosomes: [chr1]}\n")
+        refuse_duplicate_keys(path)
+        refuse_duplicate_keys(os.path.join(SOURCE, "workflow", "config.yaml"))
+
+
+class Merge(Folder):
+    LENGTHS = {"chrS": 7950, "chrT": 1000}
+
+    def test_ends_clipped_and_regions_named_over_the_genome(self):
+        first = self.write("chrS.bed", "chrS\t0\t400\tfg1\t1000\t.\nchrS\t7800\t8000\tfg2\t500\t.\n")
+        second = self.write("chrT.bed", "chrT\t800\t1200\tfg1\t200\t.\n")
+        target = os.path.join(self.folder, "merged.bed")
+        merge.merge([first, second], self.LENGTHS, True, target)
+        with open(target) as data:
+            self.assertEqual(data.read(), "chrS\t0\t400\tfg1\t1000\t.\nchrS\t7800\t7950\tfg2\t500\t.\n"
+                                          "chrT\t800\t1000\tfg3\t200\t.\n")
+        # A bedGraph keeps its fields but the clipped end.
+        graph = self.write("chrT.bedgraph", "chrT\t0\t200\t0.5\nchrT\t800\t1200\t0.25\n")
+        merge.merge([graph], self.LENGTHS, False, target)
+        with open(target) as data:
+            self.assertEqual(data.read(), "chrT\t0\t200\t0.5\nchrT\t800\t1000\t0.25\n")
+
+    @unittest.skipUnless(shutil.which("bgzip") and shutil.which("tabix"), "bgzip and tabix (Debian package tabix)")
+    def test_compressed_with_its_index(self):
+        part = self.write("chrT.bedgraph", "chrT\t0\t200\t0.5\n")
+        target = os.path.join(self.folder, "merged.bedgraph.gz")
+        merge.merge([part], self.LENGTHS, False, target)
+        with open(target, "rb") as data:
+            self.assertEqual(gzip.decompress(data.read()), b"chrT\t0\t200\t0.5\n")
+        self.assertTrue(os.path.getsize(target + ".tbi") > 0)
+
+    def test_refusals_name_file_and_line(self):
+        cases = [
+            ("chrS\t0\t200\tfg1\nchrQ\t0\t200\tfg2\n", True, " line 2: not a line of a known chromosome: 'chrQ"),
+            ("chrS\t0\t200\n", True, " line 1: a region without a name: 'chrS\\t0\\t200'"),
+        ]
+        for content, named, message in cases:
+            with self.subTest(content):
+                part = self.write("part.bed", content)
+                with self.assertRaises(merge.Refusal) as refused:
+                    merge.merge([part], self.LENGTHS, named, os.path.join(self.folder, "merged.bed"))
+                self.assertTrue(str(refused.exception).startswith(part + message), str(refused.exception))
+
+
+class Report(Folder):
+    def test_figures_of_a_sample(self):
+        # A byte-order mark in the parameter file is not one of its values.
+        parameters = self.write("tessel.params", "\ufeff279\n50\n10\n2000\n0\n1\n# a note\n")
+        logs = [self.write("chrS.log", "There are 7 nonzero counts.\nlambda foreground = 5\n"),
+                self.write("chrT.log", "There are 3 nonzero counts.\n")]
+        results = [self.write("chrS.result", "1\t1\t0.9\t2\n2\t1\t0.8\t1\n3\t0\t0.2\t0\n"),
+                   self.write("chrT.result", "4\t1\t0.7\t2\n")]
+        regions = [self.write("chrS.bed", "chrS\t200\t600\tfg1\t900\t.\n"),
+                   self.write("chrT.bed", "chrT\t800\t1200\tfg1\t700\t.\n")]
+        row = report.figures("tessel", parameters, {"chrS": 7950, "chrT": 1000}, logs, results, regions)
+        # Regions of 400 and 200 bp (the last clipped to chrT's end): 600 of 8950 bp.
+        self.assertEqual(row, ["tessel", 10, "279 50 10 2000 0 1", 4, 3, 2, 600, "300", "6.70391"])
+        table = os.path.join(self.folder, "s_tessel_mqc.tsv")
+        report.write_table(table, "s", row)
+        with open(table) as data:
+            lines = data.read().splitlines()
+        self.assertEqual(lines[-2].split("\t"), ["Sample", *report.COLUMNS])
+        self.assertEqual(lines[-1], "s\ttessel\t10\t279 50 10 2000 0 1\t4\t3\t2\t600\t300\t6.70391")
+
+    def test_a_log_without_its_count_line(self):
+        log = self.write("chrS.log", "lambda foreground = 5\n")
+        with self.assertRaises(report.Refusal) as refused:
+            report.records_read(log)
+        self.assertEqual(str(refused.exception), f"{log}: no line 'There are N nonzero counts.'")
 
 
 if __name__ == "__main__":

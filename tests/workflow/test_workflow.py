@@ -64,14 +64,30 @@ class Workflow:
                        "compress": True, "programs": programs, "samples": samples, **extra}
         os.makedirs(folder, exist_ok=True)
         # JSON is YAML too, and needs no module outside the standard library.
-        with open(os.path.join(folder, "config.json"), "w") as out:
+        self.configfile = os.path.join(folder, "config.json")
+        with open(self.configfile, "w") as out:
             json.dump(self.config, out, indent=1)
+
+    def write_config(self, text, name="config.yaml"):
+        """The configuration file as this text instead."""
+        self.configfile = os.path.join(self.folder, name)
+        with open(self.configfile, "w") as out:
+            out.write(text)
 
     def run(self, *options):
         return subprocess.run(
             ["snakemake", "--snakefile", SNAKEFILE, "--directory", self.folder,
-             "--configfile", os.path.join(self.folder, "config.json"), "--cores", "2", *options],
+             "--configfile", self.configfile, "--cores", "2", *options],
             capture_output=True, text=True)
+
+    def plan(self, *options):
+        """Every shell command of the workflow: the chromosome lists, which later
+        jobs depend on, are made first (their commands shown), then the dry run
+        shows the rest."""
+        listed = self.succeed("--until", "chromosomes", "--printshellcmds", *options)
+        plan = listed.stdout + listed.stderr + self.succeed("--dry-run", "--printshellcmds", *options).stdout
+        # An option list left empty leaves two blanks in a command line.
+        return "\n".join(" ".join(line.split()) for line in plan.splitlines())
 
     def succeed(self, *options):
         done = self.run(*options)
@@ -331,10 +347,12 @@ def case_frozen_time_wraps_every_program_call(folder, programs):
     for frozen_time, expected in ((FROZEN, True), (None, False)):
         workflow = Workflow(os.path.join(folder, str(expected)), programs, example_samples(),
                             frozen_time=frozen_time)
-        plan = workflow.succeed("--dry-run", "--printshellcmds", "--forceall").stdout
+        plan = workflow.plan()
         commands = [line for line in plan.splitlines() if programs["tessel"] in line
                     or programs["tesselminus"] in line or programs["tesselregions"] in line]
-        check(commands, "no program calls in the dry run")
+        for call in ("tesselbin --list-chromosomes", "tesselbin --threads", "tessel --regions",
+                     "tesselminus --regions", "tesselregions --", "tesselregions --bigwig"):
+            check(any(call in command for command in commands), f"no call {call!r} in the plan:\n{plan}")
         for command in commands:
             check(("faketime -f '2026-01-01 00:00:00'" in command) == expected,
                   f"frozen_time {frozen_time}: {command}")
@@ -347,8 +365,8 @@ def case_mode_and_seed_reach_the_programs(folder, programs):
     samples["sampleA"]["mode"] = "posterior"
     del samples["sampleB"]
     workflow = Workflow(folder, programs, samples, frozen_time=None, seed=42, chromosomes=["chr1", "chr2"])
-    plan = workflow.succeed("--dry-run", "--printshellcmds").stdout
-    check("faketime" not in plan, "a seeded workflow runs faketime")
+    plan = workflow.plan()
+    check("--seed 42" in plan and "faketime" not in plan, f"a seeded workflow runs faketime:\n{plan}")
     workflow.succeed()
     sizes = sizes_of(os.path.join(GENOME, "genome.sizes"))
     for name, program, options in (("sampleA", "tessel", ["--posterior"]),
@@ -515,26 +533,81 @@ def case_command_line_values_read_as_yaml(folder, programs):
     sample = {"bedgraph": bedgraph, "parameters": os.path.join(GENOME, "tessel.params")}
     workflow = Workflow(os.path.join(folder, "run"), programs, sizes=sizes, samples={"small": sample},
                         frozen_time="")
-    plan = workflow.succeed("--dry-run", "--printshellcmds", "--config", "compress=false").stdout
-    check("faketime" not in plan, "frozen_time \"\" still freezes the clock")
+    plan = workflow.plan("--config", "compress=false")
+    check("tessel --regions" in plan and "faketime" not in plan, f"frozen_time \"\" still freezes the clock:\n{plan}")
     workflow.succeed("--config", "compress=false", "frozen_time=")
     check(os.path.exists(workflow.path("small.regions.bed")), "compress=false did not give plain outputs")
 
 
 def case_unsafe_names_refused_naming_the_file(folder, programs):
+    """Names the workflow cannot take, and a configuration file that gives a
+    sample or a key twice (which YAML and JSON readers take silently as the
+    last one): one line naming the name and the file, before any binning."""
     sizes, bedgraph = small_genome(folder, ["chrS\t0\t1000\t6"])
+    braced = os.path.join(folder, "braced.sizes")
+    with open(braced, "w") as out:
+        out.write("chrS\t7950\nchr{S}\t7950\n")
     sample = {"bedgraph": bedgraph, "parameters": os.path.join(GENOME, "tessel.params")}
-    workflow = Workflow(os.path.join(folder, "run"), programs, sizes=sizes, samples={"-small": sample})
-    done = workflow.run()
-    config = os.path.join(folder, "run", "config.json")
-    message = f"{config}: sample name '-small' must not start with '-' or hold '{{', '}}' or white space"
-    check(done.returncode != 0 and message in done.stderr, f"{message!r} missing from:\n{done.stderr[-3000:]}")
-    with open(sizes, "w") as out:
-        out.write("chr{S}\t7950\n")
-    workflow = Workflow(os.path.join(folder, "run2"), programs, sizes=sizes, samples={"small": sample})
-    done = workflow.run()
-    message = f"{sizes} line 1: chromosome name 'chr{{S}}' must not start with '-'"
-    check(done.returncode != 0 and message in done.stderr, f"{message!r} missing from:\n{done.stderr[-3000:]}")
+    entry = f"  small:\n    bedgraph: {bedgraph}\n    parameters: {sample['parameters']}\n"
+    head = f"bin_size: {BIN_SIZE}\nsizes: {sizes}\nprograms: {json.dumps(programs)}\nsamples:\n"
+    cases = [
+        ({"samples": {"-small": sample}}, None,
+         "{config}: sample name '-small' must not start with '-' or hold '{{', '}}' or white space"),
+        ({"samples": {"small": sample}, "sizes": braced}, None,
+         "{braced}: chromosome name 'chr{{S}}' holds '{{' or '}}', which Snakemake would read as a wildcard"),
+        ({}, head + entry + entry.replace("small", "other") + entry,
+         "{config} line 11: sample small is given twice (first at line 5)"),
+        ({}, head + entry + "    min_mapq: 1\n    min_mapq: 2\n",
+         "{config} line 9: key min_mapq of samples: small is given twice (first at line 8)"),
+    ]
+    for number, (config, text, message) in enumerate(cases):
+        workflow = Workflow(os.path.join(folder, f"run{number}"), programs, **{"sizes": sizes, "samples": {"small": sample}, **config})
+        if text is not None:
+            workflow.write_config(text)
+        done = workflow.run()
+        message = message.format(config=workflow.configfile, braced=braced)
+        check(done.returncode != 0 and message in done.stderr, f"{message!r} missing from:\n{done.stderr[-3000:]}")
+        check(not os.path.exists(workflow.path("small", "observations")), f"{message}: a sample was binned")
+
+
+def case_chromosome_lists_refused_before_any_run(folder, programs):
+    """What tesselbin refuses in a sample's chromosomes (the sizes file, the
+    chosen chromosomes, a CRAM file's reference) stops the workflow with
+    tesselbin's line for each sample, before any sample is binned."""
+    sizes, bedgraph = small_genome(folder, ["chrS\t0\t1000\t6"])
+    parameters = os.path.join(GENOME, "tessel.params")
+    reference, alignments, cram = (os.path.join(folder, name) for name in ("chrS.fa", "chrS.sam", "chrS.cram"))
+    with open(reference, "w") as out:
+        out.write(">chrS\n" + "ACGT" * 1987 + "AC\n")
+    with open(alignments, "w") as out:
+        out.write("@SQ\tSN:chrS\tLN:7950\nr1\t0\tchrS\t1\t60\t10M\t*\t0\t0\tACGTACGTAC\t*\n")
+    subprocess.run(["samtools", "view", "-C", "-T", reference, "-o", cram, alignments], check=True)
+    samples, messages = {}, []
+    for number, (content, message) in enumerate([
+            ("chrS\t7950\nchrS\t100\n", "{sizes}: chromosome chrS is listed twice"),
+            ("chrS\tlong\n", "{sizes} line 1: expected a chromosome name and a positive length, got 'chrS\\tlong'"),
+            ("chrS\t0\n", "{sizes} line 1: expected a chromosome name and a positive length"),
+            ("# only a comment\n", "{sizes}: no chromosomes"),
+            ("chrS\t7950\n", "{sizes}: chromosome chrQ of --chromosomes is not listed")]):
+        path = os.path.join(folder, f"{number}.sizes")
+        with open(path, "w") as out:
+            out.write(content)
+        samples[f"s{number}"] = {"bedgraph": bedgraph, "parameters": parameters, "sizes": path,
+                                 **({"chromosomes": ["chrS", "chrQ"]} if "chrQ" in message else {})}
+        messages.append(message.format(sizes=path))
+    samples["cram"] = {"bam": cram, "parameters": parameters}
+    messages.append(f"{cram}: a CRAM file needs its reference: give --reference FASTA")
+    workflow = Workflow(os.path.join(folder, "run"), programs, samples, sizes=None)
+    done = workflow.run("--keep-going")
+    for message in messages:
+        check(done.returncode != 0 and message in done.stderr, f"{message!r} missing from:\n{done.stderr[-3000:]}")
+    for name in samples:
+        check(not os.path.exists(workflow.path(name, "observations")), f"{name} was binned")
+    # With its reference, the CRAM file's chromosomes are those of its header.
+    workflow = Workflow(os.path.join(folder, "reference"), programs, sizes=None,
+                        samples={"cram": {**samples["cram"], "reference": reference}})
+    workflow.succeed("--until", "chromosomes")
+    check(text(workflow.path("cram", "chrom.sizes")) == "chrS\t7950\n", "the CRAM file's header is not listed")
 
 
 def case_alignments_without_sizes_use_the_header(folder, programs):
@@ -555,10 +628,15 @@ def case_alignments_without_sizes_use_the_header(folder, programs):
 
 def case_names_with_blanks_and_quotes(folder, programs):
     """Sample names and paths come from the user: quoted on every command line
-    (paths with blanks too).
-    Also the plain (uncompressed) outputs."""
+    (paths with blanks too). Chromosome names with '=' or a leading '-', which
+    tesselbin takes, go through every step as well: merged in name order, the
+    bigWig and the report. Also the plain (uncompressed) outputs."""
     inputs = os.path.join(folder, "in put's")
-    sizes, bedgraph = small_genome(inputs, ["chrS\t0\t1000\t6", "chrS\t7800\t7950\t6"])
+    sizes, bedgraph = small_genome(inputs, ["chrS\t0\t1000\t6", "chrS\t7800\t7950\t6",
+                                            "a=b\t200\t600\t5", "-chrT\t0\t400\t7"])
+    chromosomes = {"chrS": 7950, "a=b": 1000, "-chrT": 600}
+    with open(sizes, "w") as out:
+        out.write("".join(f"{chrom}\t{length}\n" for chrom, length in chromosomes.items()))
     parameters = os.path.join(inputs, "tessel $params")
     shutil.copy(os.path.join(GENOME, "tessel.params"), parameters)
     sample = {"bedgraph": bedgraph, "parameters": parameters}
@@ -566,11 +644,21 @@ def case_names_with_blanks_and_quotes(folder, programs):
     workflow = Workflow(os.path.join(folder, "run; dir"), programs, sizes=sizes,
                         samples={name: sample}, compress=False)
     workflow.succeed()
-    _, _, regions, foreground, peaks = by_hand(inputs, programs, "hand", sample, {"chrS": 7950})["chrS"]
-    for kind, expected in (("regions.bed", regions), ("foreground.bedgraph", foreground),
-                           ("regions.broadPeak", peaks)):
+    runs = by_hand(inputs, programs, "hand", sample, chromosomes)
+    order = sorted(chromosomes)
+    check(order == ["-chrT", "a=b", "chrS"], f"{order}")
+    for kind, column, named in (("regions.bed", 2, True), ("foreground.bedgraph", 3, False),
+                                ("regions.broadPeak", 4, True)):
+        expected = b"".join(runs[chrom][column] for chrom in order)
         with open(workflow.path(f"{name}.{kind}"), "rb") as data:
-            check(data.read() == expected, f"{kind} differs from the hand run")
+            check(data.read() == (named_genome_wide(expected) if named else expected),
+                  f"{kind} differs from the hand runs")
+    check(all(runs[chrom][2] for chrom in chromosomes), "a chromosome without regions shows nothing")
+    with open(workflow.path(f"{name}.foreground.bw"), "rb") as data:
+        check(data.read() == bigwig_by_hand(inputs, programs, "hand", sizes, chromosomes),
+              "the bigWig differs from tesselregions --bigwig of the hand runs")
+    _, row = mqc_table(workflow.path(name, f"{name}_tessel_mqc.tsv"))
+    check(row["Regions"] == str(sum(len(runs[chrom][2].splitlines()) for chrom in chromosomes)), f"{row}")
 
 
 CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}

@@ -1,44 +1,39 @@
-"""The workflow's configuration (workflow/config.yaml, or a file given with
---configfile), checked and turned into plain values before any job runs, so
-that a wrong key or value stops the workflow with one line naming it."""
+"""The workflow's configuration (workflow/config.yaml, or the files given with
+--configfile), checked before any job runs, so that a wrong key or value stops
+the workflow with one line naming it. The schema (schemas/config.schema.yaml)
+checks the form of every key; what it cannot say is checked here: what the
+input files hold, and the rules between keys."""
 import datetime
-import math
+import gzip
 import os
-import re
-import shlex
 import shutil
+import zlib
 from typing import NamedTuple
 
 import yaml
+from snakemake.exceptions import WorkflowError
+from snakemake.utils import validate
 
-from genomefiles import (Refusal, alignment_format, check_name, chromosome_bins, header_sizes,
-                         read_sizes)
-
+SCHEMA = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                      "schemas", "config.schema.yaml")
 PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit")
 # How tesselbin reads alignments; defaults at the top, overridden per sample.
 READ_KEYS = ("fragment_length", "min_mapq", "keep_duplicates", "paired", "scale_control",
              "reference")
 SAMPLE_DEFAULT_KEYS = ("sizes", "bin_size", "chromosomes", "mode") + READ_KEYS
-TOP_KEYS = {"samples", "frozen_time", "output", "compress", "programs", "seed", *SAMPLE_DEFAULT_KEYS}
-SAMPLE_KEYS = {"bam", "bedgraph", "treatment", "control", "parameters", *SAMPLE_DEFAULT_KEYS}
-MODES = ("sampled", "posterior")
-FROZEN_FORM = re.compile(r"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")
-# Per-bin memory of a program run: its three per-bin arrays (the state, the
-# probability and the bin value: 16 bytes a bin), whatever the number of
-# records, which are applied as they are read; the base covers the program's
-# read buffers. A cluster job's own Snakemake processes come on top of it
-# (resources.py).
-BYTES_PER_BIN = 16
-# Per-bin memory of tesselbin over the whole genome: two read counters (8 bytes
-# a bin), or an exact value and two bits (18 bytes a bin) for bedGraphs.
-BINNING_BYTES_PER_BIN = {"alignments": 8, "bedgraph": 18}
-BASE_MEMORY_MB = 64
-# `parameters: fit`: the sample's parameters are fitted by tesselfit over all
-# its chromosomes first. Its memory: one byte a bin of every chromosome, and
-# the bin values and the forward values of the one it reads or runs (20 bytes
-# a bin), here taken for every bin.
+# Keys of true or false: snakemake's --config leaves false, true, yes or no as
+# words, which are read here as the YAML file would read them.
+FLAG_KEYS = ("compress", "keep_duplicates", "paired")
+TIME_FORM = "%Y-%m-%d %H:%M:%S"
+# `parameters: fit`: tesselfit fits the sample's parameters over all its
+# chromosomes first.
 FIT_PARAMETERS = "fit"
-FIT_BYTES_PER_BIN = 21
+GZIP_MAGIC = b"\x1f\x8b"
+
+
+class Refusal(Exception):
+    """A configuration the workflow will not run; its text is one line naming
+    the key and the value, or the file and line."""
 
 
 class Sample(NamedTuple):
@@ -47,22 +42,21 @@ class Sample(NamedTuple):
     kind: str                 # alignments or bedgraph: what tesselbin reads
     inputs: dict              # bam or bedgraph, or treatment and control -> path
     parameters: str
-    sizes: str                # the sizes file; for alignments without one, tesselbin's chrom.sizes
-    sizes_given: bool         # sizes comes from the configuration
+    sizes: str                # the sizes file, or "" for the chromosomes of the header
     bin_size: int
-    chromosomes: dict         # chosen chrom -> chromosomeSize (bins), in sizes order
-    lengths: dict             # every chrom of the sizes file -> length in bp
+    chromosomes: list         # the chromosomes chosen, or None for all of them
     reading: list             # tesselbin's options for reading alignments
     reference: str            # FASTA of CRAM files, or ""
     options: list             # the program's options: --posterior, or --seed N, or none
     mode: str                 # sampled or posterior
+    source: str               # the file the chromosome list comes from: sizes, or the first input
 
 
 class Settings(NamedTuple):
     samples: dict             # name -> Sample, in config order
     output: str
     programs: dict            # program name -> path
-    clock: str                # shell prefix that freezes the clock, or ""
+    clock: list               # the command that runs a program at the frozen time, or []
     compress: bool
 
 
@@ -70,238 +64,226 @@ def fail(text):
     raise Refusal(f"config: {text}")
 
 
-def as_yaml_reads(value):
-    """A value as the YAML file would give it: snakemake's --config leaves words
-    such as false, true, yes or null as strings."""
-    if isinstance(value, str) and value:
-        try:
-            loaded = yaml.safe_load(value)
-        except yaml.YAMLError:
-            return value
-        if loaded is None or isinstance(loaded, bool):
-            return loaded
-    return value
+def refuse_duplicate_keys(path):
+    """A key given twice in a configuration file, which YAML and JSON readers
+    take silently as its last value, is refused with its line."""
+    try:
+        with open(path, "rb") as data:
+            root = yaml.compose(data, Loader=yaml.SafeLoader)
+    except yaml.YAMLError:
+        return  # JSON that YAML does not read; snakemake read it as JSON
+    pending = [(root, [])]
+    while pending:
+        node, where = pending.pop()
+        if isinstance(node, yaml.SequenceNode):
+            pending += [(item, where) for item in node.value]
+        if not isinstance(node, yaml.MappingNode):
+            continue
+        first = {}
+        for key, value in node.value:
+            line = key.start_mark.line + 1
+            if not isinstance(key, yaml.ScalarNode):
+                continue
+            if key.value in first:
+                what = (f"sample {key.value}" if where == ["samples"]
+                        else f"key {key.value}" + (f" of {': '.join(where)}" if where else ""))
+                raise Refusal(f"{path} line {line}: {what} is given twice (first at line {first[key.value]})")
+            first[key.value] = line
+            pending.append((value, where + [str(key.value)]))
 
 
-def bin_size_of(value, where):
-    if isinstance(value, bool) or not isinstance(value, int) or value <= 0 or value >= 2**31:
-        fail(f"{where}bin_size must be a positive integer below 2^31, got {value!r}")
-    return value
+def read_as_given(config):
+    """The configuration as the schema checks it: an empty value is a key left
+    out; words for true and false, and an unquoted time, as the file means them."""
+    def normal(entries):
+        for key in [key for key, value in entries.items() if value is None or value == ""]:
+            del entries[key]
+        for key in FLAG_KEYS:
+            if isinstance(entries.get(key), str):
+                try:
+                    word = yaml.safe_load(entries[key])
+                except yaml.YAMLError:
+                    continue
+                if isinstance(word, bool):
+                    entries[key] = word
+    normal(config)
+    if isinstance(config.get("frozen_time"), datetime.datetime):
+        config["frozen_time"] = config["frozen_time"].strftime(TIME_FORM)
+    if isinstance(config.get("samples"), dict):
+        for entry in config["samples"].values():
+            if isinstance(entry, dict):
+                normal(entry)
 
 
-def path_of(value, key, where):
-    if not isinstance(value, str) or not value:
-        fail(f"{where}{key} must be a file path, got {value!r}")
-    return value
+def schema_refusal(error, source):
+    """One line for the first thing the schema finds wrong: the key, where it
+    is, and the value, said with the schema's description of a valid value."""
+    path, subject = list(error.absolute_path), ""
+    if path[:1] == ["samples"] and len(path) > 1:
+        path, subject = path[2:], f"sample {path[1]}"
+    for part in path:
+        subject += f"[{part}]" if isinstance(part, int) else (": " if subject else "") + str(part)
+    described = error.schema.get("description", error.message) if isinstance(error.schema, dict) else error.message
+    within = subject + ": " if subject else ""
+    if "propertyNames" in error.schema_path:
+        return f"{source}: sample name {error.instance!r} {described}"
+    if error.validator == "additionalProperties":
+        known = sorted(error.schema.get("properties", {}))
+        unknown = sorted(set(error.instance) - set(known))[0]
+        return f"config: {within}unknown key {unknown} (known: {', '.join(known)})"
+    if error.validator == "required":
+        missing = next(name for name in error.validator_value if name not in error.instance)
+        about = error.schema.get("properties", {}).get(missing, {}).get("description")
+        return f"config: {within}{missing}{f' ({about})' if about else ''} is missing"
+    if error.validator == "minProperties":
+        return f"config: {subject} is empty: give {described}"
+    if isinstance(error.instance, dict):
+        return f"config: {within}{described}"
+    return f"config: {subject} must be {described}, got {error.instance!r}"
 
 
-def chosen_chromosomes(value, lengths, sizes, bin_size, where):
-    if value is None:
-        names = list(lengths)
-    elif isinstance(value, list) and value and all(isinstance(c, str) for c in value):
-        names = [c for c in lengths if c in value]
-        for chrom in value:
-            if chrom not in lengths:
-                fail(f"{where}chromosome {chrom} is not in {sizes}")
-            if "," in chrom:
-                fail(f"{where}chromosome {chrom!r} holds a comma and cannot be chosen")
-    else:
-        fail(f"{where}chromosomes must be a list of chromosome names, got {value!r}")
-    chromosomes = {c: chromosome_bins(lengths[c], bin_size) for c in names}
-    for chrom, bins in chromosomes.items():
-        if bins >= 2**31:
-            fail(f"{where}chromosome {chrom} has {bins} bins of {bin_size} bp, more than a run takes")
-    return chromosomes
+def check_form(config, source):
+    """The schema's check; its defaults are filled in."""
+    try:
+        validate(config, SCHEMA)
+    except WorkflowError as error:
+        cause = error.__context__
+        if cause is None or not hasattr(cause, "validator"):
+            raise
+        raise Refusal(schema_refusal(cause, source)) from None
 
 
-def input_kind(name, entry, roles):
+def alignment_format(path):
+    """BAM, CRAM or SAM when the file is one of these (plain or compressed), told
+    from its first bytes as htslib tells them; None for any other file, such as
+    a bedGraph."""
+    try:
+        with open(path, "rb") as raw:
+            head = raw.read(4)
+            if head == b"CRAM":
+                return "CRAM"
+            raw.seek(0)
+            stream = gzip.GzipFile(fileobj=raw) if head[:2] == GZIP_MAGIC else raw
+            start = stream.read(4096)
+    except (gzip.BadGzipFile, EOFError, zlib.error):
+        return None
+    except OSError as error:
+        raise Refusal(f"{path}: cannot be read ({error.strerror or error})") from None
+    if start[:4] == b"BAM\1":
+        return "BAM"
+    first = start.split(b"\n", 1)[0]
+    if first[:1] == b"@" and first[1:3].isalpha() and first[3:4] == b"\t":
+        return "SAM"
+    fields = first.split(b"\t")
+    if len(fields) >= 11 and fields[1].isdigit() and fields[3].isdigit():
+        return "SAM"
+    return None
+
+
+def input_kind(name, inputs):
     """alignments or bedgraph: the kind of the sample's input files, told from
     their content as tesselbin tells it."""
-    formats = {role: alignment_format(entry[role]) for role in roles}
+    formats = {role: alignment_format(path) for role, path in inputs.items()}
     where = f"sample {name}: "
-    if "bam" in roles and formats["bam"] is None:
-        fail(f"{where}bam {entry['bam']} is not an alignment file (BAM, CRAM or SAM)")
-    if "bedgraph" in roles and formats["bedgraph"] is not None:
-        fail(f"{where}bedgraph {entry['bedgraph']} is a {formats['bedgraph']} file: give it as bam")
+    if "bam" in inputs and formats["bam"] is None:
+        fail(f"{where}bam {inputs['bam']} is not an alignment file (BAM, CRAM or SAM)")
+    if "bedgraph" in inputs and formats["bedgraph"] is not None:
+        fail(f"{where}bedgraph {inputs['bedgraph']} is a {formats['bedgraph']} file: give it as bam")
     if len({fmt is None for fmt in formats.values()}) > 1:
         fail(f"{where}treatment and control must both be alignment files or both bedGraphs")
-    return ("bedgraph" if None in formats.values() else "alignments"), formats
+    return "bedgraph" if None in formats.values() else "alignments"
 
 
-def reading_of(settings, kind, program, where):
+def reading_of(settings, program, where):
     """tesselbin's options for reading alignments, from the read keys."""
-    given = {key: as_yaml_reads(settings[key]) for key in READ_KEYS if key in settings}
-    if kind == "bedgraph":
-        return [], ""
-    fragment = given.get("fragment_length", 0)
-    if fragment != "auto" and (isinstance(fragment, bool) or not isinstance(fragment, int)
-                               or not 0 <= fragment <= 1000000):
-        fail(f"{where}fragment_length must be auto or a whole number from 0 to 1000000, got {fragment!r}")
-    mapq = given.get("min_mapq", 0)
-    if isinstance(mapq, bool) or not isinstance(mapq, int) or not 0 <= mapq <= 255:
-        fail(f"{where}min_mapq must be a whole number from 0 to 255, got {mapq!r}")
-    flags = {}
-    for key in ("keep_duplicates", "paired"):
-        flags[key] = given.get(key, False)
-        if not isinstance(flags[key], bool):
-            fail(f"{where}{key} must be true or false, got {flags[key]!r}")
-    scale = given.get("scale_control")
-    if scale is not None and (isinstance(scale, bool) or not isinstance(scale, (int, float))
-                              or not math.isfinite(scale) or scale < 0):
-        fail(f"{where}scale_control must be a number of 0 or more (or empty for the depth ratio), got {scale!r}")
-    if flags["paired"] and fragment != 0:
+    fragment = settings["fragment_length"]
+    if settings["paired"] and fragment != 0:
         fail(f"{where}fragment_length applies to single reads; paired takes each fragment from its pair")
-    reference = given.get("reference") or ""
-    if reference:
-        path_of(reference, "reference", where)
     options = []
     if fragment != 0:
         options += ["--fragment-length", str(fragment)]
-    if mapq:
-        options += ["--min-mapq", str(mapq)]
-    if flags["keep_duplicates"]:
+    if settings["min_mapq"]:
+        options += ["--min-mapq", str(settings["min_mapq"])]
+    if settings["keep_duplicates"]:
         options.append("--keep-duplicates")
-    if flags["paired"]:
+    if settings["paired"]:
         options.append("--paired")
-    if scale is not None and program == "tesselminus":
-        options += ["--scale-control", repr(float(scale))]
-    if reference:
-        options += ["--reference", reference]
-    return options, reference
+    if "scale_control" in settings and program == "tesselminus":
+        options += ["--scale-control", repr(float(settings["scale_control"]))]
+    if "reference" in settings:
+        options += ["--reference", settings["reference"]]
+    return options
 
 
-def options_of(mode, seed, where):
-    """The program options of a sample's runs: the exact posterior, which needs
-    no seed, or the sampled path with the seed when one is given."""
-    if mode not in MODES:
-        fail(f"{where}mode must be sampled or posterior, got {mode!r}")
-    if mode == "posterior":
-        return ["--posterior"]
-    return [] if seed is None else ["--seed", str(seed)]
-
-
-def seed_of(config):
-    """seed: the programs' --seed, an alternative to frozen_time."""
-    seed = config.get("seed")
-    if seed is None:
-        return None
-    if isinstance(seed, bool) or not isinstance(seed, int) or not 0 <= seed <= 2**32 - 1:
-        fail(f"seed must be an integer from 0 to 4294967295, got {seed!r}")
-    if config.get("frozen_time") not in (None, ""):
-        fail("give either seed or frozen_time, not both")
-    return seed
-
-
-def sample_of(name, entry, defaults, output, source, seed=None):
+def sample_of(name, entry, defaults, seed):
     where = f"sample {name}: "
-    if not isinstance(name, str):
-        fail(f"sample name {name!r} must be text")
-    check_name(name, "sample", source)
-    if not isinstance(entry, dict):
-        fail(f"{where}expected the keys bam or bedgraph (or treatment and control) and parameters")
-    unknown = sorted(set(entry) - SAMPLE_KEYS)
-    if unknown:
-        fail(f"{where}unknown key {unknown[0]} (known: {', '.join(sorted(SAMPLE_KEYS))})")
-    singles = [role for role in ("bam", "bedgraph") if role in entry]
-    pair = {"treatment", "control"} & set(entry)
-    if len(singles) == 1 and not pair:
-        program, roles = "tessel", tuple(singles)
-    elif pair == {"treatment", "control"} and not singles:
-        program, roles = "tesselminus", ("treatment", "control")
-    else:
-        fail(f"{where}give either bam or bedgraph (for tessel) or treatment and control (for tesselminus)")
-    inputs = {role: path_of(entry[role], role, where) for role in roles}
-    if "parameters" not in entry:
-        fail(f"{where}parameters (the {program} parameter file) is missing")
-    kind, formats = input_kind(name, inputs, roles)
+    roles = [role for role in ("bam", "bedgraph", "treatment", "control") if role in entry]
+    program = "tesselminus" if "treatment" in roles else "tessel"
+    inputs = {role: entry[role] for role in roles}
+    kind = input_kind(name, inputs)
     if kind == "bedgraph":
         for key in READ_KEYS:
             if key in entry:
                 fail(f"{where}{key} applies to alignment input (bam, or treatment and control alignments)")
-    settings = {**defaults, **{k: v for k, v in entry.items() if k in SAMPLE_DEFAULT_KEYS}}
+    settings = {**defaults, **{key: value for key, value in entry.items() if key in SAMPLE_DEFAULT_KEYS}}
     if "bin_size" not in settings:
         fail(f"{where}bin_size is missing")
-    bin_size = bin_size_of(settings["bin_size"], where)
-    reading, reference = reading_of(settings, kind, program, where)
-    if "sizes" in settings:
-        sizes = path_of(settings["sizes"], "sizes", where)
-        lengths = read_sizes(sizes)
-    elif kind == "bedgraph":
+    if "sizes" not in settings and kind == "bedgraph":
         fail(f"{where}sizes (the chromosome sizes file) is missing")
+    mode = settings["mode"]
+    if mode == "posterior":
+        options = ["--posterior"]
     else:
-        first = inputs[roles[0]]
-        if formats[roles[0]] == "CRAM":
-            fail(f"{where}sizes (the chromosome sizes file) is needed for the CRAM file {first}")
-        lengths = header_sizes(first, formats[roles[0]])
-        for chrom in lengths:
-            check_name(chrom, "chromosome", first)
-        sizes = os.path.join(*([] if output == "." else [output]), name, "chrom.sizes")
-    chromosomes = chosen_chromosomes(settings.get("chromosomes"), lengths, sizes, bin_size, where)
-    mode = settings.get("mode", "sampled")
-    options = options_of(mode, seed, where)
-    return Sample(name, program, kind, inputs, path_of(entry["parameters"], "parameters", where),
-                  sizes, "sizes" in settings, bin_size, chromosomes, lengths, reading, reference,
-                  options, mode)
+        options = [] if seed is None else ["--seed", str(seed)]
+    alignments = kind == "alignments"
+    return Sample(name, program, kind, inputs, entry["parameters"], settings.get("sizes", ""),
+                  settings["bin_size"], settings.get("chromosomes"),
+                  reading_of(settings, program, where) if alignments else [],
+                  settings.get("reference", "") if alignments else "", options, mode,
+                  settings.get("sizes") or inputs[roles[0]])
 
 
 def tesselbin_arguments(sample):
-    """tesselbin's options and inputs for the sample, but for -o and --threads;
-    the inputs come after "--", whatever their names."""
+    """tesselbin's options and inputs for the sample, but for -o, --threads and
+    --list-chromosomes; the inputs come after "--", whatever their names."""
     options = ["--bin-size", str(sample.bin_size)]
     if sample.kind == "bedgraph":
         options.append("--bedgraph")
-    if sample.sizes_given:
+    if sample.sizes:
         options += ["--sizes", sample.sizes]
-    if list(sample.chromosomes) != list(sample.lengths):
+    if sample.chromosomes:
         options += ["--chromosomes", ",".join(sample.chromosomes)]
     return options + sample.reading + ["--", *sample.inputs.values()]
 
 
-def binning_memory_mb(sample):
-    """tesselbin's memory, for schedulers: it grows with the bins of the genome."""
-    bins = sum(chromosome_bins(length, sample.bin_size) for length in sample.lengths.values())
-    return BASE_MEMORY_MB + math.ceil(BINNING_BYTES_PER_BIN[sample.kind] * bins / 2**20)
-
-
 def clock_of(value):
-    """The shell prefix that runs a program at a frozen absolute time, so that
-    its clock seed, and so its drawn path, is the same on every run."""
-    if value is None or value == "":
-        return ""
-    if isinstance(value, datetime.datetime):  # an unquoted time in YAML
-        value = value.strftime("%Y-%m-%d %H:%M:%S")
+    """The command that runs a program at a frozen absolute time, so that its
+    clock seed, and so its drawn path, is the same on every run."""
+    if value is None:
+        return []
     try:
-        if not (isinstance(value, str) and FROZEN_FORM.fullmatch(value)):
-            raise ValueError
-        datetime.datetime.strptime(value, "%Y-%m-%d %H:%M:%S")
+        datetime.datetime.strptime(value, TIME_FORM)
     except ValueError:
         fail(f"frozen_time must be a time \"YYYY-MM-DD HH:MM:SS\", got {value!r}")
     if not shutil.which("faketime"):
         fail("frozen_time is set, but faketime is not installed (Debian package faketime)")
-    return shlex.join(["env", "TZ=UTC", "faketime", "-f", value]) + " "
+    return ["env", "TZ=UTC", "faketime", "-f", value]
 
 
 def compress_of(value):
     """bgzip and tabix outputs: wanted (true), not wanted (false), or where both
     tools are installed (auto)."""
     present = bool(shutil.which("bgzip") and shutil.which("tabix"))
-    value = as_yaml_reads(value)
     if value == "auto":
         return present
-    if value is True and not present:
+    if value and not present:
         fail("compress is true, but bgzip and tabix are not installed (Debian package tabix)")
-    if not isinstance(value, bool):
-        fail(f"compress must be auto, true or false, got {value!r}")
     return value
 
 
-def programs_of(value, repository, needed):
+def programs_of(given, repository, needed):
     """Each program's path; those the samples need must be executable files."""
-    if not isinstance(value, dict) or set(value) - set(PROGRAMS):
-        fail(f"programs must map some of {', '.join(PROGRAMS)} to paths, got {value!r}")
-    programs = {name: path_of(value.get(name, os.path.join(repository, "build", name)),
-                              f"programs: {name}", "")
-                for name in PROGRAMS}
+    programs = {name: given.get(name, os.path.join(repository, "build", name)) for name in PROGRAMS}
     for name in needed:
         if not (os.path.isfile(programs[name]) and os.access(programs[name], os.X_OK)):
             fail(f"programs: {name}: {programs[name]} is not an executable file "
@@ -310,34 +292,22 @@ def programs_of(value, repository, needed):
 
 
 def settings_of(config, repository, source="config"):
-    """source names the configuration file in refusals of names."""
-    unknown = sorted(set(config) - TOP_KEYS)
-    if unknown:
-        fail(f"unknown key {unknown[0]} (known: {', '.join(sorted(TOP_KEYS))})")
-    entries = config.get("samples")
-    if not isinstance(entries, dict) or not entries:
-        fail("samples is missing or empty: give one entry per sample")
-    defaults = {k: config[k] for k in SAMPLE_DEFAULT_KEYS if k in config and config[k] is not None}
-    output = os.path.normpath(path_of(config.get("output", "results"), "output", ""))
-    seed = seed_of(config)
-    samples = {name: sample_of(name, entry, defaults, output, source, seed) for name, entry in entries.items()}
+    """The checked configuration; source names the configuration files in
+    refusals of names. The schema's defaults are filled into config."""
+    read_as_given(config)
+    check_form(config, source)
+    seed = config.get("seed")
+    if seed is not None and "frozen_time" in config:
+        fail("give either seed or frozen_time, not both")
+    defaults = {key: config[key] for key in SAMPLE_DEFAULT_KEYS if key in config}
+    samples = {name: sample_of(name, entry, defaults, seed) for name, entry in config["samples"].items()}
     needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions", "tesselbin"]
     if any(sample.parameters == FIT_PARAMETERS for sample in samples.values()):
         needed.append("tesselfit")
     return Settings(
         samples=samples,
-        output=output,
-        programs=programs_of(config.get("programs") or {}, repository, needed),
+        output=os.path.normpath(config["output"]),
+        programs=programs_of(config["programs"], repository, needed),
         clock=clock_of(config.get("frozen_time")),
-        compress=compress_of(config.get("compress", "auto")),
+        compress=compress_of(config["compress"]),
     )
-
-
-def memory_mb(bins):
-    """A program run's memory, for schedulers: it grows with the bins."""
-    return BASE_MEMORY_MB + math.ceil(BYTES_PER_BIN * bins / 2**20)
-
-
-def fit_memory_mb(bins):
-    """A tesselfit run's memory over the chromosomes of these bin counts."""
-    return BASE_MEMORY_MB + math.ceil(FIT_BYTES_PER_BIN * sum(bins) / 2**20)

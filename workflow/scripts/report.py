@@ -1,16 +1,10 @@
-#!/usr/bin/env python3
-"""Writes the figures of one sample's runs as a MultiQC custom-content table
-(`<sample>_tessel_mqc.tsv`): one header block that MultiQC reads as the
-section's configuration, one line of column names, one line for the sample.
-Tables of several samples with the same id become one table in the report."""
-import argparse
-import os
+"""The report step of the workflow (its `script:`): writes the figures of one
+sample's runs as a MultiQC custom-content table (`<sample>_tessel_mqc.tsv`):
+one header block that MultiQC reads as the section's configuration, one line
+of column names, one line for the sample. Tables of several samples with the
+same id become one table in the report."""
 import statistics
 import sys
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.dont_write_bytecode = True  # no __pycache__ folders in the source tree
-from genomefiles import Refusal, numbered_lines, read_sizes  # noqa: E402
 
 SECTION = """\
 # id: 'tessel'
@@ -66,24 +60,33 @@ COLUMNS = ["Program", "Records read", "Parameters", "Bins listed", "Bins in stat
 COUNT_LINE = ("There are ", " nonzero counts.")
 
 
+class Refusal(Exception):
+    """A run whose files do not give its figures; its text names the file."""
+
+
+def lines_of(path, encoding="utf-8"):
+    with open(path, encoding=encoding) as data:
+        return data.read().splitlines()
+
+
 def records_read(log):
     """N of the program's count line in its console log."""
-    for number, line in numbered_lines(log):
+    for line in lines_of(log):
         if line.startswith(COUNT_LINE[0]) and line.endswith(COUNT_LINE[1]):
             return int(line[len(COUNT_LINE[0]):-len(COUNT_LINE[1])])
     raise Refusal(f"{log}: no line '{COUNT_LINE[0]}N{COUNT_LINE[1]}'")
 
 
 def parameters(path, program):
-    """The first six (tessel) or seven (tesselminus) lines, as written."""
+    """The first six (tessel) or seven (tesselminus) lines, as written (a
+    byte-order mark left out)."""
     wanted = 7 if program == "tesselminus" else 6
-    values = [line.strip() for _, line in numbered_lines(path)][:wanted]
-    return " ".join(values)
+    return " ".join(line.strip() for line in lines_of(path, "utf-8-sig")[:wanted])
 
 
 def result_bins(path):
     listed = in_state_1 = 0
-    for _, line in numbered_lines(path):
+    for line in lines_of(path):
         listed += 1
         in_state_1 += line.split("\t")[1] == "1"
     return listed, in_state_1
@@ -92,54 +95,42 @@ def result_bins(path):
 def region_lengths(path, length):
     """The lengths of a chromosome's BED regions, the last one clipped to its end."""
     lengths = []
-    for _, line in numbered_lines(path):
+    for line in lines_of(path):
         fields = line.split("\t")
         lengths.append(min(int(fields[2]), length) - int(fields[1]))
     return lengths
 
 
-def figures(options):
-    sizes = read_sizes(options.sizes)
-    records = sum(records_read(log) for log in options.logs)
+def figures(program, parameter_file, lengths, logs, results, regions):
+    """The row of the table; lengths maps each chromosome run to its length, in
+    the order of the logs, result files and BEDs."""
+    records = sum(records_read(log) for log in logs)
     listed = in_state_1 = 0
-    for path in options.results:
+    for path in results:
         bins = result_bins(path)
         listed, in_state_1 = listed + bins[0], in_state_1 + bins[1]
-    lengths = []
-    for chrom, path in zip(options.chromosomes, options.regions):
-        lengths += region_lengths(path, sizes[chrom])
-    covered = sum(lengths)
-    genome = sum(sizes[chrom] for chrom in options.chromosomes)
-    median = statistics.median(lengths) if lengths else 0
-    return [options.program, records, parameters(options.parameters, options.program), listed,
-            in_state_1, len(lengths), covered, f"{median:g}", f"{100 * covered / genome:.6g}"]
+    covered_lengths = []
+    for length, path in zip(lengths.values(), regions):
+        covered_lengths += region_lengths(path, length)
+    covered = sum(covered_lengths)
+    median = statistics.median(covered_lengths) if covered_lengths else 0
+    return [program, records, parameters(parameter_file, program), listed, in_state_1,
+            len(covered_lengths), covered, f"{median:g}", f"{100 * covered / sum(lengths.values()):.6g}"]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--sample", required=True)
-    parser.add_argument("--program", required=True, choices=["tessel", "tesselminus"])
-    parser.add_argument("--sizes", required=True, help="chromosome sizes file")
-    parser.add_argument("--parameters", required=True, help="the sample's parameter file")
-    parser.add_argument("--out", required=True, help="the table to write")
-    parser.add_argument("--chromosomes", nargs="+", required=True, help="the chromosomes run")
-    parser.add_argument("--logs", nargs="+", required=True, help="console log per chromosome")
-    parser.add_argument("--results", nargs="+", required=True, help="result file per chromosome")
-    parser.add_argument("--regions", nargs="+", required=True, help="BED per chromosome")
-    options = parser.parse_args()
-    if not (len(options.chromosomes) == len(options.logs) == len(options.results) == len(options.regions)):
-        parser.error("give one log, result file and BED per chromosome")
-    try:
-        row = figures(options)
-    except Refusal as refusal:
-        print(refusal, file=sys.stderr)
-        return 1
-    with open(options.out, "w") as out:
+def write_table(path, sample, row):
+    with open(path, "w") as out:
         out.write(SECTION)
         out.write("Sample\t" + "\t".join(COLUMNS) + "\n")
-        out.write("\t".join(str(field) for field in [options.sample, *row]) + "\n")
-    return 0
+        out.write("\t".join(str(field) for field in [sample, *row]) + "\n")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    job = snakemake  # noqa: F821 (given by Snakemake)
+    try:
+        row = figures(job.params.program, job.input.parameters, job.params.lengths,
+                      job.input.logs, job.input.results, job.input.regions)
+    except Refusal as refusal:
+        print(refusal, file=sys.stderr)
+        sys.exit(1)
+    write_table(job.output[0], job.wildcards.sample, row)

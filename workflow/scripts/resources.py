@@ -6,10 +6,9 @@ The figures were measured with bench/cluster-timings.sh (bench/job-usage.py
 sums the memory of every process of a SLURM job) on the example and on the
 simulated genome of bench/simulated-genome.py (24 human-sized chromosomes);
 README.md's cluster section has the tables. Each ask leaves at least twice
-the time and a quarter more memory than was seen."""
+the time and a quarter more memory than was seen. The bins are those of the
+chromosomes a sample runs, from the chromosome list its checkpoint writes."""
 import math
-
-from configuration import binning_memory_mb, fit_memory_mb, memory_mb
 
 # A cluster job runs two Snakemake processes (the job step's and the one srun
 # starts), srun and shells: 125-135 MB proportional set size measured at the
@@ -20,13 +19,35 @@ JOB_PROCESS_MB = 200
 BASE_MINUTES = 10
 # A program's or script's fixed share: binary, libraries, interpreter, buffers.
 PROGRAM_BASE_MB = 64
+# Per-bin memory of tesselbin over the chromosomes it bins: two read counters
+# (8 bytes a bin), or an exact value and two bits (18 bytes a bin) for bedGraphs.
+BINNING_BYTES_PER_BIN = {"alignments": 8, "bedgraph": 18}
+# Per-bin memory of a program run: its three per-bin arrays (the state, the
+# probability and the bin value: 16 bytes a bin), whatever the number of
+# records, which are applied as they are read.
+RUN_BYTES_PER_BIN = 16
+# tesselfit: one byte a bin of every chromosome, and the bin values and the
+# forward values of the one it reads or runs (20 bytes a bin), here taken for
+# every bin.
+FIT_BYTES_PER_BIN = 21
+# tesselregions --bigwig, streaming each result file: libBigWig keeps the zoom
+# levels of the whole file until it is closed, 15 bytes an interval measured
+# (14.7 for 10^7 intervals of one chromosome), at most one interval a bin.
+# (Until the result files are streamed, it also holds the records of the
+# chromosome it writes: 106 bytes a line measured for 10^7 lines of one.)
+BIGWIG_BYTES_PER_BIN = 16
 
 
-def observations_mb(sample):
-    """tesselbin grows with the bins of the genome (binning_memory_mb): 247 MB
+def grown_mb(bytes_per_bin, bins):
+    """A program's fixed share and its per-bin arrays."""
+    return PROGRAM_BASE_MB + math.ceil(bytes_per_bin * bins / 2**20)
+
+
+def observations_mb(kind, bins):
+    """tesselbin grows with the bins it writes (BINNING_BYTES_PER_BIN): 247 MB
     measured for the gzipped bedGraphs of the simulated genome (15.5 million
     bins, 16 bytes a bin)."""
-    return JOB_PROCESS_MB + binning_memory_mb(sample)
+    return JOB_PROCESS_MB + grown_mb(BINNING_BYTES_PER_BIN[kind], bins)
 
 
 def observations_minutes(input_mb):
@@ -35,10 +56,10 @@ def observations_minutes(input_mb):
     return BASE_MINUTES + math.ceil(input_mb / 200)
 
 
-def fit_mb(chromosome_bins):
+def fit_mb(bins):
     """tesselfit keeps a byte a bin of every chromosome and the forward values
-    of one (fit_memory_mb; 17 bytes a bin measured, bench/RESULTS.md)."""
-    return JOB_PROCESS_MB + fit_memory_mb(chromosome_bins)
+    of one (FIT_BYTES_PER_BIN; 17 bytes a bin measured, bench/RESULTS.md)."""
+    return JOB_PROCESS_MB + grown_mb(FIT_BYTES_PER_BIN, bins)
 
 
 def fit_minutes(bins):
@@ -49,9 +70,9 @@ def fit_minutes(bins):
 
 
 def run_mb(bins):
-    """The program grows with the bins (memory_mb: its per-bin arrays and
-    observation list)."""
-    return JOB_PROCESS_MB + memory_mb(bins)
+    """The program grows with the bins (RUN_BYTES_PER_BIN); its base covers its
+    read buffers."""
+    return JOB_PROCESS_MB + grown_mb(RUN_BYTES_PER_BIN, bins)
 
 
 def run_minutes(bins):
@@ -64,7 +85,7 @@ def regions_mb(bins):
     """tesselregions holds the result lines: 112 MB for 811561 lines (a dense
     chromosome of 10^7 bins) measured, 138 bytes a line; at most one line a
     bin, 140 bytes a bin allowed."""
-    return JOB_PROCESS_MB + PROGRAM_BASE_MB + math.ceil(140 * bins / 2**20)
+    return JOB_PROCESS_MB + grown_mb(140, bins)
 
 
 def regions_minutes(bins):
@@ -74,21 +95,25 @@ def regions_minutes(bins):
 
 
 def merge_mb():
-    """The merge streams its inputs into bgzip: 14 MB measured."""
+    """The merge streams its inputs into bgzip: 14 MB measured; as a script:
+    step it loads Snakemake's modules too: 179 MB for the whole job on the
+    simulated genome, 50 MB above a job's own processes."""
     return JOB_PROCESS_MB + PROGRAM_BASE_MB
 
 
 def merge_minutes(bins):
-    """3.3 s for the 923078 lines of a sample's bedGraphs measured (merge and
-    bgzip, 3.6 us a line), at most one line a bin: one minute per 6 million
-    bins (10 us a bin) allowed."""
+    """The three tracks of a sample: 3.3 s for the 923078 lines of a sample's
+    bedGraphs measured (merge and bgzip, 3.6 us a line), at most one line a bin
+    there and far fewer in the BED and broadPeak (a line a region): one minute
+    per 6 million bins (10 us a bin) allowed."""
     return BASE_MINUTES + math.ceil(bins / 6e6)
 
 
-def bigwig_mb():
-    """tesselregions --bigwig writes as it reads: 25 MB measured for the 24
-    result files of the simulated genome (15.5 million bins)."""
-    return JOB_PROCESS_MB + PROGRAM_BASE_MB
+def bigwig_mb(bins):
+    """tesselregions --bigwig grows with the sample's bins (BIGWIG_BYTES_PER_BIN):
+    25 MB measured for the 24 result files of the simulated genome (15.5
+    million bins)."""
+    return JOB_PROCESS_MB + grown_mb(BIGWIG_BYTES_PER_BIN, bins)
 
 
 def bigwig_minutes(bins):
@@ -99,7 +124,8 @@ def bigwig_minutes(bins):
 
 def report_mb():
     """The sample's MultiQC table: 16 MB and 0.4 s measured on the simulated
-    genome."""
+    genome; 170 MB for the whole job, with Snakemake's modules that a script:
+    step loads."""
     return JOB_PROCESS_MB + PROGRAM_BASE_MB
 
 
