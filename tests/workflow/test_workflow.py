@@ -585,8 +585,8 @@ def case_chromosome_lists_refused_before_any_run(folder, programs):
     samples, messages = {}, []
     for number, (content, message) in enumerate([
             ("chrS\t7950\nchrS\t100\n", "{sizes}: chromosome chrS is listed twice"),
-            ("chrS\tlong\n", "{sizes} line 1: expected a chromosome name and a positive length, got 'chrS\\tlong'"),
-            ("chrS\t0\n", "{sizes} line 1: expected a chromosome name and a positive length"),
+            ("chrS\tlong\n", "{sizes}:1: expected a chromosome name and a positive length, got 'chrS\\tlong'"),
+            ("chrS\t0\n", "{sizes}:1: expected a chromosome name and a positive length"),
             ("# only a comment\n", "{sizes}: no chromosomes"),
             ("chrS\t7950\n", "{sizes}: chromosome chrQ of --chromosomes is not listed")]):
         path = os.path.join(folder, f"{number}.sizes")
