@@ -12,6 +12,7 @@ namespace tessel {
 // without it; false when no line feed is left (rest then holds the text of an
 // unfinished last line, or nothing).
 inline bool nextLine(std::string_view& rest, std::string_view& line) {
+  if (rest.empty()) return false;  // memchr must not see the null data of an empty view
   const void* lf = std::memchr(rest.data(), '\n', rest.size());
   if (lf == nullptr) return false;
   const size_t length = static_cast<size_t>(static_cast<const char*>(lf) - rest.data());
