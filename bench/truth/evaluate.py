@@ -380,7 +380,9 @@ def measure(dataset, calls, name):
     for score in calls.calibrated:
         values = calls.scores[score]
         keep = ~np.isnan(values)
-        if keep.any():
+        # A score that is the same for every call (the region P of a sampled
+        # run of one path) sorts nothing into classes.
+        if keep.any() and values[keep].min() < values[keep].max():
             figures["region_reliability"][score] = reliability(
                 np.clip(values[keep], 0, 1), inside[keep] / width[keep], width[keep].astype(float))
 

@@ -4,8 +4,9 @@
 # (run-callers.sh), then the figures of all seeds together (evaluate.py) in
 # bench/truth/results-<config>.md and .json.
 #
-#   quick: 100 Mb, 2 M reads a sample, seeds 1 2 3 (minutes)
-#   full:  1 Gb, 20 M reads a sample, seeds 1 2
+#   quick: 100 Mb, 2 M reads a sample (minutes)
+#   full:  1 Gb, 20 M reads a sample (about 5 minutes a seed on 15 cores)
+# Seeds 1 2 3 by default: no setting is tuned to one simulated genome.
 set -euo pipefail
 export LC_ALL=C
 
@@ -15,7 +16,7 @@ CONFIG=full
 BUILD=$ROOT/build
 THREADS=4
 JOBS=1
-SEEDS=""
+SEEDS="1 2 3"
 SCRATCH=/tmp/tessel-truth
 FRESH=0
 
@@ -24,7 +25,7 @@ usage() {
 usage: bench/truth/run.sh [--quick] [--seeds "S ..."] [--build DIR] [--threads N] [--jobs K]
                           [--scratch DIR] [--fresh]
   --quick        100 Mb and 2 M reads (default: 1 Gb and 20 M reads)
-  --seeds LIST   the simulations' seeds (default "1 2 3" quick, "1 2" full)
+  --seeds LIST   the simulations' seeds (default "1 2 3")
   --build DIR    the build folder the workflow runs (default $ROOT/build)
   --threads N    snakemake --cores and ChromHMM -p of each caller run (default 4)
   --jobs K       seeds run side by side (default 1: timings undisturbed)
@@ -50,9 +51,9 @@ done
 case $JOBS in ''|*[!0-9]*|0) echo "run.sh: --jobs $JOBS: a whole number from 1" >&2; exit 1 ;; esac
 BUILD=$(cd "$BUILD" && pwd) || { echo "run.sh: no build folder $BUILD" >&2; exit 1; }
 if [ "$CONFIG" = quick ]; then
-  SIZE=(--genome-mb 100 --reads 2000000); SEEDS=${SEEDS:-1 2 3}
+  SIZE=(--genome-mb 100 --reads 2000000)
 else
-  SIZE=(--genome-mb 1000 --reads 20000000); SEEDS=${SEEDS:-1 2}
+  SIZE=(--genome-mb 1000 --reads 20000000)
 fi
 
 one_seed() {
