@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Runs every caller on the BAMs that bench/truth/simulate.py wrote into OUTDIR,
+# each as one job from the BAM, timed by /usr/bin/time -v (Debian package time):
+#
+#   ours-<mode>-<sample>   the workflow (workflow/Snakefile of this repository)
+#                          with parameters: fit, fragment_length: auto, mode
+#                          posterior or sampled (seed 1); sample "alone" is a
+#                          bam: sample, "control" a treatment:/control: sample
+#   macs2-<sample>         macs2 callpeak --broad, -g the genome's length, with
+#                          -c control.bam for "control"; defaults otherwise
+#   chromhmm-<sample>      ChromHMM BinarizeBam -b 200 (-c for "control"), then
+#                          LearnModel with 2 states and -printposterior
+#
+# Each caller writes into OUTDIR/callers/<caller>/; OUTDIR/callers/times.tsv
+# holds caller, wall seconds, user and system seconds, peak RSS (kB: the largest
+# single process of the job), status and the command. A caller that fails is
+# recorded with its status and the others still run; the script then ends
+# with status 1.
+set -uo pipefail
+export LC_ALL=C
+
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=$ROOT/build
+THREADS=4
+ONLY=""
+
+usage() {
+  cat <<USAGE
+usage: bench/truth/run-callers.sh OUTDIR [--build DIR] [--threads N] [--only LIST]
+  --build DIR    the build folder whose programs the workflow runs (default $ROOT/build)
+  --threads N    snakemake --cores and ChromHMM -p (default 4; macs2 has one thread)
+  --only LIST    comma-separated caller names to run (default: all of them)
+USAGE
+}
+
+OUTDIR=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) BUILD=${2:?--build needs a folder}; shift 2 ;;
+    --threads) THREADS=${2:?--threads needs a number}; shift 2 ;;
+    --only) ONLY=${2:?--only needs a list}; shift 2 ;;
+    -h|--help) usage; exit 0 ;;
+    -*) echo "run-callers.sh: unknown option $1" >&2; usage >&2; exit 1 ;;
+    *) [ -z "$OUTDIR" ] || { echo "run-callers.sh: one OUTDIR, got $OUTDIR and $1" >&2; exit 1; }
+       OUTDIR=$1; shift ;;
+  esac
+done
+[ -n "$OUTDIR" ] || { usage >&2; exit 1; }
+case $THREADS in ''|*[!0-9]*|0) echo "run-callers.sh: --threads $THREADS: a whole number from 1" >&2; exit 1 ;; esac
+OUTDIR=$(cd "$OUTDIR" && pwd) || exit 1
+BUILD=$(cd "$BUILD" && pwd) || { echo "run-callers.sh: no build folder $BUILD" >&2; exit 1; }
+for file in treatment.bam genome.sizes; do
+  [ -s "$OUTDIR/$file" ] || { echo "run-callers.sh: $OUTDIR/$file is missing (run simulate.py first)" >&2; exit 1; }
+done
+for program in tessel tesselminus tesselregions tesselbin tesselfit; do
+  [ -x "$BUILD/$program" ] || { echo "run-callers.sh: $BUILD/$program is not built" >&2; exit 1; }
+done
+for tool in snakemake macs2 ChromHMM samtools /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "run-callers.sh: $tool is not installed (see bench/truth/README.md)" >&2; exit 1; }
+done
+
+CONTROL=0
+[ -s "$OUTDIR/control.bam" ] && CONTROL=1
+CALLERS=$OUTDIR/callers
+mkdir -p "$CALLERS"
+TIMES=$CALLERS/times.tsv
+[ -s "$TIMES" ] || printf 'caller\twall_s\tuser_s\tsys_s\tmax_rss_kb\tstatus\tcommand\n' > "$TIMES"
+GENOME_SIZE=$(awk '{ s += $2 } END { print s }' "$OUTDIR/genome.sizes")
+FAILED=0
+
+wanted() {
+  [ -z "$ONLY" ] && return 0
+  case ",$ONLY," in *",$1,"*) return 0 ;; esac
+  return 1
+}
+
+# timed NAME COMMAND...: runs the command in OUTDIR/callers/NAME (emptied
+# first), its output in run.log there, and appends its row to times.tsv.
+timed() {
+  local name=$1; shift
+  local dir=$CALLERS/$name
+  rm -rf "$dir"; mkdir -p "$dir"
+  echo "run-callers.sh: $name" >&2
+  (cd "$dir" && /usr/bin/time -v -o "$dir/time.txt" "$@" > "$dir/run.log" 2>&1)
+  local status=$?
+  COMMAND="$*" awk -v name="$name" -v status="$status" -F': ' '
+      BEGIN { command = ENVIRON["COMMAND"]; gsub(/[ \t\n\\]+/, " ", command) }
+      /Elapsed \(wall clock\)/ { n = split($2, t, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + t[i] }
+      /User time/ { user = $2 } /System time/ { sys = $2 } /Maximum resident set size/ { rss = $2 }
+      END { printf "%s\t%.2f\t%.2f\t%.2f\t%d\t%d\t%s\n", name, wall, user, sys, rss, status, command }' \
+      "$dir/time.txt" > "$dir/time.row"
+  # The row of an earlier run of this caller is replaced.
+  awk -F'\t' -v name="$name" 'NR == 1 || $1 != name' "$TIMES" > "$TIMES.new"
+  cat "$dir/time.row" >> "$TIMES.new" && mv "$TIMES.new" "$TIMES"
+  if [ "$status" != 0 ]; then
+    echo "run-callers.sh: $name failed (status $status); the end of $dir/run.log:" >&2
+    tail -n 5 "$dir/run.log" >&2
+    FAILED=1
+  fi
+}
+
+ours() {
+  local mode=$1 sample=$2 name=ours-$1-$2
+  wanted "$name" || return 0
+  local dir=$CALLERS/$name
+  rm -rf "$dir"; mkdir -p "$dir"
+  {
+    echo "bin_size: 200"
+    echo "fragment_length: auto"
+    echo "mode: $mode"
+    [ "$mode" = sampled ] && echo "seed: 1"
+    echo "output: results"
+    echo "programs: {tessel: $BUILD/tessel, tesselminus: $BUILD/tesselminus, tesselregions: $BUILD/tesselregions, tesselbin: $BUILD/tesselbin, tesselfit: $BUILD/tesselfit}"
+    echo "samples:"
+    echo "  $sample:"
+    if [ "$sample" = alone ]; then
+      echo "    bam: $OUTDIR/treatment.bam"
+    else
+      echo "    treatment: $OUTDIR/treatment.bam"
+      echo "    control: $OUTDIR/control.bam"
+    fi
+    echo "    parameters: fit"
+  } > "$CALLERS/$name.yaml"
+  timed "$name" snakemake -s "$ROOT/workflow/Snakefile" --directory "$dir" --cores "$THREADS" \
+      --configfile "$CALLERS/$name.yaml"
+  # timed empties the folder first: the configuration is kept beside it.
+  mv "$CALLERS/$name.yaml" "$dir/config.yaml"
+}
+
+macs2_run() {
+  local sample=$1 name=macs2-$1
+  wanted "$name" || return 0
+  local control=()
+  [ "$sample" = control ] && control=(-c "$OUTDIR/control.bam")
+  timed "$name" macs2 callpeak -t "$OUTDIR/treatment.bam" "${control[@]}" -f BAM -g "$GENOME_SIZE" \
+      --broad -n "$sample" --outdir .
+}
+
+chromhmm_run() {
+  local sample=$1 name=chromhmm-$1
+  wanted "$name" || return 0
+  local control_dir=() row="sim	mark	treatment.bam"
+  if [ "$sample" = control ]; then
+    control_dir=(-c "$OUTDIR")
+    row="$row	control.bam"
+  fi
+  local dir=$CALLERS/$name
+  # The cell-mark table sits beside the folder that timed empties.
+  printf '%s\n' "$row" > "$CALLERS/$name.cellmarks"
+  timed "$name" bash -c 'set -e
+      ChromHMM BinarizeBam -b 200 "${@:4}" "$1" "$2" "$3" binarized
+      ChromHMM LearnModel -b 200 -p '"$THREADS"' -printposterior -nobrowser -noenrich -noautoopen \
+          binarized model 2 sim' \
+      chromhmm "$OUTDIR/genome.sizes" "$OUTDIR" "$CALLERS/$name.cellmarks" "${control_dir[@]}"
+  mv "$CALLERS/$name.cellmarks" "$dir/cellmarks.txt"
+}
+
+for mode in posterior sampled; do
+  ours "$mode" alone
+  [ "$CONTROL" = 1 ] && ours "$mode" control
+done
+macs2_run alone
+[ "$CONTROL" = 1 ] && macs2_run control
+chromhmm_run alone
+[ "$CONTROL" = 1 ] && chromhmm_run control
+cut -f 1-6 "$TIMES" | column -t >&2
+exit "$FAILED"

@@ -1,0 +1,312 @@
+#!/usr/bin/python3
+"""Simulates a genome with a known truth for measuring peak and domain callers.
+
+Ten chromosomes (60-160 Mb at the default 1 Gb; scaled to --genome-mb) cut into
+200 bp bins. Each bin has a background intensity that treatment and control
+share:
+
+- copy-number-like gains: blocks of 1-5 Mb at 1.5x or 2x (about 8 % of the genome);
+- a slow GC-like wave: three sinusoids of periods 0.3-3 Mb, scaled to +-30 %;
+- mappability-like dips: stretches of 200 bp-4 kb at 0-20 % (about 2 %);
+- artefact blocks of 10-50 kb at 10-20x (one per 50 Mb, at least 3), which no
+  foreground domain touches.
+
+Foreground domains (treatment only) of 1-300 kb, widths log-uniform, cover 3 % of
+the genome; half are weak (1.5-2x the local background), half strong (3-6x).
+Domains and artefacts sit on the 200 bp grid, at least 2 kb apart.
+
+Counts are gamma-Poisson (negative binomial): a bin's fragment count is
+Poisson(lambda), lambda ~ Gamma(mean mu, variance DISPERSION x mu^2), so the count's
+variance is mu + DISPERSION x mu^2. Each fragment's centre is uniform in its bin,
+its length ~ Normal(200, 20) bp; one 50 bp single-end read per fragment, either
+strand, from the fragment's 5' end (forward and reverse reads of a fragment lie
+~150 bp apart). Reads go as SAM text, in coordinate order, into
+`samtools view -b` (Debian package samtools), then `samtools index`.
+
+The treatment has --reads reads in expectation (default 20 M: about 3 a 200 bp
+bin of background at 1 Gb); the control (--control) as many, from the
+background alone. Writes into OUTDIR: treatment.bam(.bai), control.bam(.bai),
+genome.sizes, truth.bed (chrom, start, end, name, strength, width, fold),
+cnv.bed, artefacts.bed, dips.bed (chrom, start, end, name, factor) and
+simulation.json (the settings). The same seed gives the same files.
+
+    bench/truth/simulate.py OUTDIR [--genome-mb N] [--reads N] [--seed S] [--control]
+"""
+import argparse
+import json
+import math
+import os
+import subprocess
+import sys
+
+import numpy as np
+
+BIN = 200
+READ_LENGTH = 50
+FRAGMENT_MEAN, FRAGMENT_SD = 200, 20
+CHROMOSOMES = 10
+DOMAIN_SHARE = 0.03
+DOMAIN_MIN, DOMAIN_MAX = 1_000, 300_000
+WEAK_FOLD, STRONG_FOLD = (1.5, 2.0), (3.0, 6.0)
+CNV_SHARE, CNV_MIN, CNV_MAX, CNV_FOLDS = 0.08, 1_000_000, 5_000_000, (1.5, 2.0)
+WAVE_AMPLITUDE, WAVE_PERIODS = 0.3, (300_000, 3_000_000)
+DIP_SHARE, DIP_MIN, DIP_MAX, DIP_FACTOR = 0.02, 200, 4_000, (0.0, 0.2)
+ARTEFACT_PER_MB, ARTEFACT_MIN_COUNT = 1 / 50, 3
+ARTEFACT_MIN, ARTEFACT_MAX, ARTEFACT_FOLD = 10_000, 50_000, (10.0, 20.0)
+GAP = 2_000          # between domains and artefacts: calls of one never touch another
+DISPERSION = 0.2
+CHUNK = 1_000_000    # reads formatted at once
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("outdir")
+    parser.add_argument("--genome-mb", type=float, default=1000.0,
+                        help="genome size in Mb (default 1000)")
+    parser.add_argument("--reads", type=int, default=20_000_000,
+                        help="expected treatment reads (default 20000000)")
+    parser.add_argument("--seed", type=int, default=1, help="random seed (default 1)")
+    parser.add_argument("--control", action="store_true", help="also write control.bam")
+    parser.add_argument("--dispersion", type=float, default=DISPERSION,
+                        help=f"gamma-Poisson dispersion (default {DISPERSION})")
+    parser.add_argument("--threads", type=int, default=4,
+                        help="samtools compression threads (default 4)")
+    arguments = parser.parse_args()
+    if arguments.genome_mb < 10:
+        parser.error(f"--genome-mb {arguments.genome_mb}: at least 10")
+    if arguments.reads < 1:
+        parser.error(f"--reads {arguments.reads}: at least 1")
+    if arguments.dispersion <= 0:
+        parser.error(f"--dispersion {arguments.dispersion}: must be positive")
+    return arguments
+
+
+def chromosome_lengths(rng, genome_bp):
+    raw = rng.uniform(60, 160, CHROMOSOMES)
+    lengths = np.floor(raw / raw.sum() * genome_bp).astype(np.int64)
+    return [(f"chr{k + 1}", int(n)) for k, n in enumerate(lengths)]
+
+
+def log_uniform(rng, low, high, size=None):
+    return np.exp(rng.uniform(math.log(low), math.log(high), size))
+
+
+class Layout:
+    """Blocks placed at random on the genome, chromosomes weighed by length.
+    Blocks of one group keep clear of each other (by `gap`); blocks of no
+    group may lie anywhere."""
+
+    def __init__(self, chromosomes, rng):
+        self.chromosomes = chromosomes
+        self.rng = rng
+        lengths = np.array([n for _, n in chromosomes], dtype=float)
+        self.weights = lengths / lengths.sum()
+        self.taken = {}
+
+    def place(self, width, group=None, gap=0):
+        """Chromosome and start (a multiple of BIN) of a block of `width` bp."""
+        for _ in range(10_000):
+            k = self.rng.choice(len(self.chromosomes), p=self.weights)
+            name, length = self.chromosomes[k]
+            last = (length - width) // BIN
+            if last < 1:
+                continue
+            first_bin = int(self.rng.integers(0, last))
+            bins = width // BIN
+            if group is not None:
+                taken = self.taken.setdefault((group, name), np.zeros(-(-length // BIN), dtype=bool))
+                lo, hi = max(0, first_bin - gap // BIN), first_bin + bins + gap // BIN
+                if taken[lo:hi].any():
+                    continue
+                taken[first_bin:first_bin + bins] = True
+            return name, first_bin * BIN
+        sys.exit(f"simulate.py: no room for a block of {width} bp; give a larger --genome-mb")
+
+
+def blocks_until(rng, share, genome_bp, draw_width):
+    """Widths (multiples of BIN) drawn until they cover `share` of the genome."""
+    widths, total = [], 0
+    while total < share * genome_bp:
+        width = max(BIN, int(round(draw_width() / BIN)) * BIN)
+        widths.append(width)
+        total += width
+    return widths
+
+
+def design(chromosomes, rng):
+    genome_bp = sum(n for _, n in chromosomes)
+    layout = Layout(chromosomes, rng)
+    genome_mb = genome_bp / 1e6
+
+    artefacts = []
+    for k in range(max(ARTEFACT_MIN_COUNT, round(genome_mb * ARTEFACT_PER_MB))):
+        width = int(rng.integers(ARTEFACT_MIN // BIN, ARTEFACT_MAX // BIN + 1)) * BIN
+        name, start = layout.place(width, "apart", GAP)
+        artefacts.append((name, start, start + width, f"artefact{k + 1}",
+                          round(float(rng.uniform(*ARTEFACT_FOLD)), 3)))
+
+    widths = blocks_until(rng, DOMAIN_SHARE, genome_bp,
+                          lambda: log_uniform(rng, DOMAIN_MIN, DOMAIN_MAX))
+    # Widest first, so that the large ones find room; exactly half of each
+    # size weak, the strength shuffled.
+    widths.sort(reverse=True)
+    strong = np.zeros(len(widths), dtype=bool)
+    strong[: len(widths) // 2] = True
+    rng.shuffle(strong)
+    domains = []
+    for width, is_strong in zip(widths, strong):
+        name, start = layout.place(width, "apart", GAP)
+        fold = rng.uniform(*(STRONG_FOLD if is_strong else WEAK_FOLD))
+        domains.append([name, start, start + width, "", "strong" if is_strong else "weak",
+                        width, round(float(fold), 3)])
+
+    cnvs = []
+    for width in blocks_until(rng, CNV_SHARE, genome_bp,
+                              lambda: rng.uniform(CNV_MIN, CNV_MAX)):
+        name, start = layout.place(width, "cnv")
+        fold = CNV_FOLDS[int(rng.integers(0, len(CNV_FOLDS)))]
+        cnvs.append((name, start, start + width, "", fold))
+
+    dips = []
+    for width in blocks_until(rng, DIP_SHARE, genome_bp,
+                              lambda: log_uniform(rng, DIP_MIN, DIP_MAX)):
+        name, start = layout.place(width)
+        dips.append((name, start, start + width, "", round(float(rng.uniform(*DIP_FACTOR)), 3)))
+
+    waves = {}
+    for name, _ in chromosomes:
+        periods = rng.uniform(*WAVE_PERIODS, 3)
+        phases = rng.uniform(0, 2 * math.pi, 3)
+        waves[name] = (periods, phases)
+
+    order = {name: k for k, (name, _) in enumerate(chromosomes)}
+
+    def sorted_named(rows, prefix):
+        rows = sorted(rows, key=lambda r: (order[r[0]], r[1]))
+        return [(*r[:3], f"{prefix}{k + 1}", *r[4:]) for k, r in enumerate(rows)]
+
+    return {"domains": sorted_named(domains, "domain"), "artefacts": sorted_named(artefacts, "artefact"),
+            "cnvs": sorted_named(cnvs, "cnv"), "dips": sorted_named(dips, "dip"), "waves": waves}
+
+
+def multiply(track, rows, name, column):
+    """Multiplies the bins that `rows` of chromosome `name` cover by their factor."""
+    for row in rows:
+        if row[0] == name:
+            track[row[1] // BIN: -(-row[2] // BIN)] *= row[column]
+
+
+def intensities(chromosomes, layout):
+    """Per chromosome: the background shared by treatment and control, and the
+    treatment's (the background times the domains' folds)."""
+    background, treatment = {}, {}
+    for name, length in chromosomes:
+        bins = -(-length // BIN)
+        centres = (np.arange(bins) + 0.5) * BIN
+        periods, phases = layout["waves"][name]
+        wave = sum(np.sin(2 * math.pi * centres / p + f) for p, f in zip(periods, phases))
+        track = 1.0 + WAVE_AMPLITUDE * wave / np.abs(wave).max()
+        multiply(track, layout["cnvs"], name, 4)
+        multiply(track, layout["dips"], name, 4)
+        multiply(track, layout["artefacts"], name, 4)
+        # The last bin is only partly on the chromosome.
+        track[-1] *= (length - (bins - 1) * BIN) / BIN
+        background[name] = track
+        fold = np.ones(bins)
+        multiply(fold, layout["domains"], name, 6)
+        treatment[name] = track * fold
+    return background, treatment
+
+
+def write_bam(path, chromosomes, intensity, reads, dispersion, rng, prefix, threads):
+    """Draws the fragments of every bin and writes their reads, sorted."""
+    total = sum(float(t.sum()) for t in intensity.values())
+    header = "".join(f"@SQ\tSN:{name}\tLN:{length}\n" for name, length in chromosomes)
+    sequence = "N" * READ_LENGTH
+    view = subprocess.Popen(["samtools", "view", "--no-PG", "-b", "-@", str(threads), "-o", path, "-"],
+                            stdin=subprocess.PIPE)
+    written = 0
+    try:
+        view.stdin.write(("@HD\tVN:1.6\tSO:coordinate\n" + header).encode())
+        for name, length in chromosomes:
+            mu = intensity[name] * (reads / total)
+            shape = 1.0 / dispersion
+            counts = rng.poisson(rng.gamma(shape, mu / shape))
+            bins = np.repeat(np.arange(counts.size, dtype=np.int64), counts)
+            centres = bins * BIN + rng.integers(0, BIN, bins.size)
+            fragments = np.rint(rng.normal(FRAGMENT_MEAN, FRAGMENT_SD, bins.size)).astype(np.int64)
+            fragments = np.clip(fragments, READ_LENGTH + 1, 3 * FRAGMENT_MEAN)
+            reverse = rng.random(bins.size) < 0.5
+            left = centres - fragments // 2
+            starts = np.where(reverse, left + fragments - READ_LENGTH, left)
+            starts = np.clip(starts, 0, length - READ_LENGTH)
+            order = np.argsort(starts, kind="stable")
+            starts, reverse = starts[order] + 1, reverse[order]
+            flags = np.where(reverse, 16, 0)
+            for lo in range(0, starts.size, CHUNK):
+                s, f = starts[lo:lo + CHUNK].tolist(), flags[lo:lo + CHUNK].tolist()
+                text = "".join(f"{prefix}{written + k}\t{flag}\t{name}\t{pos}\t60\t{READ_LENGTH}M\t*\t0\t0\t"
+                               f"{sequence}\t*\n" for k, (pos, flag) in enumerate(zip(s, f)))
+                view.stdin.write(text.encode())
+                written += len(s)
+    finally:
+        view.stdin.close()
+        status = view.wait()
+    if status != 0:
+        sys.exit(f"simulate.py: samtools view failed on {path} (status {status})")
+    subprocess.run(["samtools", "index", "-@", str(threads), path], check=True)
+    return written
+
+
+def write_bed(path, rows, header):
+    with open(path, "w") as out:
+        out.write("#" + "\t".join(header) + "\n")
+        for row in rows:
+            out.write("\t".join(str(v) for v in row) + "\n")
+
+
+def main():
+    arguments = parse_arguments()
+    os.makedirs(arguments.outdir, exist_ok=True)
+    streams = np.random.SeedSequence(arguments.seed).spawn(3)
+    layout_rng, treatment_rng, control_rng = (np.random.default_rng(s) for s in streams)
+    chromosomes = chromosome_lengths(layout_rng, int(arguments.genome_mb * 1e6))
+    layout = design(chromosomes, layout_rng)
+    background, treatment = intensities(chromosomes, layout)
+
+    out = lambda name: os.path.join(arguments.outdir, name)  # noqa: E731
+    with open(out("genome.sizes"), "w") as sizes:
+        sizes.writelines(f"{name}\t{length}\n" for name, length in chromosomes)
+    write_bed(out("truth.bed"), layout["domains"],
+              ["chrom", "start", "end", "name", "strength", "width", "fold"])
+    write_bed(out("cnv.bed"), layout["cnvs"], ["chrom", "start", "end", "name", "fold"])
+    write_bed(out("artefacts.bed"), layout["artefacts"], ["chrom", "start", "end", "name", "fold"])
+    write_bed(out("dips.bed"), layout["dips"], ["chrom", "start", "end", "name", "factor"])
+
+    written = {"treatment": write_bam(out("treatment.bam"), chromosomes, treatment, arguments.reads,
+                                      arguments.dispersion, treatment_rng, "t", arguments.threads)}
+    if arguments.control:
+        written["control"] = write_bam(out("control.bam"), chromosomes, background, arguments.reads,
+                                       arguments.dispersion, control_rng, "c", arguments.threads)
+    genome_bp = sum(n for _, n in chromosomes)
+    domain_bp = sum(d[2] - d[1] for d in layout["domains"])
+    settings = {
+        "seed": arguments.seed, "genome_bp": genome_bp, "bin_size": BIN,
+        "reads_expected": arguments.reads, "reads_written": written,
+        "dispersion": arguments.dispersion, "read_length": READ_LENGTH,
+        "fragment_mean": FRAGMENT_MEAN, "fragment_sd": FRAGMENT_SD,
+        "domains": len(layout["domains"]), "domain_bp": domain_bp,
+        "domain_share": domain_bp / genome_bp,
+        "weak_fold": WEAK_FOLD, "strong_fold": STRONG_FOLD,
+        "cnv_blocks": len(layout["cnvs"]), "artefact_blocks": len(layout["artefacts"]),
+        "dip_stretches": len(layout["dips"]), "wave_amplitude": WAVE_AMPLITUDE,
+    }
+    with open(out("simulation.json"), "w") as record:
+        json.dump(settings, record, indent=1)
+        record.write("\n")
+    print(f"simulate.py: {genome_bp} bp in {len(chromosomes)} chromosomes, {len(layout['domains'])} "
+          f"domains ({100 * domain_bp / genome_bp:.2f} %), reads {written}", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
