@@ -40,10 +40,20 @@ std::string formatProbability(double logProbability) {
   return text + "e-" + formatNumber(static_cast<int64_t>(-exponent));
 }
 
-int32_t regionScore(double logProbability) {
-  const long score = std::lround(1000 * std::exp(logProbability));
+double posteriorErrorOfComplement(double complement) {
+  if (!(complement > 0)) return PosteriorErrorCap;
+  const double error = 0.0 - std::log10(complement);
+  return error > PosteriorErrorCap ? PosteriorErrorCap : error;
+}
+
+double posteriorErrorOfLog(double logProbability) { return posteriorErrorOfComplement(-std::expm1(logProbability)); }
+
+int32_t scoreOfPosteriorError(double posteriorError) {
+  const long score = std::lround(10 * posteriorError);
   return static_cast<int32_t>(score < 0 ? 0 : score > 1000 ? 1000 : score);
 }
+
+int32_t regionScore(double logProbability) { return scoreOfPosteriorError(posteriorErrorOfLog(logProbability)); }
 
 void writeRegions(TakenFile& file, const std::string& chromosome, int32_t binSize, const RegionList& regions,
                   const PathArrays& path, const BinValueArray& binValues) {
@@ -64,7 +74,8 @@ void writeRegions(TakenFile& file, const std::string& chromosome, int32_t binSiz
             formatNumber((int64_t{region.last} + 1) * binSize) + "\tfg" + formatNumber(++number) + "\t" +
             formatNumber(int64_t{regionScore(region.logProbability)}) + "\t.\t" +
             formatProbability(region.logProbability) + "\t" + formatNumber(probabilitySum / bins) + "\t" +
-            formatNumber(static_cast<double>(valueSum) / bins) + "\n";
+            formatNumber(static_cast<double>(valueSum) / bins) + "\t" + exactText(0.0 - std::expm1(region.logProbability)) +
+            "\n";
     if (text.size() >= (size_t(1) << 16)) {
       if (!file.write(text)) throw cannotWrite;
       text.clear();
@@ -75,13 +86,16 @@ void writeRegions(TakenFile& file, const std::string& chromosome, int32_t binSiz
 
 namespace {
 
-constexpr size_t RegionFields = 9;
+// Nine columns in the files of earlier versions, ten since 1 - P was added.
+constexpr size_t RegionFields = 10;
 
 }  // namespace
 
 const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionProbability* region) {
   std::string_view fields[RegionFields];
-  if (!Fields(line, Fields::Separator::Tabs).exactly(fields, RegionFields)) return "not nine tab-separated fields";
+  const bool withComplement = Fields(line, Fields::Separator::Tabs).exactly(fields, RegionFields);
+  if (!withComplement && !Fields(line, Fields::Separator::Tabs).exactly(fields, RegionFields - 1))
+    return "not ten (or nine) tab-separated fields";
   const std::optional<int64_t> start = WholeNumber<int64_t>::parse(fields[1]), end = WholeNumber<int64_t>::parse(fields[2]);
   if (!start || !end) return "start or end is not an integer";
   if (*start < 0 || *end <= *start) return "the region is empty or negative";
@@ -90,7 +104,13 @@ const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionPr
   const std::optional<double> probability = fields[6].starts_with('-') ? std::nullopt : decimalNumber(fields[6], true);
   if (!probability) return "P is not a number";
   if (!(*probability >= 0.0 && *probability <= 1.0)) return "P is not from 0 to 1";
-  *region = RegionProbability{*start, *end, *probability};
+  double complement = 1.0 - *probability;
+  if (withComplement) {
+    const std::optional<double> given = decimalNumber(fields[9]);
+    if (!given || !(*given >= 0.0 && *given <= 1.0)) return "1 - P is not from 0 to 1";
+    complement = *given;
+  }
+  *region = RegionProbability{*start, *end, *probability, complement};
   return nullptr;
 }
 

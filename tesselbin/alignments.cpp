@@ -77,7 +77,9 @@ AlignmentReader::AlignmentReader(std::string name, const AlignmentOptions& optio
   }
   dropped_ = BAM_FUNMAP | BAM_FSECONDARY | BAM_FSUPPLEMENTARY | BAM_FQCFAIL | (options_.keepDuplicates ? 0 : BAM_FDUP);
   header_.reset(sam_hdr_read(file));
-  if (header_ == nullptr) throw Refusal::about(name_, "damaged or truncated alignment header");
+  // Decompressing ahead on several threads, htslib may meet damage further on
+  // while it reads the header: one refusal for damage wherever it is met.
+  if (header_ == nullptr) throw Refusal::about(name_, "damaged or truncated alignment data (or a CRAM reference that does not match)");
   record_.reset(bam_init1());
   if (record_ == nullptr) throw std::bad_alloc();
 }

@@ -43,14 +43,15 @@ void appendInterval(std::string& text, const std::string& chromosome, int64_t fi
 
 // The BED6 fields of every run, each line ended by what lineEnd gives for the run.
 template <class LineEnd>
-std::string regionLines(const std::vector<ResultRecord>& records, const std::string& chromosome,
-                        int32_t binSize, LineEnd&& lineEnd) {
+std::string regionLines(const std::vector<ForegroundRun>& runs, const std::vector<RunRanks>& ranks,
+                        const std::string& chromosome, int32_t binSize, LineEnd&& lineEnd) {
   std::string text;
-  int64_t k = 0;
-  for (const ForegroundRun& run : foregroundRuns(records)) {
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const ForegroundRun& run = runs[k];
     appendInterval(text, chromosome, run.firstBin, run.lastBin, binSize);
-    text += "\tfg" + formatNumber(++k) + '\t' + formatNumber(int64_t{bedScore(run)}) + "\t.";
-    text += lineEnd(run);
+    const int score = ranks[k].weighed ? scoreOfPosteriorError(ranks[k].posteriorError) : bedScore(run);
+    text += "\tfg" + formatNumber(static_cast<int64_t>(k + 1)) + '\t' + formatNumber(int64_t{score}) + "\t.";
+    text += lineEnd(run, ranks[k]);
     text += '\n';
   }
   return text;
@@ -63,24 +64,54 @@ int bedScore(const ForegroundRun& run) {
   return static_cast<int>(std::clamp(std::lround(mean * 1000.0), 0L, 1000L));
 }
 
+std::vector<RunRanks> ranksOf(const std::vector<ForegroundRun>& runs, int32_t binSize,
+                              const std::vector<RegionProbability>& regions) {
+  std::vector<RunRanks> ranks(runs.size());
+  std::vector<std::pair<double, size_t>> weighed;  // 1 - P, run
+  auto next = regions.begin();  // both in position order
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const int64_t start = runs[k].firstBin * binSize, end = (runs[k].lastBin + 1) * binSize;
+    while (next != regions.end() && next->end <= start) ++next;
+    if (next == regions.end() || next->start != start || next->end != end) continue;
+    ranks[k].weighed = true;
+    ranks[k].posteriorError = posteriorErrorOfComplement(next->complement);
+    weighed.emplace_back(next->complement, k);
+  }
+  // The false discovery rate of the regions at least as probable as each: the
+  // running mean of 1 - P in order of increasing 1 - P, ties sharing theirs.
+  std::stable_sort(weighed.begin(), weighed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  double sum = 0;
+  for (size_t i = 0; i < weighed.size();) {
+    size_t j = i;
+    while (j < weighed.size() && weighed[j].first == weighed[i].first) sum += weighed[j++].first;
+    const double rate = sum / static_cast<double>(j);
+    for (; i < j; ++i) ranks[weighed[i].second].qValue = posteriorErrorOfComplement(rate);
+  }
+  return ranks;
+}
+
 std::string bedText(const std::vector<ResultRecord>& records, const std::string& chromosome,
-                    int32_t binSize, const std::optional<std::string>& trackName) {
+                    int32_t binSize, const std::optional<std::string>& trackName,
+                    const std::vector<RegionProbability>& regions) {
   const std::string track = trackName ? "track name=\"" + *trackName + "\"\n" : "";
-  return track + regionLines(records, chromosome, binSize, [](const ForegroundRun&) { return ""; });
+  const std::vector<ForegroundRun> runs = foregroundRuns(records);
+  return track + regionLines(runs, ranksOf(runs, binSize, regions), chromosome, binSize,
+                             [](const ForegroundRun&, const RunRanks&) { return ""; });
 }
 
 std::string broadPeakText(const std::vector<ResultRecord>& records, const std::string& chromosome,
                           int32_t binSize, const std::optional<std::string>& trackName,
-                          const std::vector<RegionProbability>& probabilities) {
+                          const std::vector<RegionProbability>& regions) {
   const std::string track = trackName ? "track name=\"" + *trackName + "\" type=broadPeak\n" : "";
-  auto next = probabilities.begin();  // both in position order
-  return track + regionLines(records, chromosome, binSize, [&](const ForegroundRun& run) {
-           const int64_t start = run.firstBin * binSize, end = (run.lastBin + 1) * binSize;
-           while (next != probabilities.end() && next->end <= start) ++next;
-           const bool known = next != probabilities.end() && next->start == start && next->end == end;
-           const std::string pValue = known ? formatNumber(posteriorError(next->probability)) : "-1";
-           return '\t' + formatNumber(static_cast<double>(run.valueSum) / binsOf(run)) + '\t' + pValue + "\t-1";
-         });
+  const std::vector<ForegroundRun> runs = foregroundRuns(records);
+  return track + regionLines(runs, ranksOf(runs, binSize, regions), chromosome, binSize,
+                             [](const ForegroundRun& run, const RunRanks& ranks) {
+                               const std::string pValue = ranks.weighed ? formatNumber(ranks.posteriorError) : "-1";
+                               const std::string qValue = ranks.weighed ? formatNumber(ranks.qValue) : "-1";
+                               return '\t' + formatNumber(static_cast<double>(run.valueSum) / binsOf(run)) + '\t' +
+                                      pValue + '\t' + qValue;
+                             });
 }
 
 std::string bedGraphText(const std::vector<ResultRecord>& records, const std::string& chromosome,

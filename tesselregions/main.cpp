@@ -22,15 +22,12 @@ void writeBigWigRun(const RegionsCommandLine& line) {
 }
 
 std::string trackText(const RegionsCommandLine& line, const std::vector<ResultRecord>& records) {
-  switch (line.format) {
-    case TrackFormat::BedGraph: return bedGraphText(records, line.chromosome, line.binSize, line.trackName);
-    case TrackFormat::BroadPeak:
-      return broadPeakText(records, line.chromosome, line.binSize, line.trackName,
-                           line.regionFile ? readRegionProbabilities(*line.regionFile)
-                                           : std::vector<RegionProbability>{});
-    case TrackFormat::Bed: break;
-  }
-  return bedText(records, line.chromosome, line.binSize, line.trackName);
+  if (line.format == TrackFormat::BedGraph) return bedGraphText(records, line.chromosome, line.binSize, line.trackName);
+  const std::vector<RegionProbability> regions =
+      line.regionFile ? readRegionProbabilities(*line.regionFile) : std::vector<RegionProbability>{};
+  if (line.format == TrackFormat::BroadPeak)
+    return broadPeakText(records, line.chromosome, line.binSize, line.trackName, regions);
+  return bedText(records, line.chromosome, line.binSize, line.trackName, regions);
 }
 
 // The track, written only once every input has been read, so that a refusal

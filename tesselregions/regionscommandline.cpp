@@ -75,7 +75,8 @@ std::optional<RegionsCommandLine> readRegionsCommandLine(int argc, char** argv) 
   if (given.has("--bedgraph")) line.format = TrackFormat::BedGraph;
   if (given.has("--broadpeak")) line.format = TrackFormat::BroadPeak;
   line.regionFile = given.value("--probabilities");
-  if (line.regionFile && line.format != TrackFormat::BroadPeak) throw Refusal::usage("--probabilities needs --broadpeak");
+  if (line.regionFile && line.format == TrackFormat::BedGraph)
+    throw Refusal::usage("--probabilities does not go with --bedgraph (it ranks regions)");
   line.trackName = given.value("--trackline");
   if (line.trackName && !isTrackName(*line.trackName))
     throw Refusal::usage("--trackline NAME holds a double quote or a control character: '" + shown(*line.trackName) + "'");

@@ -11,14 +11,15 @@
 namespace tessel {
 
 inline constexpr const char* RegionsUsageText =
-    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak [--probabilities REGIONS]] [--trackline NAME] [-o FILE]\n"
+    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | [--broadpeak] [--probabilities REGIONS]] [--trackline NAME] [-o FILE]\n"
     "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
     "\tCHROM: the chromosome name written on every line,\n"
     "\tBINSIZE: the bin size in positions,\n"
     "\t--bedgraph: one bedGraph line per listed bin instead of BED foreground regions,\n"
     "\t--broadpeak: broadPeak foreground regions, with the mean bin value as signal value,\n"
-    "\t--probabilities REGIONS: with --broadpeak, -log10(1 - P) of the region file of tessel --regions as pValue,\n"
+    "\t--probabilities REGIONS: the region file of tessel --regions: each region's -log10(1 - P) as the broadPeak's\n"
+    "\t\tpValue, -log10 of its Bayesian false discovery rate as qValue, min(1000, round(10 pValue)) as score,\n"
     "\t--trackline NAME: a track line named NAME first,\n"
     "\t-o, --output FILE: the track into FILE, written whole or not at all, instead of standard output,\n"
     "\t--bigwig OUT.bw: the probability of every listed bin of the chromosomes, as one bigWig,\n"

@@ -101,11 +101,11 @@ struct RegionCase {
 TEST(Regions, CertainRegionsInBothModes) {
   const std::vector<RegionCase> cases = {
       {"AtBinOneOneBinAndAtTheLastBin", "0 150\n1 150\n4 150\n5 150\n9 150\n", {},
-       "chrom\t200\t400\tfg1\t1000\t.\t1\t1\t150\n"
-       "chrom\t800\t1200\tfg2\t1000\t.\t1\t1\t150\n"
-       "chrom\t1800\t2000\tfg3\t1000\t.\t1\t1\t150\n"},
+       "chrom\t200\t400\tfg1\t1000\t.\t1\t1\t150\t0\n"
+       "chrom\t800\t1200\tfg2\t1000\t.\t1\t1\t150\t0\n"
+       "chrom\t1800\t2000\tfg3\t1000\t.\t1\t1\t150\t0\n"},
       {"WholeChromosomeNamed", "0 150\n1 150\n2 150\n3 150\n4 150\n5 150\n6 150\n7 150\n8 150\n9 120\n",
-       {"--chrom", "chr2"}, "chr2\t200\t2000\tfg1\t1000\t.\t1\t1\t146.667\n"},
+       {"--chrom", "chr2"}, "chr2\t200\t2000\tfg1\t1000\t.\t1\t1\t146.667\t0\n"},
       {"NoRegion", "", {}, ""},
   };
   for (const TestedProgram* p : BothPrograms)

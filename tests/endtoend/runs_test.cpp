@@ -279,7 +279,7 @@ TEST(Runs, TwoRunsOnOneOutputFileLeaveOneWholeFile) {
   writeFile(dir.file("second"), second);
   writeFile(dir.file("params"), Tessel.parameters);
   const auto region = [](const char* value) {
-    return "chrom\t200\t4000000\tfg1\t1000\t.\t1\t1\t" + std::string(value) + "\n";
+    return "chrom\t200\t4000000\tfg1\t1000\t.\t1\t1\t" + std::string(value) + "\t0\n";
   };
   const struct {
     std::string name;

@@ -24,14 +24,15 @@ struct Case {
 };
 
 const std::string Usage =
-    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | --broadpeak [--probabilities REGIONS]] [--trackline NAME] [-o FILE]\n"
+    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | [--broadpeak] [--probabilities REGIONS]] [--trackline NAME] [-o FILE]\n"
     "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
     "\tCHROM: the chromosome name written on every line,\n"
     "\tBINSIZE: the bin size in positions,\n"
     "\t--bedgraph: one bedGraph line per listed bin instead of BED foreground regions,\n"
     "\t--broadpeak: broadPeak foreground regions, with the mean bin value as signal value,\n"
-    "\t--probabilities REGIONS: with --broadpeak, -log10(1 - P) of the region file of tessel --regions as pValue,\n"
+    "\t--probabilities REGIONS: the region file of tessel --regions: each region's -log10(1 - P) as the broadPeak's\n"
+    "\t\tpValue, -log10 of its Bayesian false discovery rate as qValue, min(1000, round(10 pValue)) as score,\n"
     "\t--trackline NAME: a track line named NAME first,\n"
     "\t-o, --output FILE: the track into FILE, written whole or not at all, instead of standard output,\n"
     "\t--bigwig OUT.bw: the probability of every listed bin of the chromosomes, as one bigWig,\n"
@@ -214,36 +215,57 @@ INSTANTIATE_TEST_SUITE_P(Table, RegionsCase, testing::ValuesIn(Cases),
 // The region file's P as the broadPeak's pValue, -log10(1 - P): matched to each
 // run by its start and end; a run the region file does not hold as it stands
 // gets -1 (not given).
-TEST(RegionsProbabilities, PosteriorErrorInThePValueColumn) {
+// The region file's P ranks the regions: the broadPeak's pValue is -log10(1 - P)
+// (from the tenth column at full precision where the file has it), its qValue
+// -log10 of the mean 1 - P of the regions at least as probable, the score
+// min(1000, round(10 pValue)), for BED and broadPeak alike. A run the region
+// file does not hold as it stands is not weighed: -1, and its mean-probability score.
+TEST(RegionsProbabilities, RanksFromTheRegionFile) {
   const std::string result = "1\t1\t0.9\t5\n2\t1\t0.8\t4\n4\t1\t0.6\t3\n6\t1\t1\t2\n8\t1\t0.5\t2\n9\t1\t0.5\t2\n";
-  const auto region = [](const std::string& start, const std::string& end, const std::string& p) {
-    return "chr1\t" + start + "\t" + end + "\tfg1\t500\t.\t" + p + "\t0.5\t2\n";
+  const auto region = [](const std::string& start, const std::string& end, const std::string& p,
+                         const std::string& complement = "") {
+    return "chr1\t" + start + "\t" + end + "\tfg1\t500\t.\t" + p + "\t0.5\t2" +
+           (complement.empty() ? "" : "\t" + complement) + "\n";
   };
   const struct {
     std::string name;
     std::string regions;
-    std::string pValues;  // of the four runs, one a line
+    std::string ranks;  // score, pValue and qValue of the four runs, one run a line
   } cases[] = {
       {"EachKindOfP", region("10", "30", "0.5") + region("40", "50", "0.999999") + region("60", "70", "1") +
                           region("80", "100", "1.5e-400"),
-       "0.30103\n6\n300\n0\n"},
+       "3 0.30103 0.77815\n60 6 6.30103\n1000 300 300\n0 0 0.425968\n"},
+      {"FullPrecisionOfOneMinusP", region("10", "30", "0.999999", "1e-09") + region("40", "50", "0.999999", "1e-12") +
+                                       region("60", "70", "1", "0") + region("80", "100", "0.5", "0.5"),
+       "90 9 9.47669\n120 12 12.301\n1000 300 300\n3 0.30103 0.90309\n"},
       {"RunsNotInTheFileAsTheyStand", region("10", "20", "0.9") + region("40", "50", "0") + region("70", "100", "0.7"),
-       "-1\n0\n-1\n-1\n"},
-      {"NoRegions", "", "-1\n-1\n-1\n-1\n"},
+       "850 -1 -1\n0 0 0\n1000 -1 -1\n500 -1 -1\n"},
+      {"NoRegions", "", "850 -1 -1\n600 -1 -1\n1000 -1 -1\n500 -1 -1\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     writeFile(dir.file("r.result"), result);
     writeFile(dir.file("regions"), c.regions);
-    const Outcome run = runIn(dir, Regions, {"r.result", "chr1", "10", "--broadpeak", "--probabilities", "regions"});
-    EXPECT_EQ(run.status, 0) << c.name << run.err;
-    std::string pValues;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-      const size_t last = line.rfind('\t'), before = line.rfind('\t', last - 1);
-      pValues += line.substr(before + 1, last - before - 1) + "\n";
+    const Outcome peaks = runIn(dir, Regions, {"r.result", "chr1", "10", "--broadpeak", "--probabilities", "regions"});
+    const Outcome bed = runIn(dir, Regions, {"r.result", "chr1", "10", "--probabilities", "regions"});
+    EXPECT_EQ(peaks.status, 0) << c.name << peaks.err;
+    const auto fieldsOf = [](const std::string& line) {
+      std::vector<std::string> fields;
+      std::istringstream split(line);
+      for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+      return fields;
+    };
+    std::string ranks, bedScores, peakScores;
+    std::istringstream peakLines(peaks.out), bedLines(bed.out);
+    for (std::string line; std::getline(peakLines, line);) {
+      const std::vector<std::string> fields = fieldsOf(line);
+      ASSERT_EQ(fields.size(), 9u) << line;
+      ranks += fields[4] + " " + fields[7] + " " + fields[8] + "\n";
+      peakScores += fields[4] + "\n";
     }
-    EXPECT_EQ(pValues, c.pValues) << c.name;
+    for (std::string line; std::getline(bedLines, line);) bedScores += fieldsOf(line).at(4) + "\n";
+    EXPECT_EQ(ranks, c.ranks) << c.name;
+    EXPECT_EQ(bedScores, peakScores) << c.name;
   }
 }
 
@@ -255,14 +277,15 @@ TEST(RegionsProbabilities, Refusals) {
     std::string err;
   } cases[] = {
       {"EightFields", "chr1\t10\t20\tfg1\t500\t.\t0.5\t0.5\n", {"--broadpeak", "--probabilities", "regions"},
-       "tesselregions: regions:1: not nine tab-separated fields\n"},
+       "tesselregions: regions:1: not ten (or nine) tab-separated fields\n"},
       {"PAboveOne", "chr1\t10\t20\tfg1\t500\t.\t1.5\t0.5\t1\n", {"--broadpeak", "--probabilities", "regions"},
        "tesselregions: regions:1: P is not from 0 to 1\n"},
       {"RegionsOutOfOrder", "chr1\t30\t40\tfg1\t500\t.\t0.5\t0.5\t1\nchr1\t10\t20\tfg2\t500\t.\t0.5\t0.5\t1\n",
        {"--broadpeak", "--probabilities", "regions"},
        "tesselregions: regions:2: the region does not follow the region before\n"},
       {"MissingFile", "", {"--broadpeak", "--probabilities", "missing"}, "tesselregions: missing: cannot be read (No such file or directory)\n"},
-      {"NotWithBed", "", {"--probabilities", "regions"}, "tesselregions: --probabilities needs --broadpeak (see tesselregions --help)\n"},
+      {"NotWithBedGraph", "", {"--bedgraph", "--probabilities", "regions"},
+       "tesselregions: --probabilities does not go with --bedgraph (it ranks regions) (see tesselregions --help)\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;

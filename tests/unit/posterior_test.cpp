@@ -281,14 +281,15 @@ TEST(RegionFile, ProbabilityTexts) {
   const struct {
     double logProbability;
     std::string text;
-    int32_t score;
+    int32_t score;  // min(1000, round(10 x -log10(1 - P)))
   } cases[] = {
       {0.0, "1", 1000},
       {-std::numeric_limits<double>::infinity(), "0", 0},
-      {std::log(0.5), "0.5", 500},
+      {std::log(0.5), "0.5", 3},
       {std::log(0.0004), "0.0004", 0},
-      {std::log(0.0005), "0.0005", 1},
-      {-1e-10, "0.999999", 1000},
+      {std::log(0.0005), "0.0005", 0},
+      {std::log(1 - 0.0015), "0.9985", 28},
+      {-1e-10, "0.999999", 100},
       {-5e-324, "0.999999", 1000},
       {std::log(1e-300), "1e-300", 0},
       {-400 * std::log(10.0), "1e-400", 0},

@@ -272,6 +272,20 @@ class Merge(Folder):
         with open(target) as data:
             self.assertEqual(data.read(), "chrT\t0\t200\t0.5\nchrT\t800\t1000\t0.25\n")
 
+    def test_broadpeak_q_values_made_over_the_genome(self):
+        # Per chromosome each region was its own file's most probable; over the
+        # genome the mean 1 - P of those at least as probable: 1e-6, (1e-6 + 1e-3) / 2,
+        # and the unweighed region (-1) left as it is.
+        first = self.write("chrS.broadPeak", "chrS\t0\t400\tfg1\t60\t.\t5\t6\t6\n"
+                                             "chrS\t800\t1000\tfg2\t850\t.\t3\t-1\t-1\n")
+        second = self.write("chrT.broadPeak", "chrT\t0\t200\tfg1\t30\t.\t2\t3\t3\n")
+        target = os.path.join(self.folder, "merged.broadPeak")
+        merge.merge([first, second], self.LENGTHS, True, target, genome_wide_q=True)
+        with open(target) as data:
+            self.assertEqual(data.read(), "chrS\t0\t400\tfg1\t60\t.\t5\t6\t6\n"
+                                          "chrS\t800\t1000\tfg2\t850\t.\t3\t-1\t-1\n"
+                                          "chrT\t0\t200\tfg3\t30\t.\t2\t3\t3.3006\n")
+
     @unittest.skipUnless(shutil.which("bgzip") and shutil.which("tabix"), "bgzip and tabix (Debian package tabix)")
     def test_compressed_with_its_index(self):
         part = self.write("chrT.bedgraph", "chrT\t0\t200\t0.5\n")

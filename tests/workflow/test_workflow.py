@@ -381,24 +381,25 @@ def case_mode_and_seed_reach_the_programs(folder, programs):
             check(done.returncode == 0, f"{program} {options} failed: {done.stdout!r}")
             with open(workflow.path(name, "runs", f"{chrom}.result"), "rb") as ran, open(result, "rb") as hand:
                 check(ran.read() == hand.read(), f"{name} {chrom}: result differs from {program} {options}")
-    # The posterior sample's broadPeak carries each region's P as -log10(1 - P);
-    # the sampled sample's gives none.
+    # The posterior sample's broadPeak carries each region's P as -log10(1 - P),
+    # 1 - P from the region file's tenth column at full precision; the sampled
+    # sample's gives none.
     for name, carried in (("sampleA", True), ("contrast", False)):
         probabilities = {}
         for chrom in ("chr1", "chr2"):
             with open(workflow.path(name, "runs", f"{chrom}.regions.tsv")) as lines:
                 for line in lines:
                     fields = line.split("\t")
-                    probabilities[(chrom, fields[1], fields[2])] = float(fields[6])
+                    probabilities[(chrom, fields[1], fields[2])] = float(fields[9])
         with open(workflow.path(f"{name}.regions.broadPeak.gz"), "rb") as data:
             peaks = [line.split("\t") for line in gzip.decompress(data.read()).decode().splitlines()]
         check(peaks, f"{name}: no broadPeak lines")
         for fields in peaks:
-            p = probabilities.get((fields[0], fields[1], fields[2]))
+            complement = probabilities.get((fields[0], fields[1], fields[2]))
             if not carried:
                 check(fields[7] == "-1", f"{name}: a sampled run's broadPeak has a pValue: {fields}")
-            elif p is not None:
-                expected = 300 if p == 1 else min(300, -math.log10(1 - p))
+            elif complement is not None:
+                expected = 300 if complement == 0 else min(300, -math.log10(complement))
                 check(abs(float(fields[7]) - expected) <= 1e-5 * max(1, expected), f"{name}: pValue of {fields}")
 
 

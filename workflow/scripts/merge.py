@@ -6,7 +6,11 @@ is not a multiple of the bin size ends at the chromosome's end, not beyond it,
 as genome browsers require. The regions of the BED and the broadPeak are named
 anew fg1, fg2, ... in the merged order, so that each name is unique genome-wide
 (tesselregions numbers the regions of each chromosome from fg1). A merged file
-ending in .gz is bgzip-compressed and tabix-indexed."""
+ending in .gz is bgzip-compressed and tabix-indexed. The merged broadPeak's
+qValue is made genome-wide: -log10 of the Bayesian false discovery rate of the
+regions at least as probable (the mean of their 1 - P, taken back from the
+pValue -log10(1 - P)), over every chromosome of the sample."""
+import math
 import subprocess
 import sys
 
@@ -42,15 +46,47 @@ def merged_lines(parts, lengths, name_regions):
                 yield clipped(line, lengths, f"{path} line {number}", name)
 
 
-def merge(parts, lengths, name_regions, target):
+# As tesselregions caps them: 1 - P of 0 gives 300.
+POSTERIOR_ERROR_CAP = 300.0
+
+
+def posterior_error(complement):
+    """-log10 of a 1 - P, at most the cap."""
+    if complement <= 0:
+        return POSTERIOR_ERROR_CAP
+    return min(POSTERIOR_ERROR_CAP, 0.0 - math.log10(complement))
+
+
+def genome_wide_q_values(lines):
+    """The broadPeak lines with the qValue (column 9) of each weighed region
+    (pValue not -1) made over all of them, in the order given."""
+    rows = [line.rstrip("\n").split("\t") for line in lines]
+    weighed = sorted((10.0 ** -float(row[7]), k) for k, row in enumerate(rows) if row[7] != "-1")
+    total, i = 0.0, 0
+    while i < len(weighed):
+        j = i
+        while j < len(weighed) and weighed[j][0] == weighed[i][0]:
+            total += weighed[j][0]
+            j += 1
+        q_value = f"{posterior_error(total / j):.6g}"
+        for _, k in weighed[i:j]:
+            rows[k][8] = q_value
+        i = j
+    return ["\t".join(row) + "\n" for row in rows]
+
+
+def merge(parts, lengths, name_regions, target, genome_wide_q=False):
+    lines = merged_lines(parts, lengths, name_regions)
+    if genome_wide_q:
+        lines = genome_wide_q_values(list(lines))
     if not target.endswith(".gz"):
         with open(target, "w") as out:
-            out.writelines(merged_lines(parts, lengths, name_regions))
+            out.writelines(lines)
         return
     with open(target, "wb") as out:
         bgzip = subprocess.Popen(["bgzip", "-c"], stdin=subprocess.PIPE, stdout=out)
         try:
-            for line in merged_lines(parts, lengths, name_regions):
+            for line in lines:
                 bgzip.stdin.write(line.encode())
         finally:
             bgzip.stdin.close()
@@ -66,7 +102,8 @@ if __name__ == "__main__":
     job = snakemake  # noqa: F821 (given by Snakemake)
     try:
         for track in job.params.tracks:
-            merge(job.input[track], job.params.lengths, track != "bedgraph", job.output[track])
+            merge(job.input[track], job.params.lengths, track != "bedgraph", job.output[track],
+                  genome_wide_q=track == "broadpeak")
     except Refusal as refusal:
         print(refusal, file=sys.stderr)
         sys.exit(1)
