@@ -7,6 +7,7 @@
 
 #include "binarray.hpp"
 #include "emission.hpp"
+#include "numerics.hpp"
 #include "sampler.hpp"
 #include "transition.hpp"
 
@@ -15,12 +16,6 @@
 #include <limits>
 
 namespace tessel {
-
-// ln(exp(a) + exp(b)), anchored on the larger so exp never overflows.
-inline double logSum(double a, double b) {
-  const double high = a > b ? a : b, low = a > b ? b : a;
-  return high + std::log1p(std::exp(low - high));
-}
 
 // ln(1 / (1 + exp(-x))): the logarithm of the probability whose log-odds is x,
 // accurate where the probability is near 1 (x large) and where it is tiny.
