@@ -15,11 +15,11 @@ namespace {
 
 // The chain's bin values as tesselfit's value classes.
 template <class Model>
-std::vector<ChromosomeClasses> classesOf(const Chain& chain, int (*classOf)(int32_t)) {
+std::vector<ChromosomeClasses> classesOf(const Chain& chain) {
   ChromosomeClasses chromosome;
   chromosome.classOf.resize(static_cast<size_t>(chain.binValues.size()));
   for (int32_t bin = 0; bin < chain.binValues.size(); ++bin) {
-    const int c = classOf(chain.binValues[bin]);
+    const int c = Model::Emission::classOf(chain.binValues[bin]);
     chromosome.classOf[static_cast<size_t>(bin)] = static_cast<uint8_t>(c);
     if constexpr (std::is_same_v<Model, CountFit>)
       if (c == CountFit::AboveCeilingClass && bin > 0) {
@@ -31,15 +31,14 @@ std::vector<ChromosomeClasses> classesOf(const Chain& chain, int (*classOf)(int3
 }
 
 template <class Model>
-void fitIteration(benchmark::State& state, const InputVariant& variant, int (*classOf)(int32_t),
-                  FitValues<typename Model::Rates> start) {
+void fitIteration(benchmark::State& state, const InputVariant& variant, FitValues<typename Model::Rates> start) {
   const int32_t bins = static_cast<int32_t>(state.range(0));
-  const std::vector<ChromosomeClasses> chromosomes = classesOf<Model>(chainFor(variant, bins), classOf);
+  const std::vector<ChromosomeClasses> chromosomes = classesOf<Model>(chainFor(variant, bins));
   const std::vector<double> binsOfClass = weighedBinsOfClass(chromosomes, Model::ClassCount);
-  ForwardValues forward;
+  ExpectationWork work;
   for (auto _ : state) {
     ExpectedCounts counts(Model::ClassCount);
-    const double logLikelihood = expectation<Model>(chromosomes, binsOfClass, start, forward, counts);
+    const double logLikelihood = expectation<Model>(chromosomes, binsOfClass, start, work, counts);
     const typename Model::Rates next = Model::maximise(counts, start.rates, chromosomes);
     benchmark::DoNotOptimize(logLikelihood);
     benchmark::DoNotOptimize(next);
@@ -61,7 +60,7 @@ void registerFit(const InputVariant& variant) {
     const CountValues v = countValues(parameterValues(variant, "tessel"), InputBinSize);
     const FitValues<CountRates> start{v.rates, chainOf(v)};
     benchmark = benchmark::RegisterBenchmark(("fit/count" + suffix).c_str(), [&variant, start](benchmark::State& state) {
-      fitIteration<CountFit>(state, variant, &countfit::classOf, start);
+      fitIteration<CountFit>(state, variant, start);
     });
     benchmark->ArgName("bins")->Unit(benchmark::kMillisecond)->UseRealTime();
     for (int32_t bins : BenchmarkBins) benchmark->Arg(bins);
@@ -69,7 +68,7 @@ void registerFit(const InputVariant& variant) {
   const DifferenceValues v = differenceValues(parameterValues(variant, "tesselminus"), InputBinSize);
   const FitValues<DifferenceRates> start{v.rates, chainOf(v)};
   benchmark = benchmark::RegisterBenchmark(("fit/difference" + suffix).c_str(), [&variant, start](benchmark::State& state) {
-    fitIteration<DifferenceFit>(state, variant, &differencefit::classOf, start);
+    fitIteration<DifferenceFit>(state, variant, start);
   });
   benchmark->ArgName("bins")->Unit(benchmark::kMillisecond)->UseRealTime();
   for (int32_t bins : BenchmarkBins) benchmark->Arg(bins);

@@ -36,6 +36,9 @@ class CountEmissionModel {
   const EmissionPair& pairFor(int32_t count) const { return pairs_[classOf(count)]; }
   const EmissionPair& pairOfClass(int valueClass) const { return pairs_[valueClass]; }
 
+  // ln of the class's total, the factor that makes its weights probabilities.
+  double logTotal(int valueClass) const { return logTotals_[valueClass]; }
+
   // ln P(class | state), the likelihood the fit maximises: the class's weight
   // for the state times pb + pf, the two Poisson probabilities the pair
   // divides, so that the two states keep exactly the pair's ratio. A count of

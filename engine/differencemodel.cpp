@@ -14,10 +14,6 @@ namespace {
 
 constexpr double MinusInfinity = -std::numeric_limits<double>::infinity();
 
-// Below this, what the entries leave of the foreground's probability is the
-// rounding of their sum, not a probability.
-constexpr double LeftoverFloor = 128 * DBL_EPSILON;
-
 // ln of the sum over j of P(k + j) P(j) up to the tables' end, summed in log
 // space from the two counts' log-probabilities; minus infinity where even the
 // logarithms of the terms overflow.
@@ -39,6 +35,20 @@ double halfLogLargestTerm(int32_t k, double rateFirst, double rateSecond) {
   for (int32_t j = 0; j < DifferenceTableSize - k; ++j)
     largest = std::max(largest, logPoisson(k + j, rateFirst) / 2 + logPoisson(j, rateSecond) / 2);
   return largest;
+}
+
+// ln P(first count >= 100): the complement of the tables' first counts where
+// it is the larger part, else the tail itself, each term the one before times
+// rate / k from P(100), so that a tail far below the rounding of the sum
+// within keeps its value.
+double logFirstBeyond(double rate, double within, double logLast) {
+  if (!(within > 0.5)) return std::log1p(-within);
+  double sum = 0, term = 1;
+  for (int32_t k = DifferenceTableSize; k < 100 * DifferenceTableSize && term > 1e-17 * sum; ++k) {
+    sum += term;
+    term *= rate / (k + 1);
+  }
+  return (logLast + std::log(rate / DifferenceTableSize)) + std::log(sum);
 }
 
 }  // namespace
@@ -68,7 +78,7 @@ DifferenceDistribution differenceDistribution(double rateFirst, double rateSecon
     within += first[k];
     distribution.logEntries[k] = entries[k] >= DBL_MIN ? std::log(entries[k]) : logEntry(k, logFirst, logSecond);
   }
-  distribution.firstWithin = within;
+  distribution.logFirstBeyond = logFirstBeyond(rateFirst, within, logFirst[DifferenceTableSize - 1]);
   return distribution;
 }
 
@@ -89,7 +99,6 @@ DifferenceEmissionModel::DifferenceEmissionModel(const DifferenceDistribution& b
                                                  const DifferenceDistribution& foreground) {
   pairs_[0] = CertainBackground;
   pairs_[TableEndClass] = CertainForeground;
-  double backgroundWithin = 0, foregroundWithin = 0;
   for (int32_t v = 1; v < DifferenceTableSize; ++v) {
     const double b = background.entries[v], f = foreground.entries[v];
     double w0;
@@ -106,12 +115,18 @@ DifferenceEmissionModel::DifferenceEmissionModel(const DifferenceDistribution& b
     pairs_[v] = makePair(w0, 1.0 - w0);
     const double total = b + f;
     logTotals_[v] = total >= DBL_MIN ? std::log(total) : logSum(background.logEntries[v], foreground.logEntries[v]);
-    backgroundWithin += pairs_[v].w0 * total;
-    foregroundWithin += pairs_[v].w1 * total;
   }
-  logTotals_[0] = std::log1p(-backgroundWithin);
-  logTotals_[TableEndClass] = std::log(std::max(1 - foregroundWithin, LeftoverFloor));
-  foregroundBeyond_ = std::max(0.0, 1 - foreground.firstWithin);
+  double zeroAndBelow = background.entries[0];
+  for (int32_t v = 1; v < DifferenceTableSize; ++v) zeroAndBelow += background.entries[v];
+  if (zeroAndBelow >= DBL_MIN) {
+    logTotals_[0] = std::log(zeroAndBelow);
+  } else {
+    double logZeroAndBelow = background.logEntries[0];
+    for (int32_t v = 1; v < DifferenceTableSize; ++v) logZeroAndBelow = logSum(logZeroAndBelow, background.logEntries[v]);
+    logTotals_[0] = logZeroAndBelow;
+  }
+  logTotals_[TableEndClass] = foreground.logFirstBeyond;
+  foregroundBeyond_ = std::exp(foreground.logFirstBeyond);
 }
 
 }  // namespace tessel

@@ -27,7 +27,8 @@ struct DifferenceDistribution {
   // normal doubles; minus infinity where even the logarithms of its terms
   // overflow.
   double logEntries[DifferenceTableSize];
-  double firstWithin;  // the probability of a first count within the tables, 0 to 99
+  // ln of the probability of a first count beyond the tables, 100 and more.
+  double logFirstBeyond;
 };
 
 DifferenceDistribution differenceDistribution(double rateFirst, double rateSecond);
@@ -60,11 +61,18 @@ class DifferenceEmissionModel {
   const EmissionPair& pairFor(int32_t difference) const { return pairs_[classOf(difference)]; }
   const EmissionPair& pairOfClass(int valueClass) const { return pairs_[valueClass]; }
 
+  // ln of the class's total, the factor that makes its weights probabilities.
+  double logTotal(int valueClass) const { return logTotals_[valueClass]; }
+
   // ln P(class | state), the likelihood the fit maximises: the class's weight
   // for the state times the sum of its two entries, so that the two states keep
-  // exactly the pair's ratio. What the entries leave of each state's
-  // probability falls to the class the state cannot leave: the background's to
-  // 0 and below, the foreground's to the table's end.
+  // exactly the pair's ratio. 0 and below, certainly background, have the
+  // background's probability of a difference of 0 or below (entry 0 and, by the
+  // symmetry of its two counts, the entries 1 to 99 once more); the table's
+  // end, certainly foreground, the foreground's probability of a first count
+  // beyond the tables. Neither state's classes sum to more than 1: what they
+  // leave (the foreground's differences of 0 and below, the background's
+  // counts beyond the tables) no class holds.
   double logProbability(int valueClass, int state) const {
     return (state == 0 ? pairs_[valueClass].logW0 : pairs_[valueClass].logW1) + logTotals_[valueClass];
   }
