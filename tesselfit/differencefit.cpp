@@ -38,7 +38,7 @@ DifferenceRates maximise(const ExpectedCounts& counts, const DifferenceRates& cu
         const double rate = std::exp(x);
         return expectedLogLikelihood(counts, DifferenceEmissionModel(differenceDistribution(rate, rate), foreground));
       },
-      std::log(current.background), 1.0, LowestLogRate, HighestLogRate);
+      std::log(current.background), 1.0, LowestLogRate, HighestLogRate).x;
   next.background = std::exp(logRate);
   const DifferenceDistribution background = differenceDistribution(next.background, next.background);
 
@@ -59,14 +59,20 @@ DifferenceRates maximise(const ExpectedCounts& counts, const DifferenceRates& cu
   double mean = current.first - current.second;
   double logVariance = std::log(current.first + current.second);
   const double inside = 1 - 1e-12;
+  // Cycles of the two searches until they settle, or gain nothing more (as
+  // where the data leave a rate free).
+  double reached = objective(ratesOf(mean, logVariance));
   for (int cycle = 0; cycle < 50; ++cycle) {
-    const double lastMean = mean, lastLogVariance = logVariance;
+    const double lastMean = mean, lastLogVariance = logVariance, lastReached = reached;
     const double variance = std::exp(logVariance);
     mean = maximiseFrom([&](double x) { return objective(ratesOf(x, logVariance)); }, mean, 0.25 * variance,
-                        -inside * variance, inside * variance);
-    logVariance = maximiseFrom([&](double x) { return objective(ratesOf(mean, x)); }, logVariance, 0.5,
-                               std::log(std::fabs(mean)) + 1e-12, HighestLogRate);
+                        -inside * variance, inside * variance).x;
+    const SearchPoint spread = maximiseFrom([&](double x) { return objective(ratesOf(mean, x)); }, logVariance, 0.5,
+                                            std::log(std::fabs(mean)) + 1e-12, HighestLogRate);
+    logVariance = spread.x;
+    reached = spread.value;
     if (std::fabs(mean - lastMean) <= 1e-8 * variance && std::fabs(logVariance - lastLogVariance) <= 1e-8) break;
+    if (!gainsSomething(lastReached, reached)) break;
   }
   const DifferenceRates found = ratesOf(mean, logVariance);
   next.first = found.first;

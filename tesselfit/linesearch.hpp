@@ -9,13 +9,25 @@
 
 namespace tessel {
 
+// A point of a search and f there.
+struct SearchPoint {
+  double x;
+  double value;
+};
+
+// Gains of f below this share of itself are the rounding of f, not a better point.
+inline constexpr double NegligibleGain = 1e-12;
+inline bool gainsSomething(double before, double after) {
+  return after - before > NegligibleGain * (1 + std::fabs(after));
+}
+
 // The best point found for f on [lo, hi], start included: f at the result is
 // never below f(start), so a maximisation step built from these searches
 // never lowers its objective. A value that is not a number counts as the
 // lowest. The result is within about 1.5e-8 of itself (the square root of the
 // precision of f, all that a maximum lets be told apart) plus 1e-10.
 template <class F>
-double maximiseAlong(const F& f, double start, double lo, double hi) {
+SearchPoint maximiseAlong(const F& f, double start, double lo, double hi) {
   constexpr double GoldenSection = 0.3819660112501051;  // (3 - sqrt 5) / 2
   constexpr double RelativeTolerance = 1.5e-8, AbsoluteTolerance = 1e-10;
   // Brent's minimisation of the negated f.
@@ -70,23 +82,25 @@ double maximiseAlong(const F& f, double start, double lo, double hi) {
       }
     }
   }
-  return x;
+  return {x, -fx};
 }
 
 // maximiseAlong on windows of halfWidth around the current best, moved on while
-// the best lies near a window's edge (the maximum lies beyond it), within
-// [lowest, highest].
+// the best lies near a window's edge (the maximum lies beyond it) and gains
+// something there, within [lowest, highest].
 template <class F>
-double maximiseFrom(const F& f, double start, double halfWidth, double lowest, double highest) {
-  double x = start;
+SearchPoint maximiseFrom(const F& f, double start, double halfWidth, double lowest, double highest) {
+  SearchPoint best{start, 0};
   for (int window = 0; window < 20; ++window) {
+    const double x = best.x;
     const double lo = std::fmax(lowest, x - halfWidth), hi = std::fmin(highest, x + halfWidth);
-    const double next = maximiseAlong(f, x, lo, hi);
-    const bool nearEdge = (next - lo < 0.05 * halfWidth && lo > lowest) || (hi - next < 0.05 * halfWidth && hi < highest);
-    x = next;
-    if (!nearEdge) break;
+    const SearchPoint next = maximiseAlong(f, x, lo, hi);
+    const bool nearEdge = (next.x - lo < 0.05 * halfWidth && lo > lowest) || (hi - next.x < 0.05 * halfWidth && hi < highest);
+    const bool gained = window == 0 || gainsSomething(best.value, next.value);
+    best = next;
+    if (!nearEdge || !gained) break;
   }
-  return x;
+  return best;
 }
 
 }  // namespace tessel
