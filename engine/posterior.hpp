@@ -2,7 +2,8 @@
 // form. The forward filter's log-odds F1 - F0 of every bin, then one backward
 // pass that carries the backward log-odds ln B1 - ln B0 from the last bin down
 // and turns each bin's forward log-odds into its posterior probability of
-// foreground, in place.
+// foreground, in place. (tesselfit has a forward-backward of its own, in
+// scaled form; forwardbackward.hpp says why.)
 #pragma once
 
 #include "binarray.hpp"
