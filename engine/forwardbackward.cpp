@@ -1,7 +1,6 @@
 // Scaled forward-backward of the two-state chain.
 #include "forwardbackward.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace tessel {

@@ -212,6 +212,38 @@ TEST(FitThreads, TheSameFitOnAnyNumberOfThreads) {
   }
 }
 
+// A fit whose foreground lies mostly beyond what the tables weigh says so, with
+// the rate: a count chain simulated at a foreground rate of 150, and a
+// treatment/control pair fitted from rates already beyond the tables.
+TEST(FitBeyondTheTables, IsToldWithTheRate) {
+  TempDir dir;
+  ASSERT_EQ(runIn(dir, SIMULATECHAIN_PROGRAM, {"count", "5", "50000", "0.01", "0.9", "0.5", "150", "high.txt"}).status, 0);
+  const Outcome counts = runIn(dir, TESSELFIT_PROGRAM, {"count", "fitted.params", "10", "high.txt:50000"});
+  ASSERT_EQ(counts.status, 0) << counts.err;
+  const Fitted count = parseFitted(counts.err, true);
+  ASSERT_EQ(count.rateTexts.size(), 2u) << counts.err;
+  EXPECT_EQ(lineStarting(counts.err, "tesselfit: the fitted foreground rate "),
+            "tesselfit: the fitted foreground rate " + count.rateTexts[1] +
+                " puts 99.9992 % of the foreground's counts above the ceiling of 100, beyond the counts tessel weighs")
+      << counts.err;
+
+  ASSERT_EQ(runIn(dir, SIMULATEPAIR_PROGRAM, {"31", "100000", "differences.txt", "counts.txt", "stretches.txt"}).status, 0);
+  writeFile(dir.file("beyond.params"), "10\n3140e6\n2700e6\n10881e6\n0\n1\n800\n");
+  const Outcome differences =
+      runIn(dir, TESSELFIT_PROGRAM, {"--initial", "beyond.params", "difference", "fitted.params", "200", "differences.txt:100000"});
+  ASSERT_EQ(differences.status, 0) << differences.err;
+  const Fitted difference = parseFitted(differences.err, false);
+  ASSERT_EQ(difference.rateTexts.size(), 3u) << differences.err;
+  EXPECT_EQ(lineStarting(differences.err, "tesselfit: the fitted first foreground rate "),
+            "tesselfit: the fitted first foreground rate " + difference.rateTexts[1] +
+                " puts 100 % of the foreground's first counts above 99, beyond the tables tesselminus weighs with")
+      << differences.err;
+  // From the default start the same pair is fitted within the tables.
+  const Outcome within = runIn(dir, TESSELFIT_PROGRAM, {"difference", "fitted.params", "200", "differences.txt:100000"});
+  ASSERT_EQ(within.status, 0) << within.err;
+  EXPECT_EQ(lineStarting(within.err, "tesselfit: the fitted first foreground rate "), "") << within.err;
+}
+
 // The bins of the regions of a region file (bin size binSize).
 std::vector<bool> regionBins(const std::string& regionFile, int binSize, int bins) {
   std::vector<bool> inRegion(static_cast<size_t>(bins));
