@@ -4,6 +4,7 @@
 #include "numerics.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -11,15 +12,17 @@ namespace tessel {
 
 namespace {
 
-// ln of the sum over j of P(k + j | rateFirst) P(j | rateSecond), summed in log
-// space for entries whose terms all underflow; minus infinity where even the
+constexpr double MinusInfinity = -std::numeric_limits<double>::infinity();
+
+// ln of the sum over j of P(k + j) P(j) up to the tables' end, summed in log
+// space from the two counts' log-probabilities; minus infinity where even the
 // logarithms of the terms overflow.
-double logDifferenceEntry(int32_t k, double rateFirst, double rateSecond) {
+double logEntry(int32_t k, const double* logFirst, const double* logSecond) {
   double terms[DifferenceTableSize] = {};
   const int32_t n = DifferenceTableSize - k;
-  for (int32_t j = 0; j < n; ++j) terms[j] = logPoisson(k + j, rateFirst) + logPoisson(j, rateSecond);
+  for (int32_t j = 0; j < n; ++j) terms[j] = logFirst[k + j] + logSecond[j];
   const double largest = *std::max_element(terms, terms + n);
-  if (largest == -std::numeric_limits<double>::infinity()) return largest;
+  if (largest == MinusInfinity) return largest;
   double sum = 0.0;
   for (int32_t j = 0; j < n; ++j) sum += std::exp(terms[j] - largest);
   return largest + std::log(sum);
@@ -28,57 +31,102 @@ double logDifferenceEntry(int32_t k, double rateFirst, double rateSecond) {
 // Half the logarithm of the largest term of an entry: finite for rates whose
 // term logarithms overflow, and for them the largest term decides the sum.
 double halfLogLargestTerm(int32_t k, double rateFirst, double rateSecond) {
-  double largest = -std::numeric_limits<double>::infinity();
+  double largest = MinusInfinity;
   for (int32_t j = 0; j < DifferenceTableSize - k; ++j)
     largest = std::max(largest, logPoisson(k + j, rateFirst) / 2 + logPoisson(j, rateSecond) / 2);
   return largest;
 }
 
+// ln P(first count >= 100): the complement of the tables' first counts where
+// it is the larger part, else the tail itself, each term the one before times
+// rate / k from P(100), so that a tail far below the rounding of the sum
+// within keeps its value.
+double logFirstBeyond(double rate, double within, double logLast) {
+  if (!(within > 0.5)) return std::log1p(-within);
+  double sum = 0, term = 1;
+  for (int32_t k = DifferenceTableSize; k < 100 * DifferenceTableSize && term > 1e-17 * sum; ++k) {
+    sum += term;
+    term *= rate / (k + 1);
+  }
+  return (logLast + std::log(rate / DifferenceTableSize)) + std::log(sum);
+}
+
 }  // namespace
 
+DifferenceDistribution differenceDistribution(double rateFirst, double rateSecond) {
+  DifferenceDistribution distribution;
+  distribution.rateFirst = rateFirst;
+  distribution.rateSecond = rateSecond;
+  double logFirst[DifferenceTableSize], logSecond[DifferenceTableSize];
+  double first[DifferenceTableSize], second[DifferenceTableSize];
+  logPoissonTable(rateFirst, DifferenceTableSize, logFirst);
+  logPoissonTable(rateSecond, DifferenceTableSize, logSecond);
+  for (int32_t k = 0; k < DifferenceTableSize; ++k) {
+    first[k] = std::exp(logFirst[k]);
+    second[k] = std::exp(logSecond[k]);
+  }
+  // Each entry adds its products in ascending order of the second count, from
+  // 0.0; the entries are formed side by side.
+  double* entries = distribution.entries;
+  std::fill(entries, entries + DifferenceTableSize, 0.0);
+  for (int32_t j = 0; j < DifferenceTableSize; ++j) {
+    const double q = second[j];
+    for (int32_t k = 0; k < DifferenceTableSize - j; ++k) entries[k] += first[k + j] * q;
+  }
+  double within = 0;
+  for (int32_t k = 0; k < DifferenceTableSize; ++k) {
+    within += first[k];
+    distribution.logEntries[k] = entries[k] >= DBL_MIN ? std::log(entries[k]) : logEntry(k, logFirst, logSecond);
+  }
+  distribution.logFirstBeyond = logFirstBeyond(rateFirst, within, logFirst[DifferenceTableSize - 1]);
+  return distribution;
+}
+
 DifferenceTables differenceTables(const DifferenceRates& rates) {
-  double poissonBackground[DifferenceTableSize], poissonFirst[DifferenceTableSize],
-      poissonSecond[DifferenceTableSize];
-  for (int32_t k = 0; k < DifferenceTableSize; ++k) {
-    poissonBackground[k] = std::exp(logPoisson(k, rates.background));
-    poissonFirst[k] = std::exp(logPoisson(k, rates.first));
-    poissonSecond[k] = std::exp(logPoisson(k, rates.second));
-  }
+  const DifferenceDistribution background = differenceDistribution(rates.background, rates.background);
+  const DifferenceDistribution foreground = differenceDistribution(rates.first, rates.second);
   DifferenceTables tables;
-  for (int32_t k = 0; k < DifferenceTableSize; ++k) {
-    double sum = 0.0;
-    for (int32_t j = 0; j <= DifferenceTableSize - 1 - k; ++j) sum += poissonBackground[k + j] * poissonBackground[j];
-    tables.background[k] = sum;
-    sum = 0.0;
-    for (int32_t j = 0; j <= DifferenceTableSize - 1 - k; ++j) sum += poissonFirst[k + j] * poissonSecond[j];
-    tables.foreground[k] = sum;
-  }
+  std::copy(background.entries, background.entries + DifferenceTableSize, tables.background);
+  std::copy(foreground.entries, foreground.entries + DifferenceTableSize, tables.foreground);
   return tables;
 }
 
-DifferenceEmissionModel::DifferenceEmissionModel(const DifferenceRates& rates) {
-  const double rateFirst = rates.first, rateSecond = rates.second, rateBackground = rates.background;
-  const DifferenceTables tables = differenceTables(rates);
-  const double* background = tables.background;
-  const double* foreground = tables.foreground;
+DifferenceEmissionModel::DifferenceEmissionModel(const DifferenceRates& rates)
+    : DifferenceEmissionModel(differenceDistribution(rates.background, rates.background),
+                              differenceDistribution(rates.first, rates.second)) {}
+
+DifferenceEmissionModel::DifferenceEmissionModel(const DifferenceDistribution& background,
+                                                 const DifferenceDistribution& foreground) {
   pairs_[0] = CertainBackground;
-  pairs_[DifferenceTableSize] = CertainForeground;
+  pairs_[TableEndClass] = CertainForeground;
   for (int32_t v = 1; v < DifferenceTableSize; ++v) {
+    const double b = background.entries[v], f = foreground.entries[v];
     double w0;
-    if (background[v] == 0 && foreground[v] == 0) {
+    if (b == 0 && f == 0) {
       // Both entries underflow: their ratio still follows from their logarithms.
-      const double logBackground = logDifferenceEntry(v, rateBackground, rateBackground);
-      const double logForeground = logDifferenceEntry(v, rateFirst, rateSecond);
-      double logOdds = logForeground - logBackground;
+      double logOdds = foreground.logEntries[v] - background.logEntries[v];
       if (std::isnan(logOdds))  // both overflow: compare their largest terms
-        logOdds = 2 * (halfLogLargestTerm(v, rateFirst, rateSecond) -
-                       halfLogLargestTerm(v, rateBackground, rateBackground));
+        logOdds = 2 * (halfLogLargestTerm(v, foreground.rateFirst, foreground.rateSecond) -
+                       halfLogLargestTerm(v, background.rateFirst, background.rateSecond));
       w0 = 1 / (1 + std::exp(logOdds));
     } else {
-      w0 = background[v] / (background[v] + foreground[v]);
+      w0 = b / (b + f);
     }
     pairs_[v] = makePair(w0, 1.0 - w0);
+    const double total = b + f;
+    logTotals_[v] = total >= DBL_MIN ? std::log(total) : logSum(background.logEntries[v], foreground.logEntries[v]);
   }
+  double zeroAndBelow = background.entries[0];
+  for (int32_t v = 1; v < DifferenceTableSize; ++v) zeroAndBelow += background.entries[v];
+  if (zeroAndBelow >= DBL_MIN) {
+    logTotals_[0] = std::log(zeroAndBelow);
+  } else {
+    double logZeroAndBelow = background.logEntries[0];
+    for (int32_t v = 1; v < DifferenceTableSize; ++v) logZeroAndBelow = logSum(logZeroAndBelow, background.logEntries[v]);
+    logTotals_[0] = logZeroAndBelow;
+  }
+  logTotals_[TableEndClass] = foreground.logFirstBeyond;
+  foregroundBeyond_ = std::exp(foreground.logFirstBeyond);
 }
 
 }  // namespace tessel

@@ -1,6 +1,7 @@
 // The difference emission model of tesselminus: the difference of two counts,
 // independent Poisson counts of one rate in the background and of two rates in
-// the foreground, weighed from tables built once per run.
+// the foreground, weighed from tables built once per run, with what tesselfit
+// needs of the same tables.
 #pragma once
 
 #include "differenceparameters.hpp"
@@ -15,9 +16,25 @@ namespace tessel {
 // certainly foreground.
 inline constexpr int32_t DifferenceTableSize = 100;
 
-// The distribution of the difference of two Poisson counts for the differences
-// 0 to 99, each entry the sum over the second count j of P(k + j) P(j) up to the
-// table's end: one rate for both counts in the background, two in the foreground.
+// The distribution of the difference of a Poisson count of rate rateFirst and
+// one of rate rateSecond as the tables hold it: entry k the sum over the second
+// count j of P(k + j) P(j) up to the tables' end, that is the probability that
+// the first count exceeds the second by k and is at most 99 (the cut).
+struct DifferenceDistribution {
+  double rateFirst, rateSecond;
+  double entries[DifferenceTableSize];
+  // ln of each entry, summed in log space where the entry falls below the
+  // normal doubles; minus infinity where even the logarithms of its terms
+  // overflow.
+  double logEntries[DifferenceTableSize];
+  // ln of the probability of a first count beyond the tables, 100 and more.
+  double logFirstBeyond;
+};
+
+DifferenceDistribution differenceDistribution(double rateFirst, double rateSecond);
+
+// The two tables of a run: one rate for both counts in the background, two in
+// the foreground.
 struct DifferenceTables {
   double background[DifferenceTableSize];
   double foreground[DifferenceTableSize];
@@ -27,17 +44,47 @@ DifferenceTables differenceTables(const DifferenceRates& rates);
 
 class DifferenceEmissionModel {
  public:
+  // The value classes, the entries of the table: 0 and every negative
+  // difference, which are weighed as 0, then 1 to 99, then one for every
+  // difference from the table size up.
+  static constexpr int ClassCount = DifferenceTableSize + 1;
+  static constexpr int TableEndClass = DifferenceTableSize;
+  static int classOf(int32_t difference) { return std::clamp(difference, 0, DifferenceTableSize); }
+
   // Weighs every difference in the tables once.
   explicit DifferenceEmissionModel(const DifferenceRates& rates);
+  // The same from the two distributions, for a fit that holds one of them.
+  DifferenceEmissionModel(const DifferenceDistribution& background, const DifferenceDistribution& foreground);
 
   // 0 and every negative difference are certainly background, differences from
   // the table size up certainly foreground.
-  const EmissionPair& pairFor(int32_t difference) const {
-    return pairs_[std::clamp(difference, 0, DifferenceTableSize)];
+  const EmissionPair& pairFor(int32_t difference) const { return pairs_[classOf(difference)]; }
+  const EmissionPair& pairOfClass(int valueClass) const { return pairs_[valueClass]; }
+
+  // ln of the class's total, the factor that makes its weights probabilities.
+  double logTotal(int valueClass) const { return logTotals_[valueClass]; }
+
+  // ln P(class | state), the likelihood the fit maximises: the class's weight
+  // for the state times the sum of its two entries, so that the two states keep
+  // exactly the pair's ratio. 0 and below, certainly background, have the
+  // background's probability of a difference of 0 or below (entry 0 and, by the
+  // symmetry of its two counts, the entries 1 to 99 once more); the table's
+  // end, certainly foreground, the foreground's probability of a first count
+  // beyond the tables. Neither state's classes sum to more than 1: what they
+  // leave (the foreground's differences of 0 and below, the background's
+  // counts beyond the tables) no class holds.
+  double logProbability(int valueClass, int state) const {
+    return (state == 0 ? pairs_[valueClass].logW0 : pairs_[valueClass].logW1) + logTotals_[valueClass];
   }
 
+  // The foreground's probability of a first count beyond the tables: mostly
+  // there, the foreground lies where the tables no longer weigh.
+  double foregroundBeyondTables() const { return foregroundBeyond_; }
+
  private:
-  EmissionPair pairs_[DifferenceTableSize + 1] = {};  // every difference in the tables, then one for all above
+  EmissionPair pairs_[ClassCount] = {};  // every difference in the tables, then one for all above
+  double logTotals_[ClassCount] = {};
+  double foregroundBeyond_;
 };
 
 }  // namespace tessel

@@ -1,6 +1,14 @@
-// Forward-backward over one chromosome of value classes: the expected state
+// Forward-backward over the value classes of a chromosome: the expected state
 // occupancy of every class and the expected transitions, in scaled form, for
-// the expectation step of the fit.
+// the expectation step of tesselfit.
+//
+// Two forward-backward recursions on purpose, this one and the posterior's
+// (posterior.hpp). The posterior's log-odds form (an exponential and a
+// logarithm or two a bin each way, about 110 ns a bin on dense chains) gives
+// the doubles that the result and region files of --posterior hold, bit for
+// bit; this scaled form takes no exponential or logarithm a bin (about 20 ns a
+// bin) and keeps the fit within its 50 ns a bin an iteration. Either form in
+// the other's place would cost the posterior its bits or the fit its speed.
 #pragma once
 
 #include "transition.hpp"
@@ -10,8 +18,8 @@
 
 namespace tessel {
 
-// The weights of one value class under background (w[0]) and foreground (w[1]),
-// divided by the larger one, which is then 1: at least one weight is 1, a weight
+// The weights of one value class under background (w[0]) and foreground (w[1]):
+// its emission pair, so that the fit weighs a bin as the programs do. A weight
 // of 0 is a state the value rules out.
 struct ClassWeights {
   double w[2];
@@ -21,20 +29,38 @@ struct ClassWeights {
 struct ExpectedCounts {
   std::vector<double> occupancy[2];  // per value class, the summed posterior of each state
   double transitions[2][2] = {};     // [from][to], summed over the bins 1 .. L-1
-  double scaledLogLikelihood = 0;    // with the class weights as they are scaled
+  double scaledLogLikelihood = 0;    // with the class weights as they are, before each class's total
   int64_t weighedBins = 0;           // bins 1 .. L-1
 
   explicit ExpectedCounts(int classCount) : occupancy{std::vector<double>(classCount), std::vector<double>(classCount)} {}
+
+  // Adds the counts of another stretch of bins.
+  void add(const ExpectedCounts& other);
 };
 
-// Room for the filtered state probabilities of one chromosome: two doubles a bin.
+// A stretch of one chromosome that forward-backward can take alone: the bins
+// from .. to - 1, the bin before from of certain state (bin 0 is background),
+// which fixes the forward values at from whatever came before it; the last bin
+// of every part but a chromosome's last is of certain state too, which fixes
+// the backward values there whatever comes after it.
+struct ChainPart {
+  const uint8_t* classOf;  // of the whole chromosome
+  int64_t from, to;
+  int stateBefore;
+};
+
+// The parts of a chromosome of binCount bins: one starting at bin 1, then one
+// after the first bin of certain state at or after every multiple of partBins.
+// They follow from the classes and the weights alone.
+void appendChainParts(const uint8_t* classOf, int64_t binCount, const ClassWeights* weights, int64_t partBins,
+                      std::vector<ChainPart>& parts);
+
+// Room for the filtered state probabilities of one part: two doubles a bin.
 using ForwardValues = std::vector<double>;
 
-// Adds the posteriors of one chromosome to counts. classOf[i] is the class of bin
-// i; bin 0 is background and is not weighed, as in the programs' chains.
-// forward is resized to 2 x binCount. Every value stays a number: the scaled
-// forward and backward values sum to 1 at each bin.
-void addPosteriors(const uint8_t* classOf, int64_t binCount, const ClassWeights* weights,
-                   const TransitionTable& transitions, ForwardValues& forward, ExpectedCounts& counts);
+// Adds the posteriors of one part to counts. Every value stays a number: the
+// scaled forward and backward values sum to 1 at each bin.
+void addPosteriors(const ChainPart& part, const ClassWeights* weights, const TransitionTable& transitions,
+                   ForwardValues& forward, ExpectedCounts& counts);
 
 }  // namespace tessel

@@ -1,6 +1,7 @@
 // Numerical kernels shared by both emission models and the sampler.
 #include "numerics.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -29,6 +30,20 @@ double logPoisson(int32_t k, double lambda) {
   double kd = static_cast<double>(k);
   double a = kd * std::log(lambda) - lambda;
   return a - gammaln(kd + 1.0);
+}
+
+void logPoissonTable(double lambda, int32_t n, double* logProbability) {
+  // gammaln(k + 1) of every tabulated count, formed as logPoisson forms it.
+  static const std::array<double, TabulatedCounts> logFactorials = [] {
+    std::array<double, TabulatedCounts> values{};
+    for (int32_t k = 0; k < TabulatedCounts; ++k) values[static_cast<size_t>(k)] = gammaln(static_cast<double>(k) + 1.0);
+    return values;
+  }();
+  const double logLambda = std::log(lambda);
+  for (int32_t k = 0; k < n; ++k) {
+    const double a = static_cast<double>(k) * logLambda - lambda;
+    logProbability[k] = a - logFactorials[static_cast<size_t>(k)];
+  }
 }
 
 void seedClock() { std::srand(static_cast<unsigned>(std::time(nullptr))); }

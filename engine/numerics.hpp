@@ -1,7 +1,9 @@
 // Log-gamma, the Poisson log-probability and the Wichmann-Hill uniform generator.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace tessel {
@@ -11,6 +13,22 @@ double gammaln(double x);
 
 // ln(lambda^k e^-lambda / k!), with ln k! taken as gammaln(k + 1).
 double logPoisson(int32_t k, double lambda);
+
+// ln(exp(a) + exp(b)), anchored on the larger so exp never overflows; minus
+// infinity when both are.
+inline double logSum(double a, double b) {
+  const double high = a > b ? a : b, low = a > b ? b : a;
+  if (high == -std::numeric_limits<double>::infinity()) return high;
+  return high + std::log1p(std::exp(low - high));
+}
+
+// The counts whose ln k! is kept once for the whole process: 0 to 100, every
+// count the emission tables weigh.
+inline constexpr int32_t TabulatedCounts = 101;
+
+// logPoisson(k, lambda) for k = 0 .. n - 1 (n at most TabulatedCounts), bit for
+// bit, with ln lambda taken once and each ln k! from the kept ones.
+void logPoissonTable(double lambda, int32_t n, double* logProbability);
 
 // One step of each of the three congruential generators (AS 183): the product
 // with the multiplier wrapped to 32 bits, then its remainder by the modulus

@@ -2,11 +2,13 @@
 // form. The forward filter's log-odds F1 - F0 of every bin, then one backward
 // pass that carries the backward log-odds ln B1 - ln B0 from the last bin down
 // and turns each bin's forward log-odds into its posterior probability of
-// foreground, in place.
+// foreground, in place. (tesselfit has a forward-backward of its own, in
+// scaled form; forwardbackward.hpp says why.)
 #pragma once
 
 #include "binarray.hpp"
 #include "emission.hpp"
+#include "numerics.hpp"
 #include "sampler.hpp"
 #include "transition.hpp"
 
@@ -15,12 +17,6 @@
 #include <limits>
 
 namespace tessel {
-
-// ln(exp(a) + exp(b)), anchored on the larger so exp never overflows.
-inline double logSum(double a, double b) {
-  const double high = a > b ? a : b, low = a > b ? b : a;
-  return high + std::log1p(std::exp(low - high));
-}
 
 // ln(1 / (1 + exp(-x))): the logarithm of the probability whose log-odds is x,
 // accurate where the probability is near 1 (x large) and where it is tiny.

@@ -1,7 +1,6 @@
 // Regions of a path and the share of sampled paths in which each is foreground.
 #include "regionprobability.hpp"
 
-#include "numerics.hpp"
 #include "sampler.hpp"
 
 #include <cmath>
@@ -23,18 +22,15 @@ RegionList foregroundRuns(const StateArray& states) {
 void shareOfFurtherPaths(const TransitionTable& T, const double* logOdds, int32_t binCount, int32_t count,
                          RegionList& regions, int32_t* s1, int32_t* s2, int32_t* s3) {
   std::vector<int32_t> foregroundPaths(regions.size(), 1);
-  const BackgroundOdds last(1.0, 0.0);
-  const BackgroundOdds given[2] = {BackgroundOdds(T.t[1][0] / T.t[0][0], T.logT[1][0] - T.logT[0][0]),
-                                   BackgroundOdds(T.t[1][1] / T.t[0][1], T.logT[1][1] - T.logT[0][1])};
+  const BackwardOdds backward(T);
+  Generator g{*s1, *s2, *s3};
   for (int32_t path = 0; path < count; ++path) {
-    const BackgroundOdds* odds = &last;
+    const BackgroundOdds* odds = &backward.last;
     size_t current = regions.size();  // one past the region the next bins belong to
     bool whole = true;                // every bin of the current region drawn in state 1 so far
     for (int32_t i = binCount - 1; i >= 0; --i) {
-      const double p0 = odds->probability(logOdds[i]);
-      advanceGenerator(s1, s2, s3);
-      const int32_t state = p0 == 1.0 || p0 >= uniformOf(*s1, *s2, *s3) ? 0 : 1;
-      odds = &given[state];
+      const int32_t state = drawState(odds->probability(logOdds[i]), g);
+      odds = &backward.given[state];
       if (current == 0 || i > regions[current - 1].last) continue;
       whole = whole && state == 1;
       if (i == regions[current - 1].first) {
@@ -44,6 +40,7 @@ void shareOfFurtherPaths(const TransitionTable& T, const double* logOdds, int32_
       }
     }
   }
+  *s1 = g.s1, *s2 = g.s2, *s3 = g.s3;
   const double paths = static_cast<double>(count) + 1;
   for (size_t r = 0; r < regions.size(); ++r)
     regions[r].logProbability = std::log(static_cast<double>(foregroundPaths[r]) / paths);

@@ -35,35 +35,8 @@ void jumpGenerator(uint32_t k, int32_t* s1, int32_t* s2, int32_t* s3) {
   *s3 = static_cast<int32_t>(int64_t{*s3} * Powers3[k] % 30323);
 }
 
-}  // namespace
-
-namespace {
-
-// The three words of the generator.
-struct Generator {
-  int32_t s1, s2, s3;
-  void jump(uint32_t k) { jumpGenerator(k, &s1, &s2, &s3); }
-  void advance() { advanceGenerator(&s1, &s2, &s3); }
-  double uniform() const { return uniformOf(s1, s2, s3); }
-};
-
-// What the backward pass needs of the transition table.
-struct BackwardOdds {
-  BackgroundOdds last{1.0, 0.0};
-  BackgroundOdds given[2];
-
-  explicit BackwardOdds(const TransitionTable& T)
-      : given{BackgroundOdds(T.t[1][0] / T.t[0][0], T.logT[1][0] - T.logT[0][0]),
-              BackgroundOdds(T.t[1][1] / T.t[0][1], T.logT[1][1] - T.logT[0][1])} {}
-};
-
-// One draw: the state of a bin from its background probability p0 and the
-// generator, advanced first. Every draw lies in [0, 1], so a certain
-// background needs no uniform number.
-inline int32_t drawState(double p0, Generator& g) {
-  g.advance();
-  return p0 == 1.0 || p0 >= g.uniform() ? 0 : 1;
-}
+// Jumps over draws the way advanceGenerator steps through them.
+void jump(Generator& g, uint32_t k) { jumpGenerator(k, &g.s1, &g.s2, &g.s3); }
 
 // The draws of the bins from top down to bottom, the bin above top in state
 // above; returns the state of bottom.
@@ -80,7 +53,7 @@ int32_t drawDown(const BackwardOdds& odds, double* probabilities, int32_t* state
       while (i > bottom && logOdds[i - 1] < certainBelow) --i;
       std::fill(probabilities + i, probabilities + stretchTop + 1, 0.0);
       std::fill(states + i, states + stretchTop + 1, 0);
-      g.jump(static_cast<uint32_t>(stretchTop - i + 1));
+      jump(g, static_cast<uint32_t>(stretchTop - i + 1));
       continue;
     }
     const double p0 = odds.given[state].probability(logOdds[i]);
@@ -109,10 +82,10 @@ BlockDraw drawBlockAhead(const BackwardOdds& odds, double* probabilities, int32_
   for (int32_t i = top; i >= bottom; --i) {
     const double p00 = odds.given[x[0]].probability(logOdds[i]);
     const double p01 = odds.given[x[1]].probability(logOdds[i]);
-    g.advance();
-    const double u = g.uniform();
-    x[0] = p00 == 1.0 || p00 >= u ? 0 : 1;
-    x[1] = p01 == 1.0 || p01 >= u ? 0 : 1;
+    // One draw under both states above: the same uniform number for each.
+    Generator same = g;
+    x[0] = drawState(p00, g);
+    x[1] = drawState(p01, same);
     if (x[0] == x[1]) {
       block.met = true;
       block.meetingBin = i;
@@ -155,7 +128,7 @@ void sampleBackward(const TransitionTable& T, PathArrays& path, int32_t* s1, int
   const auto bottomOf = [&](int64_t p) { return static_cast<int32_t>(int64_t{bins} * p / parts); };
   const auto generatorAt = [&](int32_t top) {
     Generator at = g;
-    at.jump(static_cast<uint32_t>(L - 2 - top));
+    jump(at, static_cast<uint32_t>(L - 2 - top));
     return at;
   };
   std::vector<BlockDraw> blocks(static_cast<size_t>(parts));
@@ -178,7 +151,7 @@ void sampleBackward(const TransitionTable& T, PathArrays& path, int32_t* s1, int
     drawDown(odds, probabilities, states, top, block.met ? block.meetingBin : bottom, aboveOf[static_cast<size_t>(p)], at);
   });
   // The generator as one pass leaves it: after every draw.
-  g.jump(static_cast<uint32_t>(bins));
+  jump(g, static_cast<uint32_t>(bins));
   *s1 = g.s1, *s2 = g.s2, *s3 = g.s3;
 }
 

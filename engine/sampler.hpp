@@ -197,6 +197,33 @@ struct BackgroundOdds {
   }
 };
 
+// The odds of the backward pass: of the last bin, which no bin follows, and of
+// a bin given each state of the bin after it.
+struct BackwardOdds {
+  BackgroundOdds last{1.0, 0.0};
+  BackgroundOdds given[2];
+
+  explicit BackwardOdds(const TransitionTable& T)
+      : given{BackgroundOdds(T.t[1][0] / T.t[0][0], T.logT[1][0] - T.logT[0][0]),
+              BackgroundOdds(T.t[1][1] / T.t[0][1], T.logT[1][1] - T.logT[0][1])} {}
+};
+
+// The three words of the generator as the backward draws advance them.
+struct Generator {
+  int32_t s1, s2, s3;
+  void advance() { advanceGenerator(&s1, &s2, &s3); }
+  double uniform() const { return uniformOf(s1, s2, s3); }
+};
+
+// The backward draw of one bin from its background probability p0: the
+// generator advances, then the bin is background when p0 is at least the
+// uniform number. Every draw lies in [0, 1], so a certain background (p0 of 1)
+// needs no comparison, and a p0 that is not a number gives foreground.
+inline int32_t drawState(double p0, Generator& g) {
+  g.advance();
+  return p0 == 1.0 || p0 >= g.uniform() ? 0 : 1;
+}
+
 // The backward pass: one draw per bin from the last down to bin 0, each from
 // the bin's background probability given the state drawn for the next bin.
 // The probabilities hold the forward log-odds on entry and the foreground

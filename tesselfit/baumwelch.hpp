@@ -1,14 +1,16 @@
-// The Baum-Welch loop: expectation by forward-backward with the model's class
-// weights, maximisation of the rates by the model and of the transitions in
-// closed form, until the log-likelihood settles.
+// The Baum-Welch loop: expectation by forward-backward with the program's own
+// emission table, maximisation of the rates by the model and of the
+// transitions in closed form, until the log-likelihood settles.
 #pragma once
 
 #include "domain.hpp"
 #include "fitmodel.hpp"
 #include "forwardbackward.hpp"
 #include "refusal.hpp"
+#include "threads.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@ struct FitOptions {
   int maxIterations = 200;
   double tolerance = 1e-6;  // relative change of the log-likelihood
   double stayCap = 1;       // the stay probability of the capped width
+  int threads = 1;
 };
 
 template <class Rates>
@@ -49,22 +52,45 @@ inline std::vector<double> weighedBinsOfClass(const std::vector<ChromosomeClasse
   return bins;
 }
 
+// What the expectation steps keep between iterations: the forward values of
+// each thread's part in hand.
+struct ExpectationWork {
+  int threads = 1;
+  int64_t partBins = int64_t(1) << 18;  // a part begins after a certain bin past every multiple of this
+  std::vector<ForwardValues> forward;
+};
+
 // One expectation step: the expected counts of every chromosome and the
-// log-likelihood of the values under values.
+// log-likelihood of the values under values. The chromosomes are cut into
+// parts that depend on the values and the weights alone, each part's counts
+// are summed on its own and the parts are added in order, so the result is
+// the same on any number of threads.
 template <class Model>
 double expectation(const std::vector<ChromosomeClasses>& chromosomes, const std::vector<double>& binsOfClass,
-                   const FitValues<typename Model::Rates>& values, ForwardValues& forward, ExpectedCounts& counts) {
+                   const FitValues<typename Model::Rates>& values, ExpectationWork& work, ExpectedCounts& counts) {
+  const typename Model::Emission emission(values.rates);
   std::vector<ClassWeights> weights(Model::ClassCount);
-  std::vector<double> logScale(Model::ClassCount);
-  Model::weigh(values.rates, weights.data(), logScale.data());
+  for (int c = 0; c < Model::ClassCount; ++c)
+    weights[static_cast<size_t>(c)] = {{emission.pairOfClass(c).w0, emission.pairOfClass(c).w1}};
   const TransitionTable table = transitionOf(values.chain).table;
+  std::vector<ChainPart> parts;
   for (const ChromosomeClasses& chromosome : chromosomes)
-    addPosteriors(chromosome.classOf.data(), static_cast<int64_t>(chromosome.classOf.size()), weights.data(), table,
-                  forward, counts);
+    appendChainParts(chromosome.classOf.data(), static_cast<int64_t>(chromosome.classOf.size()), weights.data(),
+                     work.partBins, parts);
+  std::vector<ExpectedCounts> partCounts(parts.size(), ExpectedCounts(Model::ClassCount));
+  // Each lane a thread with its own forward values, taking the parts in turn.
+  const int lanes = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(parts.size()), 1, std::max(work.threads, 1)));
+  if (work.forward.size() < static_cast<size_t>(lanes)) work.forward.resize(static_cast<size_t>(lanes));
+  std::atomic<size_t> next{0};
+  forEachPart(lanes, lanes, [&](int64_t lane) {
+    for (size_t p; (p = next.fetch_add(1)) < parts.size();)
+      addPosteriors(parts[p], weights.data(), table, work.forward[static_cast<size_t>(lane)], partCounts[p]);
+  });
+  for (const ExpectedCounts& part : partCounts) counts.add(part);
   double logLikelihood = counts.scaledLogLikelihood;
   for (int c = 0; c < Model::ClassCount; ++c)
-    if (binsOfClass[static_cast<size_t>(c)] > 0) logLikelihood += binsOfClass[static_cast<size_t>(c)] * logScale[static_cast<size_t>(c)];
-  return logLikelihood + Model::extraLogLikelihood(values.rates, chromosomes);
+    if (binsOfClass[static_cast<size_t>(c)] > 0) logLikelihood += binsOfClass[static_cast<size_t>(c)] * emission.logTotal(c);
+  return logLikelihood + Model::extraLogLikelihood(emission, chromosomes);
 }
 
 // Refuses fitted values outside the domain the programs accept.
@@ -86,13 +112,14 @@ FitOutcome<typename Model::Rates> baumWelch(const std::vector<ChromosomeClasses>
                                             const FitValues<typename Model::Rates>& start, const FitOptions& options,
                                             const std::function<void(int, double)>& onIteration) {
   const std::vector<double> binsOfClass = weighedBinsOfClass(chromosomes, Model::ClassCount);
-  ForwardValues forward;
+  ExpectationWork work;
+  work.threads = options.threads;
   FitOutcome<typename Model::Rates> outcome;
   FitValues<typename Model::Rates> values = start;
   double previous = 0;
   for (int iteration = 1; iteration <= options.maxIterations; ++iteration) {
     ExpectedCounts counts(Model::ClassCount);
-    const double logLikelihood = expectation<Model>(chromosomes, binsOfClass, values, forward, counts);
+    const double logLikelihood = expectation<Model>(chromosomes, binsOfClass, values, work, counts);
     onIteration(iteration, logLikelihood);
     outcome.values = values;
     outcome.logLikelihood = logLikelihood;

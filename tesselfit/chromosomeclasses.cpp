@@ -10,8 +10,9 @@
 namespace tessel {
 
 ChromosomeClasses readChromosomeClasses(const std::string& name, int32_t chromosomeSize, ValueRule rule,
-                                        int (*classOf)(int32_t), int aboveCeilingClass) {
-  Observations observations = readData(name, chromosomeSize, rule);
+                                        int (*classOf)(int32_t), int aboveCeilingClass, int threads) {
+  Observations observations = readData(name, chromosomeSize, rule, {threads});
+  const int32_t records = observations.count;
   if (observations.refusedRecord && observations.refusedRecord->kind == RecordRefusal::Kind::OutsideChromosome)
     throw Refusal("bin " + formatNumber(int64_t{observations.refusedRecord->bin}) + " of " + name +
                   " lies outside its " + formatNumber(int64_t{chromosomeSize}) + " bins");
@@ -27,6 +28,7 @@ ChromosomeClasses readChromosomeClasses(const std::string& name, int32_t chromos
 
   ChromosomeClasses chromosome;
   chromosome.name = name;
+  chromosome.records = records;
   chromosome.classOf.resize(static_cast<size_t>(chromosomeSize));
   for (int32_t bin = 0; bin < chromosomeSize; ++bin) {
     const int c = classOf(binValues[bin]);
@@ -39,6 +41,13 @@ ChromosomeClasses readChromosomeClasses(const std::string& name, int32_t chromos
     }
   }
   return chromosome;
+}
+
+std::string chromosomeNameOf(const std::string& observationFile) {
+  const size_t slash = observationFile.rfind('/');
+  std::string name = slash == std::string::npos ? observationFile : observationFile.substr(slash + 1);
+  if (name.size() > 4 && name.ends_with(".txt")) name.resize(name.size() - 4);
+  return name;
 }
 
 }  // namespace tessel

@@ -1,7 +1,7 @@
-// The count model of tessel as the fit sees it: every count weighed as tessel
-// weighs it (0 certain background, above the ceiling certain foreground, the
-// counts between by the two Poisson rates), and the two rates of the
-// maximisation step in closed form.
+// The count model of tessel as the fit sees it: its value classes and their
+// probabilities from the program's own table (0 certain background, above the
+// ceiling certain foreground, the counts between weighed as the program weighs
+// them), and the two rates of the maximisation step in closed form.
 #pragma once
 
 #include "countmodel.hpp"
@@ -15,18 +15,10 @@
 
 namespace tessel {
 
-
 namespace countfit {
 
-// Classes 0 .. CountCeiling are the counts, the last one every count above it.
-inline constexpr int ClassCount = CountCeiling + 2;
-inline int classOf(int32_t count) { return count > CountCeiling ? CountCeiling + 1 : count; }
-
-// The scaled weights of every class and the logarithm of each class's scale.
-void weigh(const CountRates& rates, ClassWeights* weights, double* logScale);
-
 // The log-likelihood of the counts above the ceiling, which one class holds.
-double aboveCeilingLogLikelihood(const CountRates& rates, const std::vector<ChromosomeClasses>& chromosomes);
+double aboveCeilingLogLikelihood(const CountEmissionModel& model, const std::vector<ChromosomeClasses>& chromosomes);
 
 // The rates that maximise the expected log-likelihood: the posterior-weighted
 // means of the counts in each state.
@@ -37,13 +29,11 @@ CountRates maximise(const ExpectedCounts& counts, const std::vector<ChromosomeCl
 // The count model as the Baum-Welch loop asks for it.
 struct CountFit {
   using Rates = CountRates;
-  static constexpr int ClassCount = countfit::ClassCount;
-  static constexpr int AboveCeilingClass = CountCeiling + 1;
-  static void weigh(const Rates& rates, ClassWeights* weights, double* logScale) {
-    countfit::weigh(rates, weights, logScale);
-  }
-  static double extraLogLikelihood(const Rates& rates, const std::vector<ChromosomeClasses>& chromosomes) {
-    return countfit::aboveCeilingLogLikelihood(rates, chromosomes);
+  using Emission = CountEmissionModel;
+  static constexpr int ClassCount = Emission::ClassCount;
+  static constexpr int AboveCeilingClass = Emission::AboveCeilingClass;
+  static double extraLogLikelihood(const Emission& model, const std::vector<ChromosomeClasses>& chromosomes) {
+    return countfit::aboveCeilingLogLikelihood(model, chromosomes);
   }
   static Rates maximise(const ExpectedCounts& counts, const Rates&, const std::vector<ChromosomeClasses>& chromosomes) {
     return countfit::maximise(counts, chromosomes);

@@ -1,9 +1,8 @@
-// The difference model of tesselminus as the fit sees it: its value rules (0
-// and below certain background, from the table size up certain foreground, the
-// differences between weighed), each state's distribution of the difference of
-// two Poisson counts (the tables' entries, without their cut at a first count
-// of 99), the foreground's truncated to the weighed differences, and the three
-// rates of the maximisation step found numerically.
+// The difference model of tesselminus as the fit sees it: its value classes
+// and their probabilities from the program's own tables (0 and below certain
+// background, from the table size up certain foreground, the differences
+// between weighed as the program weighs them), and the three rates of the
+// maximisation step found numerically.
 #pragma once
 
 #include "differencemodel.hpp"
@@ -17,29 +16,15 @@
 
 namespace tessel {
 
-
 namespace differencefit {
 
-// Class v + LowestDifference for the difference v: from -99 (and below) to 0,
-// 1 to 99 weighed, then one class for the table size and above.
-inline constexpr int32_t LowestDifference = -(DifferenceTableSize - 1);
-inline constexpr int ClassCount = DifferenceTableSize - LowestDifference + 1;
-inline int classOf(int32_t difference) {
-  if (difference < LowestDifference) return 0;
-  if (difference > DifferenceTableSize) return ClassCount - 1;
-  return difference - LowestDifference;
-}
-inline int32_t differenceOf(int classIndex) { return classIndex + LowestDifference; }
-
-// The scaled weights of every class and the logarithm of each class's scale:
-// the background weighs a difference v <= 0 as its probability of -v (the
-// background distribution is symmetric), the foreground the differences 1 to
-// 99 by their probabilities over the sum of them.
-void weigh(const DifferenceRates& rates, ClassWeights* weights, double* logScale);
+// The expected log-likelihood of the classes under the posteriors: each state's
+// occupancy of every class times the class's log probability under the model.
+double expectedLogLikelihood(const ExpectedCounts& counts, const DifferenceEmissionModel& model);
 
 // Rates at least as likely as current under the expected counts: the
-// background rate over every difference up to 99, the two foreground rates
-// over the differences 1 to 99 with the foreground truncated to them.
+// background rate, then the two foreground rates, each search on the whole
+// expected log-likelihood.
 DifferenceRates maximise(const ExpectedCounts& counts, const DifferenceRates& current);
 
 }  // namespace differencefit
@@ -47,11 +32,10 @@ DifferenceRates maximise(const ExpectedCounts& counts, const DifferenceRates& cu
 // The difference model as the Baum-Welch loop asks for it.
 struct DifferenceFit {
   using Rates = DifferenceRates;
-  static constexpr int ClassCount = differencefit::ClassCount;
-  static void weigh(const Rates& rates, ClassWeights* weights, double* logScale) {
-    differencefit::weigh(rates, weights, logScale);
-  }
-  static double extraLogLikelihood(const Rates&, const std::vector<ChromosomeClasses>&) { return 0.0; }
+  using Emission = DifferenceEmissionModel;
+  static constexpr int ClassCount = Emission::ClassCount;
+  static constexpr int AboveCeilingClass = -1;  // every class has its probability in the table
+  static double extraLogLikelihood(const Emission&, const std::vector<ChromosomeClasses>&) { return 0.0; }
   static Rates maximise(const ExpectedCounts& counts, const Rates& current, const std::vector<ChromosomeClasses>&) {
     return differencefit::maximise(counts, current);
   }

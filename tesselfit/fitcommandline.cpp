@@ -3,6 +3,7 @@
 
 #include "console.hpp"
 #include "refusal.hpp"
+#include "threads.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -49,13 +50,20 @@ FitCommandLine readFitCommandLine(int argc, char** argv) {
       std::fputs("tesselfit " TESSEL_VERSION "\n", stdout);
       line.helpOrVersion = true;
       return line;
-    } else if (argument == "--max-iterations" || argument == "--tolerance" || argument == "--initial") {
+    } else if (argument == "--max-iterations" || argument == "--tolerance" || argument == "--initial" ||
+               argument == "--threads") {
       if (k + 1 == argc) refuseUsage("option " + argument + " needs a value");
       const std::string value = argv[++k];
       if (argument == "--initial") {
         line.initialFile = value;
       } else if (argument == "--max-iterations") {
         line.maxIterations = sizeArgument(value, "--max-iterations");
+      } else if (argument == "--threads") {
+        int threads = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), threads);
+        if (error != std::errc() || end != value.data() + value.size() || threads < 1 || threads > MostRequestedThreads)
+          refuseUsage("--threads " + value + " is not a whole number from 1 to " + std::to_string(MostRequestedThreads));
+        line.threads = threads;
       } else {
         double tolerance = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), tolerance);

@@ -20,6 +20,7 @@ inline constexpr const char* FitUsageText =
     "\t--max-iterations N: at most N iterations (default 200),\n"
     "\t--tolerance X: stop when the log-likelihood changes by less than X of itself (default 1e-06),\n"
     "\t--initial FILE: start from the model of a parameter file (default: from the value quantiles),\n"
+    "\t--threads N: work on N threads, 1 to 64 (default: TESSEL_THREADS, or the cores, at most 8),\n"
     "\t--help, --version; -- ends the options.\n";
 
 enum class FitModelKind { Count, Difference };
@@ -37,6 +38,7 @@ struct FitCommandLine {
   int maxIterations = 200;
   double tolerance = 1e-6;
   std::optional<std::string> initialFile;
+  std::optional<int> threads;
   bool helpOrVersion = false;  // answered on standard output; nothing to fit
 };
 

@@ -29,6 +29,7 @@ inline Transition transitionOf(const ChainTransitions& chain) {
 // leave out of the values (the counts above the ceiling).
 struct ChromosomeClasses {
   std::string name;            // the observation file
+  int32_t records = 0;         // of the observation file
   std::vector<uint8_t> classOf;
   double aboveCeilingSum = 0;              // the sum of the counts above the ceiling
   double aboveCeilingLogFactorials = 0;    // the sum of ln k! over them

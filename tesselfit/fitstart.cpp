@@ -66,9 +66,11 @@ FitValues<CountRates> countStart(const std::vector<double>& binsOfClass,
 FitValues<DifferenceRates> differenceStart(const std::vector<double>& binsOfClass, double stayCap) {
   const int q = quantileClass(binsOfClass, StartBackgroundShare);
   double low = 0, lowSquares = 0, high = 0, highSum = 0;
+  // Class c holds the difference c, 0 every difference up to 0, the last
+  // every one from the table size up.
   for (int c = 0; c < DifferenceFit::ClassCount; ++c) {
     const double n = binsOfClass[static_cast<size_t>(c)];
-    const double v = differencefit::differenceOf(c);
+    const double v = c;
     if (c <= q) {
       low += n;
       lowSquares += n * v * v;
@@ -77,9 +79,9 @@ FitValues<DifferenceRates> differenceStart(const std::vector<double>& binsOfClas
       highSum += n * v;
     }
   }
-  if (high == 0 || highSum <= 0) refuseNoForeground(formatNumber(int64_t{differencefit::differenceOf(q)}));
+  if (high == 0 || highSum <= 0) refuseNoForeground(formatNumber(int64_t{q}));
   FitValues<DifferenceRates> start;
-  start.rates.background = std::max(0.01, lowSquares / low / 2);
+  start.rates.background = std::max(0.01, lowSquares / low);
   start.rates.second = start.rates.background;
   start.rates.first = highSum / high + start.rates.second;
   start.chain = startTransitions(high / (low + high), stayCap);

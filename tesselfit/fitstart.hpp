@@ -22,9 +22,11 @@ inline constexpr double StartStay = 0.9;
 // the transitions.
 FitValues<CountRates> countStart(const std::vector<double>& binsOfClass,
                                  const std::vector<ChromosomeClasses>& chromosomes, double stayCap);
-// Background from the differences up to the 90 % quantile (half their mean
-// square, at least 0.01), the first foreground rate from the mean of those above
-// it, the second one the background rate.
+// Background from the differences up to the 90 % quantile (the mean of the
+// squares of those above 0 over every bin up to it, at least 0.01: the
+// background's differences are symmetric about 0, so the positive ones give
+// half of their mean square, the rate), the first foreground rate from the
+// mean of those above the quantile, the second one the background rate.
 FitValues<DifferenceRates> differenceStart(const std::vector<double>& binsOfClass, double stayCap);
 
 // The model of a parameter file, formed by the program's own rules.

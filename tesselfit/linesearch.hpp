@@ -1,58 +1,106 @@
-// One-dimensional maximisation for the numeric maximisation steps: golden-section
-// search that never hands back a point worse than the one it starts from.
+// One-dimensional maximisation for the numeric maximisation steps: Brent's
+// search (parabolic steps, golden sections where they fail) that never hands
+// back a point worse than the one it starts from.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessel {
 
-// The best point found for f on [lo, hi] by golden-section search, start
-// included: f at the result is never below f(start), so a maximisation step
-// built from these searches never lowers its objective.
+// A point of a search and f there.
+struct SearchPoint {
+  double x;
+  double value;
+};
+
+// Gains of f below this share of itself are the rounding of f, not a better point.
+inline constexpr double NegligibleGain = 1e-12;
+inline bool gainsSomething(double before, double after) {
+  return after - before > NegligibleGain * (1 + std::fabs(after));
+}
+
+// The best point found for f on [lo, hi], start included: f at the result is
+// never below f(start), so a maximisation step built from these searches
+// never lowers its objective. A value that is not a number counts as the
+// lowest. The result is within about 1.5e-8 of itself (the square root of the
+// precision of f, all that a maximum lets be told apart) plus 1e-10.
 template <class F>
-double maximiseAlong(const F& f, double start, double lo, double hi) {
-  const double ratio = (std::sqrt(5.0) - 1) / 2;
-  double best = start, bestValue = f(start);
+SearchPoint maximiseAlong(const F& f, double start, double lo, double hi) {
+  constexpr double GoldenSection = 0.3819660112501051;  // (3 - sqrt 5) / 2
+  constexpr double RelativeTolerance = 1.5e-8, AbsoluteTolerance = 1e-10;
+  // Brent's minimisation of the negated f.
+  const auto cost = [&](double x) {
+    const double value = f(x);
+    return std::isnan(value) ? std::numeric_limits<double>::infinity() : -value;
+  };
   double a = lo, b = hi;
-  double x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
-  double f1 = f(x1), f2 = f(x2);
-  for (int step = 0; step < 60 && b - a > 1e-12 * (1 + std::fabs(a) + std::fabs(b)); ++step) {
-    if (f1 > bestValue) best = x1, bestValue = f1;
-    if (f2 > bestValue) best = x2, bestValue = f2;
-    // A value that is not a number counts as the lowest.
-    if (f1 >= f2 || std::isnan(f2)) {
-      b = x2;
-      x2 = x1;
-      f2 = f1;
-      x1 = b - ratio * (b - a);
-      f1 = f(x1);
+  double x = std::clamp(start, lo, hi), w = x, v = x;
+  double fx = cost(x), fw = fx, fv = fx;
+  double d = 0, e = 0;
+  for (int step = 0; step < 100; ++step) {
+    const double middle = 0.5 * (a + b);
+    const double tolerance = RelativeTolerance * std::fabs(x) + AbsoluteTolerance;
+    if (std::fabs(x - middle) <= 2 * tolerance - 0.5 * (b - a)) break;
+    bool parabolic = false;
+    if (std::fabs(e) > tolerance) {
+      // The parabola through x, w and v.
+      const double r = (x - w) * (fx - fv);
+      double q = (x - v) * (fx - fw);
+      double p = (x - v) * q - (x - w) * r;
+      q = 2 * (q - r);
+      if (q > 0) p = -p;
+      q = std::fabs(q);
+      const double before = e;
+      e = d;
+      if (std::fabs(p) < std::fabs(0.5 * q * before) && p > q * (a - x) && p < q * (b - x)) {
+        d = p / q;
+        const double u = x + d;
+        if (u - a < 2 * tolerance || b - u < 2 * tolerance) d = middle >= x ? tolerance : -tolerance;
+        parabolic = true;
+      }
+    }
+    if (!parabolic) {
+      e = x >= middle ? a - x : b - x;
+      d = GoldenSection * e;
+    }
+    const double u = std::fabs(d) >= tolerance ? x + d : x + (d >= 0 ? tolerance : -tolerance);
+    const double fu = cost(u);
+    if (fu <= fx) {
+      (u >= x ? a : b) = x;
+      v = w, fv = fw;
+      w = x, fw = fx;
+      x = u, fx = fu;
     } else {
-      a = x1;
-      x1 = x2;
-      f1 = f2;
-      x2 = a + ratio * (b - a);
-      f2 = f(x2);
+      (u < x ? a : b) = u;
+      if (fu <= fw || w == x) {
+        v = w, fv = fw;
+        w = u, fw = fu;
+      } else if (fu <= fv || v == x || v == w) {
+        v = u, fv = fu;
+      }
     }
   }
-  if (f1 > bestValue) best = x1, bestValue = f1;
-  if (f2 > bestValue) best = x2;
-  return best;
+  return {x, -fx};
 }
 
 // maximiseAlong on windows of halfWidth around the current best, moved on while
-// the best lies near a window's edge (the maximum lies beyond it), within
-// [lowest, highest].
+// the best lies near a window's edge (the maximum lies beyond it) and gains
+// something there, within [lowest, highest].
 template <class F>
-double maximiseFrom(const F& f, double start, double halfWidth, double lowest, double highest) {
-  double x = start;
+SearchPoint maximiseFrom(const F& f, double start, double halfWidth, double lowest, double highest) {
+  SearchPoint best{start, 0};
   for (int window = 0; window < 20; ++window) {
+    const double x = best.x;
     const double lo = std::fmax(lowest, x - halfWidth), hi = std::fmin(highest, x + halfWidth);
-    const double next = maximiseAlong(f, x, lo, hi);
-    const bool nearEdge = (next - lo < 0.05 * halfWidth && lo > lowest) || (hi - next < 0.05 * halfWidth && hi < highest);
-    x = next;
-    if (!nearEdge) break;
+    const SearchPoint next = maximiseAlong(f, x, lo, hi);
+    const bool nearEdge = (next.x - lo < 0.05 * halfWidth && lo > lowest) || (hi - next.x < 0.05 * halfWidth && hi < highest);
+    const bool gained = window == 0 || gainsSomething(best.value, next.value);
+    best = next;
+    if (!nearEdge || !gained) break;
   }
-  return x;
+  return best;
 }
 
 }  // namespace tessel

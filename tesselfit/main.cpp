@@ -11,12 +11,14 @@
 #include "fittedparameters.hpp"
 #include "refusal.hpp"
 #include "report.hpp"
+#include "threads.hpp"
 #include "transition.hpp"
 
 #include <cstdio>
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace tessel;
@@ -27,18 +29,33 @@ constexpr bool isCountModel(FitModelKind kind) { return kind == FitModelKind::Co
 
 void tell(const std::string& line) { std::fputs(("tesselfit: " + line + "\n").c_str(), stderr); }
 
+// The chromosomes to fit: every observation file with a record. Those
+// without one (a chromosome of the alignments' header with no read) would
+// weigh in as long runs of zeros, so they are left out and named.
 template <class Model>
-std::vector<ChromosomeClasses> readChromosomes(const FitCommandLine& line) {
+std::vector<ChromosomeClasses> readChromosomes(const FitCommandLine& line, int threads) {
   constexpr bool counts = std::is_same_v<Model, CountFit>;
   std::vector<ChromosomeClasses> chromosomes;
+  std::vector<std::string> leftOut;
   int64_t bins = 0;
   for (const ChromosomeInput& input : line.chromosomes) {
-    chromosomes.push_back(readChromosomeClasses(input.observationFile, input.chromosomeSize,
-                                                counts ? CountRule : ValueRule{},
-                                                counts ? &countfit::classOf : &differencefit::classOf,
-                                                counts ? CountFit::AboveCeilingClass : -1));
+    ChromosomeClasses chromosome = readChromosomeClasses(input.observationFile, input.chromosomeSize,
+                                                         counts ? CountRule : ValueRule{}, &Model::Emission::classOf,
+                                                         Model::AboveCeilingClass, threads);
+    if (chromosome.records == 0) {
+      leftOut.push_back(chromosomeNameOf(input.observationFile));
+      continue;
+    }
+    chromosomes.push_back(std::move(chromosome));
     bins += input.chromosomeSize;
   }
+  if (!leftOut.empty()) {
+    std::string names;
+    for (const std::string& name : leftOut) names += (names.empty() ? "" : ", ") + shown(name);
+    tell("left out " + formatNumber(int64_t(leftOut.size())) +
+         (leftOut.size() == 1 ? " chromosome without data: " : " chromosomes without data: ") + names);
+  }
+  if (chromosomes.empty()) throw Refusal("no observation file holds a record: nothing to fit");
   tell(formatNumber(int64_t(chromosomes.size())) + (chromosomes.size() == 1 ? " chromosome, " : " chromosomes, ") +
        formatNumber(bins) + " bins");
   return chromosomes;
@@ -95,15 +112,36 @@ void reportCappedWidth(const FitOutcome<Rates>& outcome, double stayCap, const F
        shown(line.parameterFile) + " holds " + formatNumber(WidthCap) + " and the fit is made with it");
 }
 
+// Rates whose foreground lies mostly beyond the table: the program weighs
+// those values as certain foreground whatever the rates, and the rest by a
+// foreground that hardly reaches them.
+void reportBeyondTables(const FitValues<CountRates>& values) {
+  const double beyond = CountEmissionModel(values.rates).foregroundBeyondTable();
+  if (beyond > 0.5)
+    tell("the fitted foreground rate " + formatNumber(values.rates.foreground) + " puts " + formatNumber(100 * beyond) +
+         " % of the foreground's counts above the ceiling of " + formatNumber(int64_t{CountCeiling}) +
+         ", beyond the counts tessel weighs");
+}
+
+void reportBeyondTables(const FitValues<DifferenceRates>& values) {
+  const double beyond = DifferenceEmissionModel(values.rates).foregroundBeyondTables();
+  if (beyond > 0.5)
+    tell("the fitted first foreground rate " + formatNumber(values.rates.first) + " puts " +
+         formatNumber(100 * beyond) + " % of the foreground's first counts above " +
+         formatNumber(int64_t{DifferenceTableSize - 1}) + ", beyond the tables tesselminus weighs with");
+}
+
 template <class Model>
 void fitAndWrite(const FitCommandLine& line) {
+  const int threads = line.threads ? *line.threads : runThreads();
   const double stayCap = transitionInBins(1, WidthCap / static_cast<double>(line.binSize)).stay;
-  const FitOptions options{line.maxIterations, line.tolerance, stayCap};
-  const std::vector<ChromosomeClasses> chromosomes = readChromosomes<Model>(line);
+  const FitOptions options{line.maxIterations, line.tolerance, stayCap, threads};
+  const std::vector<ChromosomeClasses> chromosomes = readChromosomes<Model>(line, threads);
   const FitValues<typename Model::Rates> start = startOf<Model>(line, chromosomes, stayCap);
   const FitOutcome<typename Model::Rates> outcome = baumWelch<Model>(chromosomes, start, options, printIteration);
   reportEnd(outcome, options);
   reportFitted(outcome.values);
+  reportBeyondTables(outcome.values);
   reportCappedWidth(outcome, stayCap, line);
   if constexpr (std::is_same_v<Model, CountFit>)
     writeParameterFile(line.parameterFile, countParameterLines(outcome.values, stayCap, line.binSize));

@@ -17,6 +17,14 @@ namespace {
 
 const std::string ExamplesFolder = std::string(TESSEL_SOURCE_DIR) + "/examples/";
 
+// A chromosome of the alignments' header without a read: its observation file
+// holds no record.
+struct WithoutData {
+  const char* file;
+  const char* content;
+  int bins;
+};
+
 struct Simulated {
   const char* name;
   const char* model;  // count or difference
@@ -24,6 +32,8 @@ struct Simulated {
   std::vector<int> chromosomeBins;  // one simulated chain each
   double enter, stay;
   std::vector<double> rates;  // count: background, foreground; difference: background, first, second
+  std::vector<WithoutData> withoutData = {};  // given after the chains
+  std::string leftOut = "";                   // the line that names them
 };
 
 void PrintTo(const Simulated& s, std::ostream* os) { *os << s.name; }
@@ -105,9 +115,22 @@ TEST_P(FitOfSimulatedChains, FindsTheTruthAndTheProgramsReadIt) {
     ASSERT_EQ(runIn(dir, SIMULATECHAIN_PROGRAM, simulate).status, 0);
     args.push_back(file + ":" + std::to_string(s.chromosomeBins[k]));
   }
+  std::filesystem::create_directory(dir.file("empty"));
+  for (const WithoutData& empty : s.withoutData) {
+    writeFile(dir.file(empty.file), empty.content);
+    args.push_back(std::string(empty.file) + ":" + std::to_string(empty.bins));
+  }
   const Outcome fit = runIn(dir, TESSELFIT_PROGRAM, args);
   ASSERT_EQ(fit.status, 0) << fit.err;
   EXPECT_EQ(fit.out, "");
+  // Chromosomes without data are named, and the fit is of the others alone.
+  EXPECT_EQ(lineStarting(fit.err, "tesselfit: left out "), s.leftOut) << fit.err;
+  int fittedBins = 0;
+  for (int bins : s.chromosomeBins) fittedBins += bins;
+  EXPECT_NE(fit.err.find(" chromosome" + std::string(s.chromosomeBins.size() == 1 ? "" : "s") + ", " +
+                         std::to_string(fittedBins) + " bins\n"),
+            std::string::npos)
+      << fit.err;
 
   const Fitted fitted = parseFitted(fit.err, counts);
   ASSERT_EQ(fitted.rates.size(), s.rates.size()) << fit.err;
@@ -144,8 +167,145 @@ INSTANTIATE_TEST_SUITE_P(
         Simulated{"count_short_chain", "count", 20, {100000}, 0.02, 0.8, {1, 8}},
         Simulated{"difference_one_chromosome", "difference", 10, {1000000}, 0.01, 0.9, {1, 48, 16}},
         Simulated{"difference_three_chromosomes", "difference", 10, {300000, 100000, 200000}, 0.02, 0.8, {0.5, 48, 16}},
-        Simulated{"difference_short_chain", "difference", 25, {100000}, 0.1, 0.9, {2, 30, 10}}),
+        Simulated{"difference_short_chain", "difference", 25, {100000}, 0.1, 0.9, {2, 36, 12}},
+        // Without the files that hold no record, the zeros of their 650000
+        // bins would take the background rate to a third and the enter
+        // probability with it.
+        Simulated{"count_and_chromosomes_without_data", "count", 10, {300000}, 0.01, 0.9, {0.5, 5},
+                  {{"chrUn.txt", "", 400000}, {"empty/chrM.txt", "# no reads\n", 200000}, {"chrY.obs", "", 50000}},
+                  "tesselfit: left out 3 chromosomes without data: chrUn, chrM, chrY.obs"},
+        Simulated{"difference_and_a_chromosome_without_data", "difference", 10, {300000, 100000}, 0.02, 0.8,
+                  {0.5, 48, 16}, {{"empty/chr7.txt", "", 600000}}, "tesselfit: left out 1 chromosome without data: chr7"}),
     [](const ::testing::TestParamInfo<Simulated>& info) { return std::string(info.param.name); });
+
+// The expectation's parts follow from the data alone and are added in order:
+// any number of threads writes the same file and the same lines.
+TEST(FitThreads, TheSameFitOnAnyNumberOfThreads) {
+  TempDir dir;
+  for (const std::string model : {"count", "difference"}) {
+    SCOPED_TRACE(model);
+    std::vector<std::string> chains;
+    for (int k = 0; k < 3; ++k) {
+      const std::string file = model + std::to_string(k) + ".txt";
+      std::vector<std::string> simulate = {model, std::to_string(21 + k), "700000", "0.01", "0.9", "0.5", "8"};
+      if (model == "difference") simulate.push_back("3");
+      simulate.push_back(file);
+      ASSERT_EQ(runIn(dir, SIMULATECHAIN_PROGRAM, simulate).status, 0);
+      chains.push_back(file + ":700000");
+    }
+    std::string firstErr, firstFile;
+    for (const std::string threads : {"1", "3", "8", ""}) {
+      std::vector<std::string> args = {model, "fitted.params", "10"};
+      if (!threads.empty()) args.insert(args.begin(), {"--threads", threads});
+      args.insert(args.end(), chains.begin(), chains.end());
+      // Without --threads, TESSEL_THREADS decides.
+      const Outcome fit = runIn(dir, TESSELFIT_PROGRAM, args, threads.empty() ? "TESSEL_THREADS=5 " : "");
+      ASSERT_EQ(fit.status, 0) << fit.err;
+      if (firstErr.empty()) {
+        firstErr = fit.err;
+        firstFile = readFile(dir.file("fitted.params"));
+        continue;
+      }
+      EXPECT_EQ(fit.err, firstErr) << "threads " << threads;
+      EXPECT_EQ(readFile(dir.file("fitted.params")), firstFile) << "threads " << threads;
+    }
+  }
+}
+
+// A fit whose foreground lies mostly beyond what the tables weigh says so, with
+// the rate: a count chain simulated at a foreground rate of 150, and a
+// treatment/control pair fitted from rates already beyond the tables.
+TEST(FitBeyondTheTables, IsToldWithTheRate) {
+  TempDir dir;
+  ASSERT_EQ(runIn(dir, SIMULATECHAIN_PROGRAM, {"count", "5", "50000", "0.01", "0.9", "0.5", "150", "high.txt"}).status, 0);
+  const Outcome counts = runIn(dir, TESSELFIT_PROGRAM, {"count", "fitted.params", "10", "high.txt:50000"});
+  ASSERT_EQ(counts.status, 0) << counts.err;
+  const Fitted count = parseFitted(counts.err, true);
+  ASSERT_EQ(count.rateTexts.size(), 2u) << counts.err;
+  EXPECT_EQ(lineStarting(counts.err, "tesselfit: the fitted foreground rate "),
+            "tesselfit: the fitted foreground rate " + count.rateTexts[1] +
+                " puts 99.9992 % of the foreground's counts above the ceiling of 100, beyond the counts tessel weighs")
+      << counts.err;
+
+  ASSERT_EQ(runIn(dir, SIMULATEPAIR_PROGRAM, {"31", "100000", "differences.txt", "counts.txt", "stretches.txt"}).status, 0);
+  writeFile(dir.file("beyond.params"), "10\n3140e6\n2700e6\n10881e6\n0\n1\n800\n");
+  const Outcome differences =
+      runIn(dir, TESSELFIT_PROGRAM, {"--initial", "beyond.params", "difference", "fitted.params", "200", "differences.txt:100000"});
+  ASSERT_EQ(differences.status, 0) << differences.err;
+  const Fitted difference = parseFitted(differences.err, false);
+  ASSERT_EQ(difference.rateTexts.size(), 3u) << differences.err;
+  EXPECT_EQ(lineStarting(differences.err, "tesselfit: the fitted first foreground rate "),
+            "tesselfit: the fitted first foreground rate " + difference.rateTexts[1] +
+                " puts 100 % of the foreground's first counts above 99, beyond the tables tesselminus weighs with")
+      << differences.err;
+  // From the default start the same pair is fitted within the tables.
+  const Outcome within = runIn(dir, TESSELFIT_PROGRAM, {"difference", "fitted.params", "200", "differences.txt:100000"});
+  ASSERT_EQ(within.status, 0) << within.err;
+  EXPECT_EQ(lineStarting(within.err, "tesselfit: the fitted first foreground rate "), "") << within.err;
+}
+
+// The bins of the regions of a region file (bin size binSize).
+std::vector<bool> regionBins(const std::string& regionFile, int binSize, int bins) {
+  std::vector<bool> inRegion(static_cast<size_t>(bins));
+  for (const std::string& line : linesOf(readFile(regionFile))) {
+    long start, end;
+    if (std::sscanf(line.c_str(), "%*s %ld %ld", &start, &end) != 2) continue;
+    for (long bin = start / binSize; bin < end / binSize; ++bin) inRegion[static_cast<size_t>(bin)] = true;
+  }
+  return inRegion;
+}
+
+// A simulated treatment/control pair with known enriched stretches (the
+// treatment 25 to 90 reads a bin above a background of about 2 in both, both
+// overdispersed), fitted as a user would: tesselfit over the chromosomes, then
+// each chromosome's posterior run with the fitted file. Most stretches are
+// found, and little else; the same for the treatment's counts alone.
+TEST(FitOfEnrichment, TheFittedRunsRecoverTheKnownStretches) {
+  constexpr int Chromosomes = 3, Bins = 150000, BinSize = 200;
+  TempDir dir;
+  for (int k = 0; k < Chromosomes; ++k) {
+    const std::string n = std::to_string(k);
+    ASSERT_EQ(runIn(dir, SIMULATEPAIR_PROGRAM, {std::to_string(31 + k), std::to_string(Bins), "differences" + n + ".txt",
+                                                "counts" + n + ".txt", "stretches" + n + ".txt"})
+                  .status,
+              0);
+  }
+  for (const std::string model : {"difference", "count"}) {
+    SCOPED_TRACE(model);
+    const std::string values = model == "difference" ? "differences" : "counts";
+    std::vector<std::string> args = {model, "fitted.params", std::to_string(BinSize)};
+    for (int k = 0; k < Chromosomes; ++k) args.push_back(values + std::to_string(k) + ".txt:" + std::to_string(Bins));
+    const Outcome fit = runIn(dir, TESSELFIT_PROGRAM, args);
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    EXPECT_EQ(fit.err.find("beyond the table"), std::string::npos) << fit.err;
+    int64_t truePositive = 0, called = 0, enriched = 0, stretches = 0, found = 0;
+    for (int k = 0; k < Chromosomes; ++k) {
+      const std::string n = std::to_string(k);
+      const Outcome run = runIn(dir, model == "difference" ? TESSELMINUS_PROGRAM : TESSEL_PROGRAM,
+                                {"--posterior", "--regions", "regions", values + n + ".txt", "fitted.params", "result",
+                                 std::to_string(BinSize), std::to_string(Bins)});
+      ASSERT_EQ(run.status, 0) << run.out;
+      const std::vector<bool> inRegion = regionBins(dir.file("regions"), BinSize, Bins);
+      for (bool bin : inRegion) called += bin;
+      for (const std::string& line : linesOf(readFile(dir.file("stretches" + n + ".txt")))) {
+        int first, last;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d %d", &first, &last), 2);
+        bool seen = false;
+        for (int bin = first; bin <= last; ++bin) {
+          truePositive += inRegion[static_cast<size_t>(bin)];
+          seen = seen || inRegion[static_cast<size_t>(bin)];
+        }
+        enriched += last - first + 1;
+        ++stretches;
+        found += seen;
+      }
+    }
+    ASSERT_GT(stretches, 200);
+    EXPECT_GE(found, 0.95 * static_cast<double>(stretches)) << fit.err;
+    EXPECT_GE(static_cast<double>(truePositive), 0.9 * static_cast<double>(enriched)) << "recall\n" << fit.err;
+    EXPECT_GE(static_cast<double>(truePositive), 0.9 * static_cast<double>(called)) << "precision\n" << fit.err;
+  }
+}
 
 // The bundled example's stretches run far past 800 positions at 200 bp bins:
 // the file holds the cap, and standard error says what the fit found.
@@ -244,8 +404,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "Negative count -2 at bin 4 of obs.txt"},
         Refused{"value_out_of_range", {"difference", "out.params", "200", "obs.txt:30"}, "1\t3\n4\t1e12\n",
                 "Value out of range at bin 4 of obs.txt"},
-        Refused{"all_zero", {"count", "out.params", "200", "obs.txt:30"}, "# nothing\n",
+        Refused{"all_zero", {"count", "out.params", "200", "obs.txt:30"}, "# nothing but\n3\t0\n",
                 "no value above the 90 % quantile 0 of the observation files: the values show no foreground to fit"},
+        Refused{"no_records", {"count", "out.params", "200", "obs.txt:30", "obs.txt:20"}, "# nothing\n",
+                "no observation file holds a record: nothing to fit"},
+        Refused{"zero_threads", {"--threads", "0", "count", "out.params", "200", "obs.txt:30"}, Some,
+                "--threads 0 is not a whole number from 1 to 64 (tesselfit --help shows the usage)"},
+        Refused{"too_many_threads", {"count", "out.params", "200", "obs.txt:30", "--threads", "65"}, Some,
+                "--threads 65 is not a whole number from 1 to 64 (tesselfit --help shows the usage)"},
         Refused{"only_bin_zero", {"count", "out.params", "200", "obs.txt:1"}, "0\t4\n",
                 "no bin after bin 0 in the observation files: nothing to fit"},
         Refused{"unwritable", {"count", "missing/out.params", "200", "obs.txt:30"}, Some,

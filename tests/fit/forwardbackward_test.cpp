@@ -1,12 +1,13 @@
 // The forward-backward of the fit against the sum over every state path of
 // tiny chains: the log-likelihood, each class's expected occupancy and the
-// expected transitions.
+// expected transitions, whatever parts the chains are cut into.
 #include "forwardbackward.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using namespace tessel;
@@ -59,25 +60,54 @@ ExpectedCounts bruteForce(const Chain& chain) {
 // Class 0 rules the foreground out, class 2 the background, as the fixed pairs do.
 const std::vector<ClassWeights> Weights = {{{1.0, 0.0}}, {{1.0, 0.25}}, {{0.0, 1.0}}, {{0.125, 1.0}}};
 
+// The counts of every part of the chain, added in order, as the fit adds them.
+ExpectedCounts byParts(const std::vector<uint8_t>& classOf, const std::vector<ClassWeights>& weights,
+                       const TransitionTable& table, int64_t partBins, size_t* partCount = nullptr) {
+  std::vector<ChainPart> parts;
+  appendChainParts(classOf.data(), static_cast<int64_t>(classOf.size()), weights.data(), partBins, parts);
+  if (partCount != nullptr) *partCount = parts.size();
+  ExpectedCounts counts(static_cast<int>(weights.size()));
+  ForwardValues forward;
+  for (const ChainPart& part : parts) {
+    ExpectedCounts partCounts(static_cast<int>(weights.size()));
+    addPosteriors(part, weights.data(), table, forward, partCounts);
+    counts.add(partCounts);
+  }
+  return counts;
+}
+
 class ForwardBackward : public ::testing::TestWithParam<Chain> {};
 
 TEST_P(ForwardBackward, MatchesTheSumOverEveryPath) {
   const Chain& chain = GetParam();
-  ExpectedCounts counts(static_cast<int>(chain.weights.size()));
-  ForwardValues forward;
-  addPosteriors(chain.classOf.data(), static_cast<int64_t>(chain.classOf.size()), chain.weights.data(),
-                tableOf(chain.enter, chain.stay), forward, counts);
   const ExpectedCounts expected = bruteForce(chain);
-  EXPECT_NEAR(counts.scaledLogLikelihood, expected.scaledLogLikelihood, 1e-12 * (1 + std::fabs(expected.scaledLogLikelihood)));
-  for (int s = 0; s < 2; ++s)
-    for (size_t c = 0; c < chain.weights.size(); ++c)
-      EXPECT_NEAR(counts.occupancy[s][c], expected.occupancy[s][c], 1e-12) << "state " << s << " class " << c;
-  for (int a = 0; a < 2; ++a)
-    for (int b = 0; b < 2; ++b) {
-      EXPECT_NEAR(counts.transitions[a][b], expected.transitions[a][b], 1e-12) << a << " to " << b;
-      EXPECT_FALSE(std::isnan(counts.transitions[a][b]));
-    }
-  EXPECT_EQ(counts.weighedBins, static_cast<int64_t>(chain.classOf.size()) - 1);
+  // Parts of one bin and up, each after a bin of certain state, and the whole chain.
+  for (int64_t partBins : {1, 2, 3, 1 << 18}) {
+    SCOPED_TRACE("parts of " + std::to_string(partBins) + " bins");
+    const ExpectedCounts counts = byParts(chain.classOf, chain.weights, tableOf(chain.enter, chain.stay), partBins);
+    EXPECT_NEAR(counts.scaledLogLikelihood, expected.scaledLogLikelihood, 1e-12 * (1 + std::fabs(expected.scaledLogLikelihood)));
+    for (int s = 0; s < 2; ++s)
+      for (size_t c = 0; c < chain.weights.size(); ++c)
+        EXPECT_NEAR(counts.occupancy[s][c], expected.occupancy[s][c], 1e-12) << "state " << s << " class " << c;
+    for (int a = 0; a < 2; ++a)
+      for (int b = 0; b < 2; ++b) {
+        EXPECT_NEAR(counts.transitions[a][b], expected.transitions[a][b], 1e-12) << a << " to " << b;
+        EXPECT_FALSE(std::isnan(counts.transitions[a][b]));
+      }
+    EXPECT_EQ(counts.weighedBins, static_cast<int64_t>(chain.classOf.size()) - 1);
+  }
+}
+
+// Parts begin only after bins of certain state: a chain without one is one part.
+TEST(ForwardBackwardParts, CutOnlyAfterCertainBins) {
+  const TransitionTable table = tableOf(0.1, 0.8);
+  size_t parts = 0;
+  byParts({1, 3, 1, 3, 3, 1, 1, 3}, Weights, table, 2, &parts);
+  EXPECT_EQ(parts, 1u);
+  byParts({1, 3, 0, 3, 2, 1, 0, 3, 0}, Weights, table, 1, &parts);
+  EXPECT_EQ(parts, 4u);  // after the bins 2, 4 and 6; bin 8, the last, begins none
+  byParts({1, 3, 0, 3, 2, 1, 0, 3, 0}, Weights, table, 4, &parts);
+  EXPECT_EQ(parts, 2u);  // after bin 4, the first certain bin from 4 on; 6 is before 8
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,10 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Chain>& info) { return std::string(info.param.name); });
 
 TEST(ForwardBackwardEdge, OneBinAddsNothing) {
-  const std::vector<uint8_t> classOf = {3};
-  ExpectedCounts counts(4);
-  ForwardValues forward;
-  addPosteriors(classOf.data(), 1, Weights.data(), tableOf(0.1, 0.9), forward, counts);
+  size_t parts = 1;
+  const ExpectedCounts counts = byParts({3}, Weights, tableOf(0.1, 0.9), 1, &parts);
+  EXPECT_EQ(parts, 0u);
   EXPECT_EQ(counts.scaledLogLikelihood, 0.0);
   EXPECT_EQ(counts.weighedBins, 0);
   for (int s = 0; s < 2; ++s)
