@@ -41,9 +41,8 @@ void Progress::step(std::string_view what) {
   show(tool_ + ": " + step_);
 }
 
-void Progress::done(int64_t count, std::string_view unit) {
-  // The clock is looked at once in 65536 calls.
-  if (!enabled_ || (count & 0xffff) != 0) return;
+void Progress::done(int64_t count, std::string_view unit, int64_t skipped) {
+  if (!enabled_ || (count & skipped) != 0) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - lastShown_ < Every) return;
   lastShown_ = now;

@@ -21,9 +21,10 @@ class Progress {
   // A new step, shown at once: "<tool>: <step>".
   void step(std::string_view what);
   // How far the step is: "<tool>: <step>: <done> <unit> (<rate> <unit>/s)",
-  // shown at most a few times a second, looked at for counts that are a
-  // multiple of 65536 only: cheap to call for every read.
-  void done(int64_t count, std::string_view unit);
+  // shown at most a few times a second, looked at only for counts with the
+  // bits of skipped all 0 (by default a multiple of 65536): cheap to call
+  // for every read.
+  void done(int64_t count, std::string_view unit, int64_t skipped = 0xffff);
   // Clears the line, for a message to follow on standard error.
   void clear();
 

@@ -7,6 +7,7 @@
 #include "linechunks.hpp"
 #include "lines.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -90,23 +91,30 @@ bool scanObservationLine(std::string_view line, int32_t* binIndex, double* value
 namespace {
 
 // The line that refuses a record once the file's record count is known.
-Refusal refusalOf(const RecordRefusal& record, int32_t count, const ValueRule& rule) {
+Refusal refusalOf(const RecordRefusal& record, int32_t count, const ValueRule& rule, const std::string& name,
+                  int32_t bins) {
+  const std::string bin = formatNumber(int64_t{record.bin});
   switch (record.kind) {
     case RecordRefusal::Kind::OutsideChromosome:
-      return Refusal(formatNumber(int64_t{record.bin}) + " **" + formatNumber(int64_t{count}));
+      return Refusal(bin + " **" + formatNumber(int64_t{count}))
+          .inToolForm(Refusal::about(name, "bin " + bin + " lies outside its " + formatNumber(int64_t{bins}) + " bins"));
     case RecordRefusal::Kind::ValueOutOfRange:
-      return Refusal("Value out of range at bin " + formatNumber(int64_t{record.bin}));
+      return Refusal("Value out of range at bin " + bin)
+          .inToolForm(Refusal::about(name, "the value at bin " + bin + " does not fit 32 bits"));
     case RecordRefusal::Kind::RuleRefused:
       break;
   }
-  return Refusal(rule.refusal(record.value, record.bin));
+  const std::string line = rule.refusal(record.value, record.bin);
+  std::string what = line;
+  if (!what.empty()) what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+  return Refusal(line).inToolForm(Refusal::about(name, what));
 }
 
 }  // namespace
 
 BinValueArray Observations::accepted() && {
   if (noRoom) throw *noRoom;
-  if (refusedRecord) throw refusalOf(*refusedRecord, count, rule);
+  if (refusedRecord) throw refusalOf(*refusedRecord, count, rule, name, bins);
   return std::move(binValues);
 }
 
@@ -187,6 +195,8 @@ void faultInBinsOf(const ChunkRecords& records, int32_t* bins) {
 Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule rule, ReaderThreads work) {
   Observations read;
   read.rule = rule;
+  read.name = name;
+  read.bins = chromosomeSize;
   // Without room for the bin values the file is still read to the end, so its
   // record count is printed before the refusal, as when the values come last.
   try {

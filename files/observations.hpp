@@ -49,6 +49,8 @@ struct Observations {
   std::optional<RecordRefusal> refusedRecord;
   std::optional<Refusal> noRoom;  // the bin values could not be allocated
   ValueRule rule;
+  std::string name;  // of the file, and
+  int32_t bins = 0;  // the chromosome's, for the tools' form of a refusal
 
   // The bin values; throws the refusal of the run instead, the bin values'
   // allocation before the first refused record.

@@ -45,7 +45,8 @@ ParameterList readParameters(const std::string& name, int k) {
     throw Refusal("Unable to allocate memory for the lines of parameter file " + shown(name));
   }
   if (end == LinesEnd::ReadError) throw file.failure(name, cannotRead);
-  if (firstLineMissing || values.empty()) throw Refusal("No number on line 1 of parameter file " + shown(name));
+  if (firstLineMissing || values.empty())
+    throw Refusal("No number on line 1 of parameter file " + shown(name)).inToolForm(Refusal::atLine(name, 1, "no number"));
   while (static_cast<int>(values.size()) < k) values.push_back(values.back());
   return values;
 }

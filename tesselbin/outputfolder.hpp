@@ -3,15 +3,14 @@
 // that fails removes the temporary folder and leaves the old folder as it was.
 #pragma once
 
+#include "binfolder.hpp"
 #include "wholefile.hpp"
 
 #include <string>
 
 namespace tessel {
 
-inline constexpr const char* SummaryFileName = "summary.tsv";
-inline constexpr const char* SizesFileName = "chrom.sizes";
-inline constexpr const char* ExcludedFileName = "excluded.bed";
+
 
 class OutputFolder {
  public:

@@ -13,18 +13,7 @@ ChromosomeClasses readChromosomeClasses(const std::string& name, int32_t chromos
                                         int (*classOf)(int32_t), int aboveCeilingClass, int threads) {
   Observations observations = readData(name, chromosomeSize, rule, {threads});
   const int32_t records = observations.count;
-  if (observations.refusedRecord && observations.refusedRecord->kind == RecordRefusal::Kind::OutsideChromosome)
-    throw Refusal("bin " + formatNumber(int64_t{observations.refusedRecord->bin}) + " of " + name +
-                  " lies outside its " + formatNumber(int64_t{chromosomeSize}) + " bins");
-  BinValueArray binValues;
-  try {
-    binValues = std::move(observations).accepted();
-  } catch (const Refusal& refusal) {
-    // The programs' line, and the file it is about.
-    std::string line = refusal.what();
-    line.pop_back();
-    throw Refusal(line + " of " + name, refusal.status());
-  }
+  const BinValueArray binValues = std::move(observations).accepted();
 
   ChromosomeClasses chromosome;
   chromosome.name = name;

@@ -1,96 +1,74 @@
-// tesselfit command line.
+// tesselfit command line: the option table, then the explicit or the folder form.
 #include "fitcommandline.hpp"
 
+#include "binfolder.hpp"
 #include "console.hpp"
-#include "refusal.hpp"
+#include "options.hpp"
 #include "threads.hpp"
-
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <string_view>
 
 namespace tessel {
 
-
 namespace {
 
-[[noreturn]] void refuseUsage(const std::string& why) {
-  throw Refusal(why + " (tesselfit --help shows the usage)");
-}
+const OptionTable FitOptions("tesselfit", FitUsageText,
+                             {{"--max-iterations", true},
+                              {"--tolerance", true},
+                              {"--initial", true},
+                              {"--threads", true},
+                              {"--quiet"}});
+
+using Size = WholeNumber<int32_t, 1>;
 
 int32_t sizeArgument(const std::string& text, const std::string& what) {
-  // The whole argument must be the number.
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 1)
-    refuseUsage(what + " " + text + " is not a whole number from 1 to 2147483647");
-  return value;
+  const std::optional<int32_t> size = Size::parse(text);
+  if (!size) throw Refusal::usage(what + " must be " + Size::rule() + ", got '" + shown(text) + "'");
+  return *size;
 }
 
 }  // namespace
 
-FitCommandLine readFitCommandLine(int argc, char** argv) {
+std::optional<FitCommandLine> readFitCommandLine(int argc, char** argv) {
+  const std::optional<Arguments> read = FitOptions.read(argc, argv);
+  if (!read) return std::nullopt;
+  const Arguments& given = *read;
   FitCommandLine line;
-  std::vector<std::string> positional;
-  bool optionsEnded = false;
-  for (int k = 1; k < argc; ++k) {
-    const std::string argument = argv[k];
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      positional.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help") {
-      std::fputs(FitUsageText, stdout);
-      line.helpOrVersion = true;
-      return line;
-    } else if (argument == "--version") {
-      std::fputs("tesselfit " TESSEL_VERSION "\n", stdout);
-      line.helpOrVersion = true;
-      return line;
-    } else if (argument == "--max-iterations" || argument == "--tolerance" || argument == "--initial" ||
-               argument == "--threads") {
-      if (k + 1 == argc) refuseUsage("option " + argument + " needs a value");
-      const std::string value = argv[++k];
-      if (argument == "--initial") {
-        line.initialFile = value;
-      } else if (argument == "--max-iterations") {
-        line.maxIterations = sizeArgument(value, "--max-iterations");
-      } else if (argument == "--threads") {
-        int threads = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), threads);
-        if (error != std::errc() || end != value.data() + value.size() || threads < 1 || threads > MostRequestedThreads)
-          refuseUsage("--threads " + value + " is not a whole number from 1 to " + std::to_string(MostRequestedThreads));
-        line.threads = threads;
-      } else {
-        double tolerance = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), tolerance);
-        if (error != std::errc() || end != value.data() + value.size() || !(tolerance >= 0) || !std::isfinite(tolerance))
-          refuseUsage("--tolerance " + value + " is not a number of 0 or above");
-        line.tolerance = tolerance;
-      }
-    } else {
-      refuseUsage("unknown option " + argument);
-    }
+  line.maxIterations = given.number<WholeNumber<int, 1>>("--max-iterations", 200);
+  if (const auto tolerance = given.value("--tolerance")) {
+    const std::optional<double> value = decimalNumber(*tolerance);
+    if (!value || *value < 0) Arguments::refuseValue("--tolerance", "a number of 0 or above", *tolerance);
+    line.tolerance = *value;
   }
-  if (positional.size() < 4) refuseUsage("a model, a parameter file, a bin size and at least one observation file are needed");
+  line.initialFile = given.value("--initial");
+  if (given.has("--threads")) line.threads = given.number<WholeNumber<int, 1, MostRequestedThreads>>("--threads", 1);
+  line.quiet = given.has("--quiet");
+
+  const std::vector<std::string>& positional = given.positional();
+  const bool folderForm = positional.size() == 3 && isBinFolder(positional[2]);
+  if (positional.size() < 4 && !folderForm)
+    throw Refusal::usage("a model, a parameter file, and a bin size with observation files or a folder of tesselbin "
+                         "are needed");
   if (positional[0] == "count") {
     line.model = FitModelKind::Count;
   } else if (positional[0] == "difference") {
     line.model = FitModelKind::Difference;
   } else {
-    refuseUsage("the model " + positional[0] + " is neither count nor difference");
+    throw Refusal::usage("the model " + shown(positional[0]) + " is neither count nor difference");
   }
   line.parameterFile = positional[1];
+  if (folderForm) {
+    const BinFolder folder = readBinFolder(positional[2]);
+    line.binSize = folder.binSize;
+    for (const Chromosome& chromosome : folder.chromosomes.all())
+      line.chromosomes.push_back({folder.observationFile(chromosome), chromosome.bins});
+    return line;
+  }
   line.binSize = sizeArgument(positional[2], "the bin size");
   for (size_t k = 3; k < positional.size(); ++k) {
     // The last colon: a file name may hold colons of its own.
     const std::string& argument = positional[k];
     const size_t colon = argument.rfind(':');
     if (colon == std::string::npos || colon == 0)
-      refuseUsage("observations " + argument + " is not OBSERVATIONS:CHROMOSOMESIZE");
+      throw Refusal::usage("observations " + shown(argument) + " is not OBSERVATIONS:CHROMOSOMESIZE");
     line.chromosomes.push_back(
         {argument.substr(0, colon), sizeArgument(argument.substr(colon + 1), "the chromosome size of " + argument.substr(0, colon))});
   }

@@ -1,5 +1,6 @@
 // The command line of tesselfit:
 //   tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]
+//   tesselfit [options] count|difference PARAMETERS DIR   (a folder of tesselbin)
 #pragma once
 
 #include <cstdint>
@@ -12,15 +13,18 @@ namespace tessel {
 
 inline constexpr const char* FitUsageText =
     "usage: tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]\n"
+    "       tesselfit [options] count|difference PARAMETERS DIR\n"
     "\tcount|difference: the model of tessel (count) or of tesselminus (difference),\n"
-    "\tPARAMETERS: the parameter file to write,\n"
+    "\tPARAMETERS: the parameter file to write (whole or not at all),\n"
     "\tBINSIZE: the bin size in positions,\n"
-    "\tOBSERVATIONS:CHROMOSOMESIZE: an observation file and its number of bins, one per chromosome.\n"
+    "\tOBSERVATIONS:CHROMOSOMESIZE: an observation file and its number of bins, one per chromosome,\n"
+    "\tDIR: an output folder of tesselbin: its chromosomes, bin size and observation files.\n"
     "options:\n"
     "\t--max-iterations N: at most N iterations (default 200),\n"
     "\t--tolerance X: stop when the log-likelihood changes by less than X of itself (default 1e-06),\n"
     "\t--initial FILE: start from the model of a parameter file (default: from the value quantiles),\n"
     "\t--threads N: work on N threads, 1 to 64 (default: TESSEL_THREADS, or the cores, at most 8),\n"
+    "\t--quiet: no progress line on a terminal,\n"
     "\t--help, --version; -- ends the options.\n";
 
 enum class FitModelKind { Count, Difference };
@@ -39,11 +43,12 @@ struct FitCommandLine {
   double tolerance = 1e-6;
   std::optional<std::string> initialFile;
   std::optional<int> threads;
-  bool helpOrVersion = false;  // answered on standard output; nothing to fit
+  bool quiet = false;  // no progress line, even on a terminal
 };
 
-// Reads the arguments; prints the usage text or the version when asked for.
-// Throws Refusal for a command line that cannot be used.
-FitCommandLine readFitCommandLine(int argc, char** argv);
+// Reads the arguments (and, for the folder form, the folder's chromosome
+// list and bin size); nothing when --help or --version was answered. Throws
+// the usage error of a command line that cannot be used.
+std::optional<FitCommandLine> readFitCommandLine(int argc, char** argv);
 
 }  // namespace tessel

@@ -3,11 +3,10 @@
 
 #include "console.hpp"
 #include "refusal.hpp"
+#include "wholefile.hpp"
 #include "transition.hpp"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace tessel {
 
@@ -52,21 +51,13 @@ std::vector<ParameterLine> differenceParameterLines(const FitValues<DifferenceRa
   };
 }
 
-std::string exactNumber(double value) {
-  char text[NumberRoom];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
 
 void writeParameterFile(const std::string& name, const std::vector<ParameterLine>& lines) {
   std::string text;
-  for (const ParameterLine& line : lines) text += exactNumber(line.value) + " " + line.meaning + "\n";
-  // Nothing between the open and the close can throw: the file is closed on every path.
-  std::FILE* file = std::fopen(name.c_str(), "w");
-  if (file == nullptr) throw Refusal("cannot write parameter file " + name);
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) throw Refusal("cannot write parameter file " + name);
+  for (const ParameterLine& line : lines) text += exactText(line.value) + " " + line.meaning + "\n";
+  WholeFile file(name);
+  file.write(text);
+  file.commit();
 }
 
 }  // namespace tessel

@@ -27,10 +27,8 @@ std::vector<ParameterLine> countParameterLines(const FitValues<CountRates>& valu
 std::vector<ParameterLine> differenceParameterLines(const FitValues<DifferenceRates>& values, double stayCap,
                                                     int32_t binSize);
 
-// The shortest text that reads back as the same double.
-std::string exactNumber(double value);
-
-// Writes the lines; throws Refusal when the file cannot be written.
+// Writes the lines into a file written whole: a failure leaves an earlier
+// file as it was. Throws "<name>: cannot be written (<reason>)".
 void writeParameterFile(const std::string& name, const std::vector<ParameterLine>& lines);
 
 }  // namespace tessel

@@ -9,11 +9,13 @@
 #include "fitcommandline.hpp"
 #include "fitstart.hpp"
 #include "fittedparameters.hpp"
+#include "progress.hpp"
 #include "refusal.hpp"
 #include "report.hpp"
 #include "threads.hpp"
 #include "transition.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -38,7 +40,10 @@ std::vector<ChromosomeClasses> readChromosomes(const FitCommandLine& line, int t
   std::vector<ChromosomeClasses> chromosomes;
   std::vector<std::string> leftOut;
   int64_t bins = 0;
+  Progress progress("tesselfit", line.quiet);
+  progress.step("reading the observation files");
   for (const ChromosomeInput& input : line.chromosomes) {
+    progress.done(static_cast<int64_t>(chromosomes.size() + leftOut.size()), "files", 0);
     ChromosomeClasses chromosome = readChromosomeClasses(input.observationFile, input.chromosomeSize,
                                                          counts ? CountRule : ValueRule{}, &Model::Emission::classOf,
                                                          Model::AboveCeilingClass, threads);
@@ -49,9 +54,13 @@ std::vector<ChromosomeClasses> readChromosomes(const FitCommandLine& line, int t
     chromosomes.push_back(std::move(chromosome));
     bins += input.chromosomeSize;
   }
+  progress.clear();
   if (!leftOut.empty()) {
+    // A draft assembly may leave out thousands: the first ones name them.
+    constexpr size_t Named = 20;
     std::string names;
-    for (const std::string& name : leftOut) names += (names.empty() ? "" : ", ") + shown(name);
+    for (size_t k = 0; k < std::min(leftOut.size(), Named); ++k) names += (k == 0 ? "" : ", ") + shown(leftOut[k]);
+    if (leftOut.size() > Named) names += ", ...";
     tell("left out " + formatNumber(int64_t(leftOut.size())) +
          (leftOut.size() == 1 ? " chromosome without data: " : " chromosomes without data: ") + names);
   }
@@ -154,18 +163,15 @@ void fitAndWrite(const FitCommandLine& line) {
 
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
-  const FitCommandLine line = readFitCommandLine(argc, argv);
-  if (line.helpOrVersion) return 0;
-  if (isCountModel(line.model))
-    fitAndWrite<CountFit>(line);
+  const std::optional<FitCommandLine> given = readFitCommandLine(argc, argv);
+  if (!given) return 0;
+  if (isCountModel(given->model))
+    fitAndWrite<CountFit>(*given);
   else
-    fitAndWrite<DifferenceFit>(line);
+    fitAndWrite<DifferenceFit>(*given);
   return 0;
 } catch (const Refusal& refusal) {
-  // The shared refusals (of a file, a parameter, a record) as tesselfit's.
-  std::fputs(("tesselfit: " + std::string(refusal.what())).c_str(), stderr);
-  return refusal.status();
+  return refusal.reportFor("tesselfit");
 } catch (const std::bad_alloc&) {
-  tell("unable to allocate memory for the value classes of the observation files");
-  return ExitRefused;
+  return Refusal("unable to allocate memory for the value classes of the observation files").reportFor("tesselfit");
 }

@@ -353,6 +353,57 @@ TEST(FitOptions, ColonsInNamesAndTheEndOfOptions) {
   EXPECT_EQ(linesOf(readFile(dir.file("fitted.params"))).size(), 6u);
 }
 
+// tesselfit MODEL PARAMETERS DIR on a folder of tesselbin: its chromosomes,
+// bin size and observation files, the same file as the explicit form.
+TEST(FitOptions, AFolderOfTesselbinIsTheExplicitForm) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("bins"));
+  writeFile(dir.file("bins/chrA.txt"), readFile(ExamplesFolder + "counts.txt"));
+  writeFile(dir.file("bins/chrB.txt"), "");
+  writeFile(dir.file("bins/chrom.sizes"), "chrA\t1000000\nchrB\t5001\n");
+  writeFile(dir.file("bins/summary.tsv"), "what\tof\tvalue\nbin_size\t.\t200\n");
+  const Outcome folder = runIn(dir, TESSELFIT_PROGRAM, {"count", "folder.params", "bins"});
+  ASSERT_EQ(folder.status, 0) << folder.err;
+  const Outcome explicitForm =
+      runIn(dir, TESSELFIT_PROGRAM, {"count", "explicit.params", "200", "bins/chrA.txt:5000", "bins/chrB.txt:26"});
+  ASSERT_EQ(explicitForm.status, 0) << explicitForm.err;
+  EXPECT_EQ(readFile(dir.file("folder.params")), readFile(dir.file("explicit.params")));
+  EXPECT_NE(folder.err.find("tesselfit: left out 1 chromosome without data: chrB"), std::string::npos) << folder.err;
+}
+
+// The parameter file is written whole: past a file size limit the fit is
+// refused in one line and an earlier file stays as it was, nothing beside it.
+// (Only tesselfit runs under the limit; its standard error goes through a pipe.)
+TEST(FitOptions, TheParameterFileIsWrittenWholeOrLeftAsItWas) {
+  TempDir dir;
+  writeFile(dir.file("fitted.params"), "279\n50\n10\n400\n0\n1\n");
+  const std::string before = readFile(dir.file("fitted.params"));
+  const Outcome fit = runIn(dir, "/bin/sh", {"-c", "{ (ulimit -f 0; exec \"$0\" count fitted.params 200 \"$1\") 2>&1; "
+                                             "echo \"status $?\"; } | cat >&2",
+                                             TESSELFIT_PROGRAM, ExamplesFolder + "counts.txt:5000"});
+  EXPECT_NE(fit.err.find("\nstatus 1\n"), std::string::npos) << fit.err;
+  EXPECT_EQ(lineStarting(fit.err, "tesselfit: fitted.params"), "tesselfit: fitted.params: cannot be written (File too large)");
+  EXPECT_EQ(readFile(dir.file("fitted.params")), before);
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    entries += !entry.path().filename().string().starts_with(".std");
+  EXPECT_EQ(entries, 1u);
+}
+
+// A progress line while the files are read, on a terminal only (script's pty),
+// cleared before the fit's lines; none with --quiet or into a file.
+TEST(FitOptions, ProgressOnlyOnATerminal) {
+  if (!haveCommand("script")) GTEST_SKIP() << "script is not installed (Debian package bsdutils)";
+  TempDir dir;
+  const std::string fit = shellQuoted(TESSELFIT_PROGRAM) + " --max-iterations 2 count fitted.params 200 " +
+                          shellQuoted(ExamplesFolder + "counts.txt:5000");
+  const Outcome shown = runIn(dir, "script", {"-qec", fit, "/dev/null"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.out.find("\rtesselfit: reading the observation files\x1b[K\r\x1b[K"), std::string::npos) << shown.out;
+  EXPECT_EQ(runIn(dir, "script", {"-qec", fit + " --quiet", "/dev/null"}).out.find("\x1b[K"), std::string::npos);
+  EXPECT_EQ(runIn(dir, "/bin/sh", {"-c", fit}).err.find("\x1b[K"), std::string::npos);
+}
+
 struct Refused {
   const char* name;
   std::vector<std::string> args;
@@ -382,40 +433,40 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FitRefusals,
     ::testing::Values(
         Refused{"unknown_model", {"counts", "out.params", "200", "obs.txt:30"}, Some,
-                "the model counts is neither count nor difference (tesselfit --help shows the usage)"},
+                "the model counts is neither count nor difference (see tesselfit --help)"},
         Refused{"no_observations", {"count", "out.params", "200"}, Some,
-                "a model, a parameter file, a bin size and at least one observation file are needed (tesselfit --help shows the usage)"},
+                "a model, a parameter file, and a bin size with observation files or a folder of tesselbin are needed (see tesselfit --help)"},
         Refused{"bin_size", {"count", "out.params", "200bp", "obs.txt:30"}, Some,
-                "the bin size 200bp is not a whole number from 1 to 2147483647 (tesselfit --help shows the usage)"},
+                "the bin size must be a whole number from 1 to 2147483647, got '200bp' (see tesselfit --help)"},
         Refused{"no_size", {"count", "out.params", "200", "obs.txt"}, Some,
-                "observations obs.txt is not OBSERVATIONS:CHROMOSOMESIZE (tesselfit --help shows the usage)"},
+                "observations obs.txt is not OBSERVATIONS:CHROMOSOMESIZE (see tesselfit --help)"},
         Refused{"zero_size", {"count", "out.params", "200", "obs.txt:0"}, Some,
-                "the chromosome size of obs.txt 0 is not a whole number from 1 to 2147483647 (tesselfit --help shows the usage)"},
+                "the chromosome size of obs.txt must be a whole number from 1 to 2147483647, got '0' (see tesselfit --help)"},
         Refused{"option_without_value", {"count", "out.params", "200", "obs.txt:30", "--tolerance"}, Some,
-                "option --tolerance needs a value (tesselfit --help shows the usage)"},
+                "--tolerance needs a value (see tesselfit --help)"},
         Refused{"bad_tolerance", {"--tolerance", "-1", "count", "out.params", "200", "obs.txt:30"}, Some,
-                "--tolerance -1 is not a number of 0 or above (tesselfit --help shows the usage)"},
+                "--tolerance must be a number of 0 or above, got '-1' (see tesselfit --help)"},
         Refused{"unknown_option", {"--seed", "1", "count", "out.params", "200", "obs.txt:30"}, Some,
-                "unknown option --seed (tesselfit --help shows the usage)"},
+                "unknown option --seed (see tesselfit --help)"},
         Refused{"unreadable", {"count", "out.params", "200", "missing.txt:10"}, Some,
-                "Error opening input filemissing.txt"},
-        Refused{"bin_outside", {"count", "out.params", "200", "obs.txt:5"}, Some, "bin 5 of obs.txt lies outside its 5 bins"},
+                "missing.txt: cannot be read (No such file or directory)"},
+        Refused{"bin_outside", {"count", "out.params", "200", "obs.txt:5"}, Some, "obs.txt: bin 5 lies outside its 5 bins"},
         Refused{"negative_count", {"count", "out.params", "200", "obs.txt:30"}, "1\t3\n4\t-2\n",
-                "Negative count -2 at bin 4 of obs.txt"},
+                "obs.txt: negative count -2 at bin 4"},
         Refused{"value_out_of_range", {"difference", "out.params", "200", "obs.txt:30"}, "1\t3\n4\t1e12\n",
-                "Value out of range at bin 4 of obs.txt"},
+                "obs.txt: the value at bin 4 does not fit 32 bits"},
         Refused{"all_zero", {"count", "out.params", "200", "obs.txt:30"}, "# nothing but\n3\t0\n",
                 "no value above the 90 % quantile 0 of the observation files: the values show no foreground to fit"},
         Refused{"no_records", {"count", "out.params", "200", "obs.txt:30", "obs.txt:20"}, "# nothing\n",
                 "no observation file holds a record: nothing to fit"},
         Refused{"zero_threads", {"--threads", "0", "count", "out.params", "200", "obs.txt:30"}, Some,
-                "--threads 0 is not a whole number from 1 to 64 (tesselfit --help shows the usage)"},
+                "--threads must be a whole number from 1 to 64, got '0' (see tesselfit --help)"},
         Refused{"too_many_threads", {"count", "out.params", "200", "obs.txt:30", "--threads", "65"}, Some,
-                "--threads 65 is not a whole number from 1 to 64 (tesselfit --help shows the usage)"},
+                "--threads must be a whole number from 1 to 64, got '65' (see tesselfit --help)"},
         Refused{"only_bin_zero", {"count", "out.params", "200", "obs.txt:1"}, "0\t4\n",
                 "no bin after bin 0 in the observation files: nothing to fit"},
         Refused{"unwritable", {"count", "missing/out.params", "200", "obs.txt:30"}, Some,
-                "cannot write parameter file missing/out.params"}),
+                "missing/out.params: cannot be written (No such file or directory)"}),
     [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 TEST(FitHelp, UsageAndVersionOnStandardOutput) {

@@ -1,0 +1,44 @@
+// Reading tesselbin's output folder.
+#include "binfolder.hpp"
+
+#include "numbers.hpp"
+#include "refusal.hpp"
+#include "text.hpp"
+#include "textfile.hpp"
+
+#include <sys/stat.h>
+
+namespace tessel {
+
+bool isBinFolder(const std::string& name) {
+  struct stat status;
+  return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         ::stat((name + "/" + SummaryFileName).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+namespace {
+
+int32_t binSizeOf(const std::string& summary) {
+  TextFile file(summary);
+  for (std::string_view line; file.next(line);) {
+    std::string_view fields[3];
+    if (!Fields(line, Fields::Separator::Tabs).exactly(fields, 3) || fields[0] != "bin_size") continue;
+    const std::optional<int32_t> binSize = WholeNumber<int32_t, 1>::parse(fields[2]);
+    if (!binSize) throw Refusal::atLine(summary, file.lineNumber(), "the bin size is not a whole number from 1 on");
+    return *binSize;
+  }
+  throw Refusal::about(summary, "no bin_size row");
+}
+
+}  // namespace
+
+BinFolder readBinFolder(const std::string& folder) {
+  std::string base = folder;
+  while (base.size() > 1 && base.ends_with('/')) base.pop_back();
+  const int32_t binSize = binSizeOf(base + "/" + SummaryFileName);
+  BinFolder read{base, binSize, readSizesFile(base + "/" + SizesFileName)};
+  read.chromosomes.choose(std::nullopt, binSize);
+  return read;
+}
+
+}  // namespace tessel
