@@ -109,6 +109,25 @@ TEST(SameAsPlain, DifferenceSamplerOnRandomChains) {
   }
 }
 
+// Blocks of the threaded backward pass whose two draws (under each state of
+// the bin above) never meet: values that fix nothing and a stay probability
+// within 1e-9 of 1, so each bin follows the state above it to the block's end.
+// The states between the blocks then come from each block's lowest bin under
+// the state above, bit for bit those of one pass.
+TEST(SameAsPlain, BlocksWhosePathsNeverMeet) {
+  const double lambda = 1;  // one rate in both states: every count weighs (0.5, 0.5)
+  const CountEmissionModel model(CountRates{lambda, lambda});
+  const reference::CountModel plain{lambda, lambda};
+  const double width = std::log(2.0) / 1e-9;
+  for (const unsigned seed : {3u, 4u, 5u}) {
+    std::vector<int32_t> chain(4000, 5);
+    chain[0] = 0;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    expectSamePath(chain, model, plain, 2790e-6, width, seed, SamplerThreads{4, 7});
+    expectSamePath(chain, model, plain, 2790e-6, width, seed, SamplerThreads{8, 300});
+  }
+}
+
 namespace {
 
 // Lines of the common shapes and of every odd shape the reader must survive.
