@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
-# Builds the programs and runs tessel on the bundled example chromosome.
+# Installs what is missing, builds the tools, and runs the job a user comes for
+# on the bundled example genome: the workflow from its BAM files (the model
+# fitted to each sample, exact posteriors) to regions, browser tracks and the
+# report. Prints where each output is.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-packages.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build >/dev/null
-mkdir -p out
-build/tessel examples/counts.txt examples/tessel.params out/counts.result 200 5000
-echo "result file: out/counts.result ($(wc -l < out/counts.result) bins above 0.01)"
+cmake --preset release >/dev/null
+cmake --build --preset release --target tessel tesselminus tesselbin tesselfit tesselregions >/dev/null
+snakemake -s workflow/Snakefile --cores "$(nproc)" --configfile examples/genome/from-reads.yaml --quiet all
+out=results-from-reads
+echo
+echo "The example genome from reads, in $out/:"
+for sample in reads contrast_reads; do
+  echo "  $sample:"
+  for file in "$out/$sample".regions.bed* "$out/$sample".regions.broadPeak* "$out/$sample".foreground.*; do
+    case "$file" in *.tbi) continue ;; esac
+    [ -e "$file" ] && echo "    $file"
+  done
+  echo "    $out/$sample/fitted.params (the fitted model; its log: $out/$sample/fit.log)"
+  echo "    $out/$sample/observations/ (tesselbin's bins, summary.tsv)"
+done
+[ -e "$out/multiqc_report.html" ] && echo "  report: $out/multiqc_report.html"
+echo "Regions: $(zcat -f "$out"/reads.regions.bed* | grep -vc '^track' || true) (reads), $(zcat -f "$out"/contrast_reads.regions.bed* | grep -vc '^track' || true) (contrast_reads)"
