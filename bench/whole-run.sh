@@ -125,15 +125,15 @@ for other in "${AGAINST[@]}"; do
   if [ "${other#*:}" != "$other" ]; then LABELS+=("@${other#*:}"); else LABELS+=("@$(build_commit "$other")"); fi
 done
 commit=$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)
-if [ -n "$(git -C "$ROOT" status --porcelain -- common count difference 2>/dev/null)" ]; then
-  commit="$commit, with uncommitted changes in common/ count/ difference/"
+if [ -n "$(git -C "$ROOT" status --porcelain -- base engine files frame tessel tesselminus 2>/dev/null)" ]; then
+  commit="$commit, with uncommitted changes in the programs' folders"
 fi
 echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "- commit: $commit"
 echo "- machine: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores," \
   "$(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo) memory, Linux $(uname -r)"
 # The flags tessel's main was compiled with, as the Ninja build file records them.
-flags=$(awk '/^build count\/CMakeFiles\/tessel\.dir\/main\.cpp\.o:/ { found = 1 }
+flags=$(awk '/^build (parts\/tessel|count)\/CMakeFiles\/tessel\.dir\/main\.cpp\.o:/ { found = 1 }
              found && /^  FLAGS = / { sub(/^  FLAGS = /, ""); print; exit }' "$BUILD/build.ninja" 2>/dev/null || true)
 echo "- build: $BUILD ($BUILD_TYPE${flags:+, $flags})"
 for b in "${!BUILDS[@]}"; do
