@@ -1,6 +1,8 @@
 // Standard output and the default stream number format.
 #include "console.hpp"
 
+#include "refusal.hpp"
+
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +28,11 @@ void sayOnStandardError(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+void writeData(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw Refusal("unable to write standard output");
 }
 
 char* appendNumber(char* out, double value) {

@@ -25,6 +25,10 @@ void sayText(std::string_view text);
 void say(std::string_view line);
 // Writes one line on standard error and flushes it.
 void sayOnStandardError(std::string_view line);
+// The tools' data on standard output, flushed; throws the Refusal "unable to
+// write standard output" when it cannot be written (a full disk, a file size
+// limit, a reader gone).
+void writeData(std::string_view text);
 
 // General notation with six significant digits, as `std::cout << value` writes it.
 std::string formatNumber(double value);

@@ -21,9 +21,7 @@ namespace {
 
 // --list-chromosomes: what chrom.sizes would hold, on standard output.
 void listChromosomes(const ChromosomeList& chromosomes) {
-  const std::string text = sizesText(chromosomes);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw Refusal("unable to write standard output");
+  writeData(sizesText(chromosomes));
 }
 
 }  // namespace

@@ -39,8 +39,7 @@ void writeTrack(const RegionsCommandLine& line, const std::string& text) {
     file.commit();
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw Refusal("unable to write standard output");
+  writeData(text);
 }
 
 }  // namespace
