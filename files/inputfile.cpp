@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -149,6 +150,11 @@ bool InputFile::open(const std::string& name, int threads) {
     gzip_->initialised = true;
   }
   return true;
+}
+
+bool InputFile::smallerThan(uint64_t bytes) const {
+  struct stat status;
+  return ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && static_cast<uint64_t>(status.st_size) < bytes;
 }
 
 Refusal InputFile::cannotOpen(const std::string& name, const std::string& programsLine) const {

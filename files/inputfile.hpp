@@ -9,6 +9,7 @@
 #include "refusal.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -35,6 +36,9 @@ class InputFile {
   ssize_t read(char* buffer, size_t size);
 
   bool compressed() const { return gzip_ != nullptr || bgzf_ != nullptr; }
+  // Whether the open file is a regular file of fewer than bytes bytes (on
+  // disk: compressed as it is), so small that threads would not pay.
+  bool smallerThan(uint64_t bytes) const;
   bool corrupt() const { return corrupt_; }
 
   // Why the named file could not be opened: programsLine for tessel and

@@ -216,7 +216,8 @@ Observations readData(const std::string& name, int32_t chromosomeSize, ValueRule
   LinesEnd end;
   try {
     const auto readChunk = [&file](char* buffer, size_t size) { return file.read(buffer, size); };
-    if (work.threads > 1) {
+    // A file of a chunk or two is read faster in one pass than the threads start.
+    if (work.threads > 1 && !file.smallerThan(2 * work.chunkBytes)) {
       // Chunks scanned side by side, applied in file order: a later record
       // for a bin still wins, and the first refused record stays the first.
       end = forEachChunkOf<ChunkRecords>(

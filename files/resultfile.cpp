@@ -86,7 +86,8 @@ void writeResults(TakenFile& file, const PathArrays& path, const BinValueArray& 
       p = lf + 1;
     }
   };
-  if (threads > 1) {
+  // A chromosome of a few blocks is written faster alone than the threads start.
+  if (threads > 1 && path.size() >= 4 * FormattedBlock::Bins) {
     int32_t next = 0;
     forEachInOrder<FormattedBlock>(
         threads,

@@ -15,8 +15,10 @@ namespace tessel {
 
 class TextFile {
  public:
-  // Throws "<name>: cannot be read (<reason>)" when it cannot be opened.
-  explicit TextFile(std::string name, int threads = 1);
+  // Throws "<name>: cannot be read (<reason>)" when it cannot be opened, or
+  // damaged (in the tools' form; programsLine is the line of tessel and
+  // tesselminus, which print refusals as they stand).
+  explicit TextFile(std::string name, int threads = 1, std::string programsLine = "");
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
@@ -29,6 +31,7 @@ class TextFile {
 
  private:
   std::string name_;
+  std::string programsLine_;
   InputFile file_;
   LineReader lines_;
 };

@@ -5,6 +5,8 @@
 #include "console.hpp"
 #include "numbers.hpp"
 #include "takenfile.hpp"
+#include "text.hpp"
+#include "textfile.hpp"
 #include "refusal.hpp"
 
 #include <cctype>
@@ -47,13 +49,17 @@ int readOptions(int argc, char** argv, CommandLine& line) {
       line.posterior = true;
       continue;
     }
-    if (option != "--seed" && option != "--regions" && option != "--chrom" && option != "--paths") break;
+    if (option != "--seed" && option != "--regions" && option != "--chrom" && option != "--paths" &&
+        option != "--batch")
+      break;
     if (i + 1 == argc) throw Refusal("Option " + std::string(option) + " needs a value");
     const std::string_view value = argv[++i];
     if (option == "--seed") {
       const std::optional<uint32_t> seed = WholeNumber<uint32_t>::parse(value);
       if (!seed) throw Refusal("Invalid seed " + shown(value) + " (0 to 4294967295)");
       line.seed = *seed;
+    } else if (option == "--batch") {
+      line.batchFile = std::string(value);
     } else if (option == "--regions") {
       line.regions.file = std::string(value);
     } else if (option == "--chrom") {
@@ -69,9 +75,34 @@ int readOptions(int argc, char** argv, CommandLine& line) {
   }
   if (line.posterior && line.seed) throw Refusal("--seed is for sampled runs, not with --posterior");
   if (line.posterior && pathsGiven) throw Refusal("--paths is for sampled runs, not with --posterior");
-  if (pathsGiven && !line.regions.wanted()) throw Refusal("--paths needs --regions");
+  if (line.batchFile && (line.regions.wanted() || chromosomeGiven))
+    throw Refusal("--regions and --chrom are the batch file's columns, not options with --batch");
+  if (pathsGiven && !line.regions.wanted() && !line.batchFile) throw Refusal("--paths needs --regions");
   if (chromosomeGiven && !line.regions.wanted()) throw Refusal("--chrom needs --regions");
   return i;
+}
+
+}  // namespace
+
+namespace {
+
+// Written beside the result file, the region file must be a file of its own:
+// neither the result file nor an input (compared as files, not names).
+void requireRegionFileOfItsOwn(const CommandLine& line) {
+  if (!line.regions.wanted()) return;
+  const std::string& regions = *line.regions.file;
+  for (const auto& [kind, name] : {std::pair<const char*, const std::string*>{"result file", &line.resultFile},
+                                   {"observation file", &line.observationFile},
+                                   {"parameter file", &line.parameterFile}})
+    if (sameFile(regions, *name))
+      throw Refusal("ERROR: Region file " + shown(regions) + " is the same file as the " + kind + " " + shown(*name),
+                    ExitResultFile);
+}
+
+int32_t chromosomeSizeOf(const char* text) {
+  const std::optional<int32_t> chromosomeSize = positiveInteger(text);
+  if (!chromosomeSize) throw Refusal("Invalid chromosome size " + shown(text));
+  return *chromosomeSize;
 }
 
 }  // namespace
@@ -79,27 +110,55 @@ int readOptions(int argc, char** argv, CommandLine& line) {
 CommandLine readCommandLine(int argc, char** argv) {
   CommandLine line;
   const int first = readOptions(argc, argv, line);
-  if (argc - first < 5) throw Refusal::text(UsageText, ExitRefused);
   char** positional = argv + first;
+  if (line.batchFile) {
+    // The runs come from the batch file: the parameter file and the bin size stay.
+    if (argc - first < 2) throw Refusal("--batch FILE needs the parameter file and the bin size after the options");
+    line.parameterFile = positional[0];
+    line.binSize = readBinSize(positional[1]);
+    return line;
+  }
+  if (argc - first < 5) throw Refusal::text(UsageText, ExitRefused);
   line.observationFile = positional[0];
   line.parameterFile = positional[1];
   line.resultFile = positional[2];
   line.binSize = readBinSize(positional[3]);
-  std::optional<int32_t> chromosomeSize = positiveInteger(positional[4]);
-  if (!chromosomeSize) throw Refusal("Invalid chromosome size " + shown(positional[4]));
-  line.chromosomeSize = *chromosomeSize;
-  if (line.regions.wanted()) {
-    // Written beside the result file, the region file must be a file of its
-    // own: neither the result file nor an input (compared as files, not names).
-    const std::string& regions = *line.regions.file;
-    for (const auto& [kind, name] : {std::pair<const char*, const std::string*>{"result file", &line.resultFile},
-                                     {"observation file", &line.observationFile},
-                                     {"parameter file", &line.parameterFile}})
-      if (sameFile(regions, *name))
-        throw Refusal("ERROR: Region file " + shown(regions) + " is the same file as the " + kind + " " + shown(*name),
-                      ExitResultFile);
-  }
+  line.chromosomeSize = chromosomeSizeOf(positional[4]);
+  requireRegionFileOfItsOwn(line);
   return line;
+}
+
+std::vector<CommandLine> runsOf(const CommandLine& line) {
+  if (!line.batchFile) return {line};
+  const std::string& name = *line.batchFile;
+  std::vector<CommandLine> runs;
+  TextFile file(name, 1, "Error opening batch file " + shown(name));
+  for (std::string_view text; file.next(text);) {
+    text = withoutCarriageReturn(text);
+    if (text.empty() || text.front() == '#') continue;
+    const auto malformed = [&](const std::string& what) {
+      return Refusal("Malformed line " + formatNumber(file.lineNumber()) + " of batch file " + shown(name) + ": " + what);
+    };
+    std::string_view fields[5];
+    Fields split(text, Fields::Separator::Tabs);
+    size_t count = 0;
+    for (std::string_view field; count < 6 && split.next(field); ++count)
+      if (count < 5) fields[count] = field;
+    if (count != 3 && count != 5) throw malformed("not three or five tab-separated fields");
+    CommandLine run = line;
+    run.batchFile.reset();
+    run.observationFile = std::string(fields[0]);
+    run.resultFile = std::string(fields[1]);
+    run.chromosomeSize = chromosomeSizeOf(std::string(fields[2]).c_str());
+    if (count == 5) {
+      if (!isChromosomeName(fields[4])) throw Refusal(invalidChromosomeNameLine(fields[4]));
+      run.regions.file = std::string(fields[3]);
+      run.regions.chromosome = std::string(fields[4]);
+    }
+    requireRegionFileOfItsOwn(run);
+    runs.push_back(std::move(run));
+  }
+  return runs;
 }
 
 }  // namespace tessel

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessel {
 
@@ -27,7 +28,10 @@ inline constexpr const char* OptionsText =
     "\t--seed N\tseeds the generator with N (0 to 4294967295) instead of the clock's seconds\n"
     "\t--regions FILE\twrites each foreground region with the probability that all of it is foreground\n"
     "\t--chrom NAME\tthe chromosome name of the region lines (default chrom)\n"
-    "\t--paths K\tsampled paths that weigh the regions, the first included (default 1)\n";
+    "\t--paths K\tsampled paths that weigh the regions, the first included (default 1)\n"
+    "\t--batch FILE\tmany chromosomes in one run, one a line: observations, result, chromosome size\n"
+    "\t\t[, region file, chromosome name], tab-separated; then only the parameter file and the bin\n"
+    "\t\tsize follow the options\n";
 
 inline const std::string HelpText = std::string(UsageText) + OptionsText;
 
@@ -49,6 +53,7 @@ struct CommandLine {
   bool posterior = false;        // the exact posterior instead of a sampled path
   std::optional<uint32_t> seed;  // seeds the standard generator instead of the clock
   RegionRequest regions;
+  std::optional<std::string> batchFile;  // many chromosomes, each run as a run of its own
 };
 
 // With --help as the only argument the usage text, with --version the
@@ -68,5 +73,12 @@ int32_t readBinSize(const char* text);
 // "--" but is no option is the first positional one, as before there were
 // options.
 CommandLine readCommandLine(int argc, char** argv);
+
+// The runs of a command line: itself, or one for each line of its batch file
+// (observations, result, chromosome size and, where given, region file and
+// chromosome name, tab-separated; blank and '#' lines skipped), each checked
+// as a command line of its own is. Throws "Malformed line <n> of batch file
+// <name>: <what>" or the refusal of a run's sizes or files.
+std::vector<CommandLine> runsOf(const CommandLine& line);
 
 }  // namespace tessel

@@ -1,4 +1,5 @@
-// tessel: marks foreground stretches of read counts along one chromosome.
+// tessel: marks foreground stretches of read counts along one chromosome (or,
+// with --batch, along each chromosome of a list, one run after another).
 #include "commandline.hpp"
 #include "console.hpp"
 #include "countmodel.hpp"
@@ -12,17 +13,15 @@
 #include "regionfile.hpp"
 #include "report.hpp"
 #include "resultfile.hpp"
+#include "takenfile.hpp"
 #include "threads.hpp"
 
 using namespace tessel;
 
-int main(int argc, char** argv) try {
-  ignoreFileSizeSignal();
-  ignoreClosedConsole();
-  if (const auto answer = helpOrVersion(argc, argv, "tessel", HelpText.c_str())) return sayText(*answer), 0;
-  const CommandLine line = readCommandLine(argc, argv);
-  const int threads = runThreads();
-  const CountValues values = countValues(readParameters(line.parameterFile, CountParameterCount), line.binSize);
+namespace {
+
+// One chromosome, from its per-bin arrays to its result and region files.
+void run(const CommandLine& line, const CountValues& values, int threads) {
   PathArrays path(line.chromosomeSize);
   if (!line.posterior) seedStandardGenerator(line.seed);
   Observations observations = readData(line.observationFile, line.chromosomeSize, CountRule, {threads});
@@ -39,6 +38,19 @@ int main(int argc, char** argv) try {
   RunOutputs outputs(line.resultFile, line.regions.file);
   writeResults(outputs.result(), path, binValues, threads);
   if (outputs.hasRegions()) writeRegions(outputs.regions(), line.regions.chromosome, line.binSize, regions, path, binValues);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
+  ignoreClosedConsole();
+  if (const auto answer = helpOrVersion(argc, argv, "tessel", HelpText.c_str())) return sayText(*answer), 0;
+  const CommandLine line = readCommandLine(argc, argv);
+  const int threads = runThreads();
+  const std::vector<CommandLine> runs = runsOf(line);
+  const CountValues values = countValues(readParameters(line.parameterFile, CountParameterCount), line.binSize);
+  for (const CommandLine& one : runs) run(one, values, threads);
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.report();

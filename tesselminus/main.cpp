@@ -1,5 +1,6 @@
 // tesselminus: marks foreground stretches of differences of two counts along one
-// chromosome.
+// chromosome (or, with --batch, along each chromosome of a list, one run after
+// another).
 #include "commandline.hpp"
 #include "console.hpp"
 #include "differencemodel.hpp"
@@ -13,18 +14,15 @@
 #include "regionfile.hpp"
 #include "report.hpp"
 #include "resultfile.hpp"
+#include "takenfile.hpp"
 #include "threads.hpp"
 
 using namespace tessel;
 
-int main(int argc, char** argv) try {
-  ignoreFileSizeSignal();
-  ignoreClosedConsole();
-  if (const auto answer = helpOrVersion(argc, argv, "tesselminus", HelpText.c_str())) return sayText(*answer), 0;
-  const CommandLine line = readCommandLine(argc, argv);
-  const int threads = runThreads();
-  const DifferenceValues values =
-      differenceValues(readParameters(line.parameterFile, DifferenceParameterCount), line.binSize);
+namespace {
+
+// One chromosome, from its parameter lines to its result and region files.
+void run(const CommandLine& line, const DifferenceValues& values, int threads) {
   printParameterLines(values.rates.rateFactor, values.rates.first, values.rates.second, values.rates.background,
                       values.transition);
   PathArrays path(line.chromosomeSize);
@@ -43,6 +41,20 @@ int main(int argc, char** argv) try {
   RunOutputs outputs(line.resultFile, line.regions.file);
   writeResults(outputs.result(), path, binValues, threads);
   if (outputs.hasRegions()) writeRegions(outputs.regions(), line.regions.chromosome, line.binSize, regions, path, binValues);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
+  ignoreClosedConsole();
+  if (const auto answer = helpOrVersion(argc, argv, "tesselminus", HelpText.c_str())) return sayText(*answer), 0;
+  const CommandLine line = readCommandLine(argc, argv);
+  const int threads = runThreads();
+  const std::vector<CommandLine> runs = runsOf(line);
+  const DifferenceValues values =
+      differenceValues(readParameters(line.parameterFile, DifferenceParameterCount), line.binSize);
+  for (const CommandLine& one : runs) run(one, values, threads);
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.report();

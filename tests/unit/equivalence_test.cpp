@@ -213,7 +213,9 @@ TEST(SameAsPlain, ResultWriterAgreesWithAnOutputStream) {
   const double special[] = {0.01, 0.0100000000001, 0.010000001, 0.0099999, 1.0, 0.9999995, 0.99999949,
                             0.5, std::nan(""), 0.0, 1e-300, 0.123456789};
   for (int trial = 0; trial < 20; ++trial) {
-    const size_t L = 1 + random() % 5000;
+    // Short chromosomes are written on one thread whatever the count; from
+    // 16384 bins the blocks are formatted on the others.
+    const size_t L = trial % 2 ? 16384 + random() % 40000 : 1 + random() % 5000;
     reference::Path path{std::vector<int32_t>(L), std::vector<double>(L), std::vector<int32_t>(L)};
     for (size_t i = 0; i < L; ++i) {
       path.states[i] = static_cast<int32_t>(random() % 2);
@@ -229,8 +231,8 @@ TEST(SameAsPlain, ResultWriterAgreesWithAnOutputStream) {
       arrays.probabilities[bin] = path.probabilities[i];
       binValues[bin] = path.binValues[i];
     }
-    // Formatted as written, and formatted ahead on a second thread.
-    for (int threads : {1, 2}) {
+    // Formatted as written, and formatted ahead on the other threads.
+    for (int threads : {1, 2, 5}) {
       writeResults(dir.file("res"), arrays, binValues, threads);
       ASSERT_EQ(readFile(dir.file("res")), reference::resultText(path)) << "trial " << trial << ", " << threads;
     }
