@@ -271,6 +271,91 @@ TEST(Options, ARegionFileThatIsAnotherFileOfTheRunIsRefused) {
     }
 }
 
+// --batch FILE: each chromosome of the list run as a run of its own would be,
+// one after another: the console lines of the runs in order, each result and
+// region file byte for byte, sampled (frozen clock or --seed) and posterior.
+TEST(Options, ABatchIsTheRunsOfItsChromosomes) {
+  for (const TestedProgram* p : BothPrograms)
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"--seed", "7"}, {"--posterior"}, {}, {"--paths", "5", "--seed", "3"}}) {
+      TempDir dir;
+      writeInputs(dir, *p, "1 3\n2 150\n3 150\n7 2\n");
+      writeFile(dir.file("second"), "0 4\n5 150\n6 150\n");
+      writeFile(dir.file("third"), "");
+      const bool paths = mode.size() == 4;
+      writeFile(dir.file("batch"), "# observations, result, bins, regions, chromosome\n"
+                                   "obs\tone.result\t10" + std::string(paths ? "" : "\tone.regions\tchrA") + "\n\n"
+                                   "second\ttwo.result\t8\ttwo.regions\tchrB\n"
+                                   "third\tthree.result\t3\n");
+      const std::string prefix = mode.empty() ? frozenAt(FrozenTime) : "";
+      std::vector<std::string> batch = mode;
+      for (const char* arg : {"--batch", "batch", "params", "200"}) batch.push_back(arg);
+      const Outcome together = runIn(dir, p->path, batch, prefix);
+      ASSERT_EQ(together.status, 0) << together.out;
+      std::string console;
+      const struct {
+        const char* observations;
+        const char* bins;
+        const char* regions;
+        const char* chromosome;
+      } alone[] = {{"obs", "10", paths ? "" : "one.regions", "chrA"}, {"second", "8", "two.regions", "chrB"},
+                   {"third", "3", "", ""}};
+      for (const auto& a : alone) {
+        std::vector<std::string> args = mode;
+        if (*a.regions) args.insert(args.end(), {"--regions", std::string(a.regions) + ".alone", "--chrom", a.chromosome});
+        if (!*a.regions && paths) args.erase(args.begin(), args.begin() + 2);  // --paths needs --regions
+        args.insert(args.end(), {a.observations, "params", std::string(a.observations) + ".alone", "200", a.bins});
+        const Outcome run = runIn(dir, p->path, args, prefix);
+        ASSERT_EQ(run.status, 0) << run.out;
+        console += run.out;
+      }
+      const std::string trace = p->name + (mode.empty() ? " clock" : " " + mode[0]);
+      EXPECT_EQ(together.out, console) << trace;
+      EXPECT_EQ(readFile(dir.file("one.result")), readFile(dir.file("obs.alone"))) << trace;
+      EXPECT_EQ(readFile(dir.file("two.result")), readFile(dir.file("second.alone"))) << trace;
+      EXPECT_EQ(readFile(dir.file("three.result")), readFile(dir.file("third.alone"))) << trace;
+      EXPECT_EQ(readFile(dir.file("two.regions")), readFile(dir.file("two.regions.alone"))) << trace;
+      if (!paths) {
+        EXPECT_EQ(readFile(dir.file("one.regions")), readFile(dir.file("one.regions.alone"))) << trace;
+      }
+    }
+}
+
+TEST(Options, ABatchFileOffTheRulesIsRefused) {
+  const struct {
+    std::string name;
+    std::string batch;  // none: no batch file
+    std::vector<std::string> args;
+    std::string line;
+    int status;
+  } cases[] = {
+      {"Missing", "", {"--batch", "none", "params", "200"}, "Error opening batch file none\n", 1},
+      {"TwoFields", "obs\tres\n", {"--batch", "batch", "params", "200"},
+       "Malformed line 1 of batch file batch: not three or five tab-separated fields\n", 1},
+      {"FourFields", "obs\tres\t10\tregions\n", {"--batch", "batch", "params", "200"},
+       "Malformed line 1 of batch file batch: not three or five tab-separated fields\n", 1},
+      {"ChromosomeSize", "obs\tres\tten\n", {"--batch", "batch", "params", "200"}, "Invalid chromosome size ten\n", 1},
+      {"ChromosomeName", "obs\tres\t10\tr\tchr 1\n", {"--batch", "batch", "params", "200"},
+       "Invalid chromosome name \"chr 1\"\n", 1},
+      {"RegionFileIsTheResultFile", "obs\tres\t10\tres\tchr1\n", {"--batch", "batch", "params", "200"},
+       "ERROR: Region file res is the same file as the result file res\n", 30},
+      {"RegionsAsAnOption", "obs\tres\t10\n", {"--regions", "r", "--batch", "batch", "params", "200"},
+       "--regions and --chrom are the batch file's columns, not options with --batch\n", 1},
+      {"NoBinSize", "obs\tres\t10\n", {"--batch", "batch", "params"},
+       "--batch FILE needs the parameter file and the bin size after the options\n", 1},
+  };
+  for (const TestedProgram* p : BothPrograms)
+    for (const auto& c : cases) {
+      TempDir dir;
+      writeInputs(dir, *p, "3 150\n");
+      if (!c.batch.empty()) writeFile(dir.file("batch"), c.batch);
+      const Outcome run = runIn(dir, p->path, c.args);
+      EXPECT_EQ(run.out, c.line) << p->name << " " << c.name;
+      EXPECT_EQ(run.status, c.status) << p->name << " " << c.name;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("res"))) << p->name << " " << c.name;
+    }
+}
+
 TEST(Options, DoubleDashEndsThemAndARegionFileThatCannotBeOpenedIsRefused) {
   for (const TestedProgram* p : BothPrograms) {
     TempDir dir;
