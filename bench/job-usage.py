@@ -9,7 +9,12 @@ Runs until SIGTERM or SIGINT, then writes one line per job: job id, peak PSS
 and peak RSS in MB, seconds from first to last sight, and the processes at the
 PSS peak with their MB. Needs root to read other processes' environment.
 
+With --under PID the same for a local workflow: a job is each child of PID
+(snakemake starts one a job) with everything below it, and a last line,
+"all", sums PID and all below it: the whole run's memory at its peak.
+
     bench/job-usage.py > usage.txt &  ...  kill %1
+    bench/job-usage.py --under "$(pgrep -n snakemake)" > usage.txt &  ...  kill %1
 """
 import os
 import signal
@@ -35,12 +40,39 @@ def name_pss_rss_kb(pid):
     return name, int(fields.get("Pss", "0 kB").split()[0]), int(fields.get("Rss", "0 kB").split()[0])
 
 
-def sample():
-    """job id -> [(process name, PSS kB, RSS kB)] at this moment."""
-    jobs = {}
+def parents():
+    """pid -> parent pid of every process now."""
+    found = {}
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            job = job_of(pid)
+            with open(f"/proc/{pid}/stat") as stat:
+                # The name in parentheses may hold spaces: the fields after it.
+                found[pid] = stat.read().rsplit(")", 1)[1].split()[1]
+        except (OSError, IndexError):
+            continue
+    return found
+
+
+def local_jobs(under):
+    """pid -> job (the child of `under` it descends from, or "all" for `under`
+    itself) of the processes below `under`."""
+    parent_of, jobs = parents(), {under: "all"}
+    for pid in parent_of:
+        chain = [pid]
+        while chain[-1] in parent_of and chain[-1] != under and parent_of[chain[-1]] != under:
+            chain.append(parent_of[chain[-1]])
+        if chain[-1] != under and parent_of.get(chain[-1]) == under:
+            jobs[pid] = chain[-1]
+    return jobs
+
+
+def sample(under=None):
+    """job id -> [(process name, PSS kB, RSS kB)] at this moment."""
+    local = local_jobs(under) if under else None
+    jobs = {}
+    for pid in (local if under else filter(str.isdigit, os.listdir("/proc"))):
+        try:
+            job = local[pid] if under else job_of(pid)
             if job is None:
                 continue
             name, pss, rss = name_pss_rss_kb(pid)
@@ -48,14 +80,21 @@ def sample():
             continue  # the process ended while it was read
         if name != "slurmstepd":
             jobs.setdefault(job, []).append((name, pss, rss))
+    if under:
+        jobs["all"] = [process for processes in jobs.values() for process in processes]
     return jobs
 
 
 def main():
+    under = None
+    if sys.argv[1:2] == ["--under"] and len(sys.argv) == 3 and sys.argv[2].isdigit():
+        under = sys.argv[2]
+    elif len(sys.argv) > 1:
+        sys.exit("usage: job-usage.py [--under PID]")
     peak, peak_rss, at_peak, first, last = {}, {}, {}, {}, {}
 
     def report(*_):
-        for job in sorted(peak, key=int):
+        for job in sorted(peak, key=lambda job: (job == "all", int(job) if job.isdigit() else 0)):
             processes = " ".join(f"{name}:{pss // 1024}" for name, pss, _ in at_peak[job])
             print(f"{job}\t{peak[job] / 1024:.0f}\t{peak_rss[job] / 1024:.0f}"
                   f"\t{last[job] - first[job]:.2f}\t{processes}")
@@ -66,7 +105,7 @@ def main():
     signal.signal(signal.SIGINT, report)
     while True:
         now = time.monotonic()
-        for job, processes in sample().items():
+        for job, processes in sample(under).items():
             pss, rss = (sum(process[i] for process in processes) for i in (1, 2))
             first.setdefault(job, now)
             last[job] = now

@@ -29,14 +29,9 @@ import subprocess
 import sys
 
 BIN_SIZE = 200
-CHROMOSOMES = [
-    ("chr1", 248956422), ("chr2", 242193529), ("chr3", 198295559), ("chr4", 190214555),
-    ("chr5", 181538259), ("chr6", 170805979), ("chr7", 159345973), ("chr8", 145138636),
-    ("chr9", 138394717), ("chr10", 133797422), ("chr11", 135086622), ("chr12", 133275309),
-    ("chr13", 114364328), ("chr14", 107043718), ("chr15", 101991189), ("chr16", 90338345),
-    ("chr17", 83257441), ("chr18", 80373285), ("chr19", 58617616), ("chr20", 64444167),
-    ("chr21", 46709983), ("chr22", 50818468), ("chrX", 156040895), ("chrY", 57227415),
-]
+# The lengths of the human reference (GRCh38), as bench/truth/simulate.py --sizes reads them.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "human.sizes")) as sizes:
+    CHROMOSOMES = [(name, int(length)) for name, length in (line.split() for line in sizes)]
 MEAN_GAP_BINS, MEAN_STRETCH_BINS = 279, 16
 FRAGMENT, READ = 150, 50
 # tessel: background rate 279/2790, foreground rate 50/10, stretches of 800 bp.

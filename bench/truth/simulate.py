@@ -31,6 +31,10 @@ cnv.bed, artefacts.bed, dips.bed (chrom, start, end, name, factor) and
 simulation.json (the settings). The same seed gives the same files.
 
     bench/truth/simulate.py OUTDIR [--genome-mb N] [--reads N] [--seed S] [--control]
+                            [--sizes FILE | --scaffolds N]
+
+--sizes takes the chromosomes from a sizes file (bench/human.sizes: the human
+reference's 24); --scaffolds draws a fragmented assembly.
 """
 import argparse
 import json
@@ -71,6 +75,10 @@ def parse_arguments():
                         help=f"gamma-Poisson dispersion (default {DISPERSION})")
     parser.add_argument("--threads", type=int, default=4,
                         help="samtools compression threads (default 4)")
+    parser.add_argument("--sizes", help="the chromosomes and their lengths from this file "
+                        "(name, tab, length a line) instead of ten drawn ones; --genome-mb is ignored")
+    parser.add_argument("--scaffolds", type=int,
+                        help="the genome in this many scaffolds of 300 bp to 1 Mb, most of them short")
     arguments = parser.parse_args()
     if arguments.genome_mb < 10:
         parser.error(f"--genome-mb {arguments.genome_mb}: at least 10")
@@ -78,6 +86,10 @@ def parse_arguments():
         parser.error(f"--reads {arguments.reads}: at least 1")
     if arguments.dispersion <= 0:
         parser.error(f"--dispersion {arguments.dispersion}: must be positive")
+    if arguments.sizes and arguments.scaffolds:
+        parser.error("--sizes and --scaffolds: give one of them")
+    if arguments.scaffolds is not None and not 10 <= arguments.scaffolds <= 10_000_000:
+        parser.error(f"--scaffolds {arguments.scaffolds}: from 10 to 10000000")
     return arguments
 
 
@@ -85,6 +97,28 @@ def chromosome_lengths(rng, genome_bp):
     raw = rng.uniform(60, 160, CHROMOSOMES)
     lengths = np.floor(raw / raw.sum() * genome_bp).astype(np.int64)
     return [(f"chr{k + 1}", int(n)) for k, n in enumerate(lengths)]
+
+
+def scaffold_lengths(rng, genome_bp, count):
+    """A draft assembly: a hundredth of the scaffolds long (20 kb-1 Mb before
+    scaling, log-uniform) and holding most of the sequence, the rest short
+    (300 bp-3 kb, log-uniform); the long ones scaled so that the lengths add up
+    to the genome."""
+    long_count = max(1, count // 100)
+    short = np.floor(log_uniform(rng, 300, 3_000, count - long_count)).astype(np.int64)
+    long = log_uniform(rng, 20_000, 1_000_000, long_count)
+    room = genome_bp - int(short.sum())
+    if room < long_count * 20_000:
+        sys.exit(f"simulate.py: {count} scaffolds do not fit in {genome_bp} bp; give a larger --genome-mb")
+    long = np.floor(long / long.sum() * room).astype(np.int64)
+    lengths = rng.permutation(np.concatenate([long, short]))
+    return [(f"scaffold{k + 1}", int(n)) for k, n in enumerate(lengths)]
+
+
+def sizes_file(path):
+    with open(path) as sizes:
+        rows = [line.split("\t")[:2] for line in sizes if line.strip() and not line.startswith("#")]
+    return [(name, int(length)) for name, length in rows]
 
 
 def log_uniform(rng, low, high, size=None):
@@ -100,13 +134,16 @@ class Layout:
         self.chromosomes = chromosomes
         self.rng = rng
         lengths = np.array([n for _, n in chromosomes], dtype=float)
-        self.weights = lengths / lengths.sum()
+        # The draw of rng.choice(p=lengths / total), without its cumulative sum
+        # over every chromosome at each draw (hours with many scaffolds).
+        self.cumulative = np.cumsum(lengths / lengths.sum())
+        self.cumulative /= self.cumulative[-1]
         self.taken = {}
 
     def place(self, width, group=None, gap=0):
         """Chromosome and start (a multiple of BIN) of a block of `width` bp."""
         for _ in range(10_000):
-            k = self.rng.choice(len(self.chromosomes), p=self.weights)
+            k = int(self.cumulative.searchsorted(self.rng.random(), side="right"))
             name, length = self.chromosomes[k]
             last = (length - width) // BIN
             if last < 1:
@@ -160,9 +197,14 @@ def design(chromosomes, rng):
         domains.append([name, start, start + width, "", "strong" if is_strong else "weak",
                         width, round(float(fold), 3)])
 
+    # Gains no wider than half the longest chromosome: in a draft assembly the
+    # longest scaffold may be shorter than a gain elsewhere.
+    longest = max(n for _, n in chromosomes)
+    cnv_max = min(CNV_MAX, longest // 2)
+    cnv_min = min(CNV_MIN, cnv_max // 2)
     cnvs = []
     for width in blocks_until(rng, CNV_SHARE, genome_bp,
-                              lambda: rng.uniform(CNV_MIN, CNV_MAX)):
+                              lambda: rng.uniform(cnv_min, cnv_max)):
         name, start = layout.place(width, "cnv")
         fold = CNV_FOLDS[int(rng.integers(0, len(CNV_FOLDS)))]
         cnvs.append((name, start, start + width, "", fold))
@@ -189,31 +231,39 @@ def design(chromosomes, rng):
             "cnvs": sorted_named(cnvs, "cnv"), "dips": sorted_named(dips, "dip"), "waves": waves}
 
 
-def multiply(track, rows, name, column):
-    """Multiplies the bins that `rows` of chromosome `name` cover by their factor."""
+def by_chromosome(rows):
+    """Rows grouped by their chromosome: with hundreds of thousands of
+    scaffolds, a scan of every row for each would take hours."""
+    groups = {}
     for row in rows:
-        if row[0] == name:
-            track[row[1] // BIN: -(-row[2] // BIN)] *= row[column]
+        groups.setdefault(row[0], []).append(row)
+    return groups
+
+
+def multiply(track, rows, column):
+    """Multiplies the bins that `rows` (of one chromosome) cover by their factor."""
+    for row in rows:
+        track[row[1] // BIN: -(-row[2] // BIN)] *= row[column]
 
 
 def intensities(chromosomes, layout):
     """Per chromosome: the background shared by treatment and control, and the
     treatment's (the background times the domains' folds)."""
     background, treatment = {}, {}
+    groups = {kind: by_chromosome(layout[kind]) for kind in ("cnvs", "dips", "artefacts", "domains")}
     for name, length in chromosomes:
         bins = -(-length // BIN)
         centres = (np.arange(bins) + 0.5) * BIN
         periods, phases = layout["waves"][name]
         wave = sum(np.sin(2 * math.pi * centres / p + f) for p, f in zip(periods, phases))
         track = 1.0 + WAVE_AMPLITUDE * wave / np.abs(wave).max()
-        multiply(track, layout["cnvs"], name, 4)
-        multiply(track, layout["dips"], name, 4)
-        multiply(track, layout["artefacts"], name, 4)
+        for kind in ("cnvs", "dips", "artefacts"):
+            multiply(track, groups[kind].get(name, []), 4)
         # The last bin is only partly on the chromosome.
         track[-1] *= (length - (bins - 1) * BIN) / BIN
         background[name] = track
         fold = np.ones(bins)
-        multiply(fold, layout["domains"], name, 6)
+        multiply(fold, groups["domains"].get(name, []), 6)
         treatment[name] = track * fold
     return background, treatment
 
@@ -270,7 +320,12 @@ def main():
     os.makedirs(arguments.outdir, exist_ok=True)
     streams = np.random.SeedSequence(arguments.seed).spawn(3)
     layout_rng, treatment_rng, control_rng = (np.random.default_rng(s) for s in streams)
-    chromosomes = chromosome_lengths(layout_rng, int(arguments.genome_mb * 1e6))
+    if arguments.sizes:
+        chromosomes = sizes_file(arguments.sizes)
+    elif arguments.scaffolds:
+        chromosomes = scaffold_lengths(layout_rng, int(arguments.genome_mb * 1e6), arguments.scaffolds)
+    else:
+        chromosomes = chromosome_lengths(layout_rng, int(arguments.genome_mb * 1e6))
     layout = design(chromosomes, layout_rng)
     background, treatment = intensities(chromosomes, layout)
 
