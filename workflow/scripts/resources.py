@@ -46,14 +46,18 @@ def grown_mb(bytes_per_bin, bins):
 def observations_mb(kind, bins):
     """tesselbin grows with the bins it writes (BINNING_BYTES_PER_BIN): 247 MB
     measured for the gzipped bedGraphs of the simulated genome (15.5 million
-    bins, 16 bytes a bin)."""
-    return JOB_PROCESS_MB + grown_mb(BINNING_BYTES_PER_BIN[kind], bins)
+    bins, 16 bytes a bin). Alignment samples also get their read tracks, one
+    bigWig after the other, each with libBigWig's zoom levels (at most one
+    interval a bin, BIGWIG_BYTES_PER_BIN)."""
+    tracks = BIGWIG_BYTES_PER_BIN if kind == "alignments" else 0
+    return JOB_PROCESS_MB + grown_mb(BINNING_BYTES_PER_BIN[kind] + tracks, bins)
 
 
-def observations_minutes(input_mb):
+def observations_minutes(input_mb, bins):
     """0.8 s for 11 MB of gzipped bedGraph measured (0.07 s a MB), up to 0.06 s
-    a MB of BAM read twice (bench/RESULTS.md): one minute per 200 MB allowed."""
-    return BASE_MINUTES + math.ceil(input_mb / 200)
+    a MB of BAM read twice (bench/RESULTS.md): one minute per 200 MB allowed;
+    and for the read tracks what bigwig_minutes allows."""
+    return BASE_MINUTES + math.ceil(input_mb / 200) + math.ceil(bins / 100e6)
 
 
 def fit_mb(bins):
