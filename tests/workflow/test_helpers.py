@@ -367,7 +367,7 @@ class Report(Folder):
         row, inputs = report.figures("tessel", "sampled", "alignments", 200, parameters,
                                      {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder)
         # Regions of 400 and 200 bp (the last clipped to chrT's end): 600 of 8950 bp.
-        model = "background rate 0.1, foreground rate 5, enter probability 0.00358423, stay probability 0.840896"
+        model = "background rate 0.1; foreground rate 5; enter probability 0.00358423; stay probability 0.840896"
         self.assertEqual(row, ["tessel", "sampled", 10, model, 4, 3, 2, 600, "300", "6.70391", 16, "62.5"])
         self.assertEqual(inputs, [("treatment", "t.bam", 20, 16, 4)])
         table = os.path.join(self.folder, "s_tessel_mqc.tsv")
@@ -393,20 +393,20 @@ class Report(Folder):
                   "4.25784751835734 P3 = enter probability 0.00152611 x 2790\n"
                   "800 P4 = foreground stretch in positions (stay probability 0.840896)\n0 P5 = unused\n1 P6 = multiplier\n")
         cases = [
-            ("tessel", fitted, 200, "background rate 0.093279, foreground rate 4.98095, "
-                                    "enter probability 0.00152611, stay probability 0.840896"),
+            ("tessel", fitted, 200, "background rate 0.093279; foreground rate 4.98095; "
+                                    "enter probability 0.00152611; stay probability 0.840896"),
             # The multiplier truncated (2.9 is 2); a stretch above 800 capped; bins of 100.
             ("tessel", "2790\n30\n10\n1000\n7\n2.9\n", 100,
-             "background rate 2, foreground rate 6, enter probability 0.00358423, stay probability 0.917004"),
+             "background rate 2; foreground rate 6; enter probability 0.00358423; stay probability 0.917004"),
             # A line without a number, and missing lines, repeat the value before (P1 to P6:
             # 279, 279, 10, 10, 10, 10), as tessel prints them.
             ("tessel", "  +279e0 x\nnone\n10\n", 200,
-             "background rate 1, foreground rate 279, enter probability 0.00358423, stay probability 9.53674e-07"),
+             "background rate 1; foreground rate 279; enter probability 0.00358423; stay probability 9.53674e-07"),
             ("tessel", "279\n50\n0\n2000\n0\n1\n", 200,
-             "background rate 0.1, foreground rate inf, enter probability 0, stay probability 0.840896"),
+             "background rate 0.1; foreground rate inf; enter probability 0; stay probability 0.840896"),
             ("tesselminus", "10\n60000000\n10000000\n2790000000\n0\n2.5\n2000\n", 200,
-             "background rate 2.5, first foreground rate 15, second foreground rate 2.5, "
-             "enter probability 0.00358423, stay probability 0.840896"),
+             "background rate 2.5; first foreground rate 15; second foreground rate 2.5; "
+             "enter probability 0.00358423; stay probability 0.840896"),
         ]
         for program, content, bin_size, expected in cases:
             with self.subTest(content):

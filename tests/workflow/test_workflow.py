@@ -302,11 +302,11 @@ def model_values(console, program, parameters):
         lines = data.read().splitlines()
     if program == "tessel":
         rates = re.search(r"lambda foreground = ([^,]+), lambda background = (\S+)", console)
-        return (f"background rate {rates.group(2)}, foreground rate {rates.group(1)}, "
-                f"enter probability {float(lines[2].split()[0]) / 2790:.6g}, stay probability {stay}")
+        return (f"background rate {rates.group(2)}; foreground rate {rates.group(1)}; "
+                f"enter probability {float(lines[2].split()[0]) / 2790:.6g}; stay probability {stay}")
     _, first, second, background = console.splitlines()[0].split()
-    return (f"background rate {background}, first foreground rate {first}, second foreground rate {second}, "
-            f"enter probability {float(lines[0].split()[0]) / 2790:.6g}, stay probability {stay}")
+    return (f"background rate {background}; first foreground rate {first}; second foreground rate {second}; "
+            f"enter probability {float(lines[0].split()[0]) / 2790:.6g}; stay probability {stay}")
 
 
 def treatment_reads(sample, sizes):
@@ -343,7 +343,7 @@ def expected_figures(name, sample, runs, regions_bed, sizes):
             "Bins listed": str(len(results)), "Bins in state 1": str(sum(r[1] == "1" for r in results)),
             "Regions": str(len(lengths)), "bp covered": str(sum(lengths)), "Median length": f"{median:g}",
             "Genome called": f"{100 * sum(lengths) / sum(sizes.values()):.6g}", "Reads kept": str(kept),
-            "Reads in regions": share}
+            "% reads in regions": share}
 
 
 def expected_inputs(name, sample, sizes):

@@ -69,14 +69,13 @@ SECTION = """\
 #         placement: 100
 #         description: 'Treatment reads kept by the binning (alignment samples)'
 #         format: '{:,.0f}'
-#     Reads in regions:
+#     '% reads in regions':
 #         placement: 110
-#         description: 'Share of the kept treatment reads counted in a bin of a region (alignment samples)'
-#         suffix: '%'
+#         description: 'Share of the kept treatment reads counted in a bin of a region, in percent (alignment samples)'
 #         format: '{:,.2f}'
 """
 COLUMNS = ["Program", "Mode", "Records read", "Parameters", "Bins listed", "Bins in state 1", "Regions",
-           "bp covered", "Median length", "Genome called", "Reads kept", "Reads in regions"]
+           "bp covered", "Median length", "Genome called", "Reads kept", "% reads in regions"]
 
 INPUTS_SECTION = """\
 # id: 'tessel_inputs'
@@ -184,7 +183,8 @@ def named_values(path, program, bin_size):
                   ("foreground rate", quotient(multiplier * p[1], p[2])),
                   ("enter probability", quotient(p[2], SCALE_DIVISOR)),
                   ("stay probability", stay_probability(p[3], bin_size))]
-    return ", ".join(f"{name} {value:.6g}" for name, value in values)
+    # Not commas, which MultiQC shows as thousands separators.
+    return "; ".join(f"{name} {value:.6g}" for name, value in values)
 
 
 def result_bins(path):
