@@ -237,13 +237,14 @@ def counts_in_regions(observations, regions, bin_size):
     """The sum of a chromosome's observation values in the bins of its regions
     (both in bin order)."""
     total, k = 0, 0
-    for line in lines_of(observations):
-        bin_text, value = line.split("\t")
-        position = int(bin_text) * bin_size
-        while k < len(regions) and regions[k][1] <= position:
-            k += 1
-        if k < len(regions) and regions[k][0] <= position:
-            total += int(value)
+    with open(observations) as lines:  # streamed: a line a bin of counts
+        for line in lines:
+            bin_text, value = line.split("\t")
+            position = int(bin_text) * bin_size
+            while k < len(regions) and regions[k][1] <= position:
+                k += 1
+            if k < len(regions) and regions[k][0] <= position:
+                total += int(value)
     return total
 
 
