@@ -128,6 +128,25 @@ class Configuration(Folder):
         self.assertEqual((settings.samples["graph"].exclude, tesselbin_arguments(settings.samples["graph"])),
                          ("", ["--bin-size", "200", "--bedgraph", "--sizes", self.sizes, "--", self.bedgraph]))
 
+    def test_pair_of_alignments_needs_pybigwig(self):
+        # The report reads a treatment/control alignment sample's reads in regions
+        # from its signal bigWig: without pyBigWig, refused before any job runs.
+        pair = {"treatment": self.sam, "control": self.bam, "parameters": "p"}
+        hidden = sys.modules.get("pyBigWig")
+        sys.modules["pyBigWig"] = None  # import then fails as where it is not installed
+        try:
+            with self.assertRaises(Refusal) as refused:
+                self.settings(sizes=None, samples={"two": pair})
+            self.settings(sizes=None, samples={"one": {"bam": self.sam, "parameters": "p"}})
+        finally:
+            if hidden is None:
+                del sys.modules["pyBigWig"]
+            else:
+                sys.modules["pyBigWig"] = hidden
+        self.assertEqual(str(refused.exception),
+                         f"config: sample two: its reads in regions are read from its signal bigWig with pyBigWig, "
+                         f"which {sys.executable} cannot import (Debian package python3-pybigwig)")
+
     def test_command_line_values_read_as_yaml_reads_them(self):
         # snakemake --config compress=false frozen_time= gives 'false' and None.
         self.assertFalse(self.settings(compress="false", frozen_time=None).compress)
