@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Draws examples/multiqc-section.png: the tessel section of the MultiQC report
-# that the workflow writes for the example genome (workflow/config.yaml, frozen
-# clock), as headless Chromium shows it, cropped to the section.
+# Draws examples/multiqc-section.png: the tessel and tessel inputs sections of
+# the MultiQC report that the workflow writes for the example genome
+# (workflow/config.yaml, frozen clock), as headless Chromium shows it once its
+# scripts have run, cropped to the sections.
 #
 #   examples/multiqc-screenshot.sh [BUILD_DIR [PNG]]
 #
-# BUILD_DIR holds tessel, tesselminus and tesselregions (default: build/ of the
+# BUILD_DIR holds tessel, tesselminus, tesselregions and tesselbin (default: build/ of the
 # project); PNG is the picture written (default: examples/multiqc-section.png).
 # Needs snakemake, multiqc, chromium and python3-pil (Debian packages).
 set -euo pipefail
@@ -14,10 +15,10 @@ root="$(dirname "$here")"
 bin_dir="$(cd "${1:-$root/build}" && pwd)"
 png="${2:-$here/multiqc-section.png}"
 
-# The page is laid out at this window size; the section sits in this box of it.
+# The page is laid out at this window size; the sections sit in this box of it.
 width=1600
-height=900
-section_box="270 350 1555 620"
+height=1700
+section_box="275 400 1570 1560"
 
 for tool in snakemake multiqc chromium; do
   command -v "$tool" >/dev/null || { echo "multiqc-screenshot.sh: $tool is not installed" >&2; exit 1; }
@@ -25,18 +26,15 @@ done
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-# The example configuration with absolute paths, run in the scratch folder.
+# The example configuration, run in the scratch folder, its inputs found through
+# a link to examples/ (so that the report names them as the example does).
+ln -s "$root/examples" "$scratch/examples"
 /usr/bin/python3 - "$root" "$bin_dir" "$scratch/config.json" <<'PYTHON'
 import json, os, sys, yaml
 root, bin_dir, target = sys.argv[1:]
 with open(os.path.join(root, "workflow", "config.yaml")) as source:
     config = yaml.safe_load(source)
-config["sizes"] = os.path.join(root, config["sizes"])
-for sample in config["samples"].values():
-    for key in ("bedgraph", "treatment", "control", "parameters"):
-        if key in sample:
-            sample[key] = os.path.join(root, sample[key])
-config["programs"] = {p: os.path.join(bin_dir, p) for p in ("tessel", "tesselminus", "tesselregions")}
+config["programs"] = {p: os.path.join(bin_dir, p) for p in ("tessel", "tesselminus", "tesselregions", "tesselbin")}
 with open(target, "w") as out:
     json.dump(config, out)
 PYTHON
@@ -51,7 +49,7 @@ sandbox=()
 chromium --headless --disable-gpu --no-first-run --disable-background-networking \
   --disable-component-update --disable-sync "${sandbox[@]}" \
   --user-data-dir="$scratch/profile" --host-resolver-rules="MAP * ~NOTFOUND" \
-  --hide-scrollbars --window-size="$width,$height" --screenshot="$scratch/page.png" \
+  --virtual-time-budget=5000 --hide-scrollbars --window-size="$width,$height" --screenshot="$scratch/page.png" \
   "file://$scratch/results/multiqc_report.html" >"$scratch/chromium.log" 2>&1 ||
   { cat "$scratch/chromium.log" >&2; exit 1; }
 

@@ -110,7 +110,7 @@ const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionPr
     if (!given || !(*given >= 0.0 && *given <= 1.0)) return "1 - P is not from 0 to 1";
     complement = *given;
   }
-  *region = RegionProbability{*start, *end, *probability, complement};
+  *region = RegionProbability{*start, *end, *probability, complement, std::string(fields[0])};
   return nullptr;
 }
 

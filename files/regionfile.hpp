@@ -48,6 +48,7 @@ struct RegionProbability {
   int64_t end = 0;
   double probability = 0.0;
   double complement = 1.0;
+  std::string chromosome;  // the first column, as written
 };
 
 // What is wrong with a line, or nullptr when it is a region (then written to

@@ -6,6 +6,7 @@
 #include "refusal.hpp"
 #include "regionscommandline.hpp"
 #include "resultfile.hpp"
+#include "trackplace.hpp"
 #include "wholefile.hpp"
 
 #include <cstdio>
@@ -25,9 +26,11 @@ std::string trackText(const RegionsCommandLine& line, const std::vector<ResultRe
   if (line.format == TrackFormat::BedGraph) return bedGraphText(records, line.chromosome, line.binSize, line.trackName);
   const std::vector<RegionProbability> regions =
       line.regionFile ? readRegionProbabilities(*line.regionFile) : std::vector<RegionProbability>{};
+  TrackPlace place{line.chromosome, line.binSize};
+  if (line.placeFromRegionFile) place = trackPlaceOf(records, line.resultFile, regions, *line.regionFile);
   if (line.format == TrackFormat::BroadPeak)
-    return broadPeakText(records, line.chromosome, line.binSize, line.trackName, regions);
-  return bedText(records, line.chromosome, line.binSize, line.trackName, regions);
+    return broadPeakText(records, place.chromosome, place.binSize, line.trackName, regions);
+  return bedText(records, place.chromosome, place.binSize, line.trackName, regions);
 }
 
 // The track, written only once every input has been read, so that a refusal

@@ -81,6 +81,15 @@ std::optional<RegionsCommandLine> readRegionsCommandLine(int argc, char** argv) 
   if (line.trackName && !isTrackName(*line.trackName))
     throw Refusal::usage("--trackline NAME holds a double quote or a control character: '" + shown(*line.trackName) + "'");
   line.outputFile = given.value("--output");
+  // RESULT alone: the region file of the same run names the chromosome and
+  // gives the bin size (its regions against the result file's runs).
+  if (positional.size() == 1 && line.regionFile) {
+    line.resultFile = positional[0];
+    line.placeFromRegionFile = true;
+    return line;
+  }
+  if (positional.size() == 1)
+    throw Refusal::usage("expected RESULT CHROM BINSIZE, or RESULT with --probabilities REGIONS, got 1 argument");
   if (positional.size() != 3)
     throw Refusal::usage("expected RESULT CHROM BINSIZE, got " + std::to_string(positional.size()) + " arguments");
   line.resultFile = positional[0];

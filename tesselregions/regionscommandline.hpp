@@ -12,10 +12,11 @@ namespace tessel {
 
 inline constexpr const char* RegionsUsageText =
     "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | [--broadpeak] [--probabilities REGIONS]] [--trackline NAME] [-o FILE]\n"
+    "       tesselregions RESULT --probabilities REGIONS [--broadpeak] [--trackline NAME] [-o FILE]\n"
     "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
     "\tCHROM: the chromosome name written on every line,\n"
-    "\tBINSIZE: the bin size in positions,\n"
+    "\tBINSIZE: the bin size in positions (both taken from REGIONS when left out),\n"
     "\t--bedgraph: one bedGraph line per listed bin instead of BED foreground regions,\n"
     "\t--broadpeak: broadPeak foreground regions, with the mean bin value as signal value,\n"
     "\t--probabilities REGIONS: the region file of tessel --regions: each region's -log10(1 - P) as the broadPeak's\n"
@@ -40,6 +41,7 @@ struct RegionsCommandLine {
   std::string resultFile;
   std::string chromosome;
   int32_t binSize = 0;
+  bool placeFromRegionFile = false;  // RESULT alone: chromosome and binSize from the region file
   TrackFormat format = TrackFormat::Bed;
   std::optional<std::string> trackName;
   std::optional<std::string> regionFile;  // --probabilities: the P of each region

@@ -25,10 +25,11 @@ struct Case {
 
 const std::string Usage =
     "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | [--broadpeak] [--probabilities REGIONS]] [--trackline NAME] [-o FILE]\n"
+    "       tesselregions RESULT --probabilities REGIONS [--broadpeak] [--trackline NAME] [-o FILE]\n"
     "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
     "\tCHROM: the chromosome name written on every line,\n"
-    "\tBINSIZE: the bin size in positions,\n"
+    "\tBINSIZE: the bin size in positions (both taken from REGIONS when left out),\n"
     "\t--bedgraph: one bedGraph line per listed bin instead of BED foreground regions,\n"
     "\t--broadpeak: broadPeak foreground regions, with the mean bin value as signal value,\n"
     "\t--probabilities REGIONS: the region file of tessel --regions: each region's -log10(1 - P) as the broadPeak's\n"
@@ -134,6 +135,7 @@ const std::vector<Case> Cases = {
      malformed(4, "the value is not an integer"), 1},
     // The command line.
     {"NoArguments", "", {}, "tesselregions: expected RESULT CHROM BINSIZE, got 0 arguments (see tesselregions --help)\n", 1},
+    {"OneArgumentWithoutRegionFile", "", {"{file}"}, "tesselregions: expected RESULT CHROM BINSIZE, or RESULT with --probabilities REGIONS, got 1 argument (see tesselregions --help)\n", 1},
     {"TwoArguments", "", {"{file}", "chr1"}, "tesselregions: expected RESULT CHROM BINSIZE, got 2 arguments (see tesselregions --help)\n", 1},
     {"FourArguments", "", {"{file}", "chr1", "10", "extra"}, "tesselregions: expected RESULT CHROM BINSIZE, got 4 arguments (see tesselregions --help)\n", 1},
     {"UnknownOption", "", {"{file}", "chr1", "10", "--bed"}, "tesselregions: unknown option --bed (see tesselregions --help)\n", 1},
@@ -294,6 +296,87 @@ TEST(RegionsProbabilities, Refusals) {
     std::vector<std::string> args = {"r.result", "chr1", "10"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const Outcome run = runIn(dir, Regions, args);
+    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(run.status, 1) << c.name;
+  }
+}
+
+// RESULT alone: the chromosome and the bin size come from the region file of
+// the same run, and every track is the one of the explicit form.
+TEST(RegionsProbabilities, ChromosomeAndBinSizeFromTheRegionFile) {
+  const auto region = [](const std::string& chrom, int start, int end) {
+    return chrom + "\t" + std::to_string(start) + "\t" + std::to_string(end) + "\tfg1\t500\t.\t0.9\t0.5\t2\t0.1\n";
+  };
+  const struct {
+    std::string name;
+    std::string result;
+    std::string regions;
+    std::string chrom, binSize;  // of the explicit form
+  } cases[] = {
+      {"EachRegionOneRun", ThreeRuns, region("chr2", 0, 10) + region("chr2", 20, 40) + region("chr2", 50, 60), "chr2", "10"},
+      // A sampled path's state-1 bins whose probability the result file leaves
+      // out: a region of none of its bins listed, one split in two runs.
+      {"RegionsNotAllListed", "3\t0\t0.2\t0\n4\t1\t0.9\t5\n6\t1\t0.8\t4\n9\t0\t0.2\t0\n12\t1\t0.7\t3\n",
+       region("chrX", 800, 1400) + region("chrX", 2000, 2200) + region("chrX", 2400, 2800), "chrX", "200"},
+      // A region of bins 0 and 1 fits bin sizes 200, 100, 50, ...: at 200 it is exactly the run.
+      {"TheSizeAtWhichRegionsAreRuns", "0\t1\t0.9\t5\n1\t1\t0.9\t5\n", region("chr1", 0, 400), "chr1", "200"},
+      {"NamesThatLookLikeOptions", "1\t1\t0.9\t5\n", region("--chr", 7, 14), "--chr", "7"},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {}, {"--broadpeak"}, {"--trackline", "mine", "-o", "track"}}) {
+      TempDir dir;
+      writeFile(dir.file("r.result"), c.result);
+      writeFile(dir.file("regions"), c.regions);
+      std::vector<std::string> given = {"--probabilities", "regions"}, explicitForm = {"--", "r.result", c.chrom, c.binSize};
+      given.insert(given.end(), options.begin(), options.end());
+      given.insert(given.end(), {"--", "r.result"});
+      explicitForm.insert(explicitForm.begin(), given.begin(), given.end() - 2);
+      const Outcome inferred = runIn(dir, Regions, given);
+      const std::string inferredTrack = options.size() > 1 ? readFile(dir.file("track")) : inferred.out;
+      const Outcome stated = runIn(dir, Regions, explicitForm);
+      const std::string statedTrack = options.size() > 1 ? readFile(dir.file("track")) : stated.out;
+      EXPECT_EQ(inferred.status, 0) << c.name << inferred.err;
+      EXPECT_EQ(stated.status, 0) << c.name << stated.err;
+      EXPECT_NE(statedTrack, "") << c.name;
+      EXPECT_EQ(inferredTrack, statedTrack) << c.name << " " << testing::PrintToString(options);
+    }
+  }
+}
+
+TEST(RegionsProbabilities, RefusedWhereTheRegionFileGivesNoPlace) {
+  const auto region = [](const std::string& chrom, int start, int end) {
+    return chrom + "\t" + std::to_string(start) + "\t" + std::to_string(end) + "\tfg1\t500\t.\t0.9\t0.5\t2\n";
+  };
+  const std::string tail = " (give RESULT CHROM BINSIZE)\n";
+  const struct {
+    std::string name;
+    std::string result;
+    std::string regions;
+    std::string err;
+  } cases[] = {
+      {"NoRegions", "1\t1\t0.9\t5\n", "", "tesselregions: regions: no regions to take the chromosome and bin size from" + tail},
+      {"TwoChromosomes", "1\t1\t0.9\t5\n3\t1\t0.9\t5\n", region("chr1", 10, 20) + region("chr2", 30, 40),
+       "tesselregions: regions:2: chromosome chr2 is not chr1 of line 1" + tail},
+      {"ChromosomeNameWithBlank", "1\t1\t0.9\t5\n", region("chr 1", 10, 20),
+       "tesselregions: regions:1: chromosome name 'chr 1' holds white space or a control character\n"},
+      // Bin 0 in state 1 lies before the region at every size of its grid.
+      {"NoSizeFits", "0\t1\t0.9\t5\n", region("chr1", 100, 200),
+       "tesselregions: regions and r.result agree at no bin size: not the region file and result file of one run" + tail},
+      {"StateZeroInsideTheRegion", "0\t0\t0.2\t1\n", region("chr1", 0, 20),
+       "tesselregions: regions and r.result agree at no bin size: not the region file and result file of one run" + tail},
+      // No listed bin: every size of the grid fits alike.
+      {"SeveralSizesFit", "", region("chr1", 400, 800),
+       "tesselregions: regions and r.result agree at bin sizes 1 and 2 alike" + tail},
+      {"MalformedRegionFile", "1\t1\t0.9\t5\n", "chr1\t10\n",
+       "tesselregions: regions:1: not ten (or nine) tab-separated fields\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("r.result"), c.result);
+    writeFile(dir.file("regions"), c.regions);
+    const Outcome run = runIn(dir, Regions, {"r.result", "--broadpeak", "--probabilities", "regions"});
     EXPECT_EQ(run.err, c.err) << c.name;
     EXPECT_EQ(run.out, "") << c.name;
     EXPECT_EQ(run.status, 1) << c.name;
@@ -461,6 +544,30 @@ TEST_F(ExampleRun, BroadPeakIsTheBedWithTheMeanBinValueOfEachRegion) {
     EXPECT_NEAR(std::stod(fields[6]), sum / static_cast<double>(last - first), 5e-6 * std::abs(sum)) << "line " << k + 1;
     EXPECT_EQ(fields[7], "-1");
     EXPECT_EQ(fields[8], "-1");
+  }
+}
+
+// The example's own region files, of a sampled run (regions whose bins the
+// result file does not all list) and of a posterior one: RESULT alone gives
+// the tracks of RESULT chr1 200.
+TEST_F(ExampleRun, RegionFileGivesTheChromosomeAndBinSizeOfTheRun) {
+  const std::string examples = std::string(TESSEL_SOURCE_DIR) + "/examples/";
+  for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{{}, {"--posterior"}}) {
+    std::vector<std::string> run = mode;
+    run.insert(run.end(), {"--chrom", "chr1", "--regions", "regions.tsv", examples + "counts.txt",
+                           examples + "tessel.params", "run.result", "200", "5000"});
+    ASSERT_EQ(runIn(dir, TESSEL_PROGRAM, run, frozenAt(FrozenTime)).status, 0);
+    for (const std::string format : {"--bed", "--broadpeak"}) {
+      std::vector<std::string> options = {"--probabilities", "regions.tsv"};
+      if (format == "--broadpeak") options.push_back(format);
+      std::vector<std::string> alone = options, stated = options;
+      alone.push_back("run.result");
+      stated.insert(stated.end(), {"run.result", "chr1", "200"});
+      const Outcome inferred = runIn(dir, Regions, alone), given = runIn(dir, Regions, stated);
+      EXPECT_EQ(inferred.status, 0) << inferred.err;
+      EXPECT_NE(given.out, "");
+      EXPECT_EQ(inferred.out, given.out) << testing::PrintToString(mode) << format;
+    }
   }
 }
 

@@ -12,6 +12,7 @@ configuration module uses, are not installed."""
 import gzip
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -114,6 +115,38 @@ class Configuration(Folder):
         self.assertEqual(tesselbin_arguments(graph),
                          ["--bin-size", "200", "--bedgraph", "--sizes", self.sizes, "--", self.bedgraph])
 
+    def test_exclude_goes_to_alignment_samples(self):
+        black = self.write("black.bed", "chrS\t0\t100\n")
+        settings = self.settings(sizes=None, exclude=black, samples={
+            "reads": {"bam": self.sam, "parameters": "p"},
+            "own": {"bam": self.sam, "parameters": "p", "exclude": "own.bed.gz"},
+            "graph": {"bedgraph": self.bedgraph, "parameters": "p", "sizes": self.sizes}})
+        self.assertEqual(tesselbin_arguments(settings.samples["reads"]),
+                         ["--bin-size", "200", "--exclude", black, "--", self.sam])
+        self.assertEqual(settings.samples["own"].exclude, "own.bed.gz")
+        # The top level's exclude is a default of the alignment samples only.
+        self.assertEqual((settings.samples["graph"].exclude, tesselbin_arguments(settings.samples["graph"])),
+                         ("", ["--bin-size", "200", "--bedgraph", "--sizes", self.sizes, "--", self.bedgraph]))
+
+    def test_pair_of_alignments_needs_pybigwig(self):
+        # The report reads a treatment/control alignment sample's reads in regions
+        # from its signal bigWig: without pyBigWig, refused before any job runs.
+        pair = {"treatment": self.sam, "control": self.bam, "parameters": "p"}
+        hidden = sys.modules.get("pyBigWig")
+        sys.modules["pyBigWig"] = None  # import then fails as where it is not installed
+        try:
+            with self.assertRaises(Refusal) as refused:
+                self.settings(sizes=None, samples={"two": pair})
+            self.settings(sizes=None, samples={"one": {"bam": self.sam, "parameters": "p"}})
+        finally:
+            if hidden is None:
+                del sys.modules["pyBigWig"]
+            else:
+                sys.modules["pyBigWig"] = hidden
+        self.assertEqual(str(refused.exception),
+                         f"config: sample two: its reads in regions are read from its signal bigWig with pyBigWig, "
+                         f"which {sys.executable} cannot import (Debian package python3-pybigwig)")
+
     def test_command_line_values_read_as_yaml_reads_them(self):
         # snakemake --config compress=false frozen_time= gives 'false' and None.
         self.assertFalse(self.settings(compress="false", frozen_time=None).compress)
@@ -180,6 +213,9 @@ class Configuration(Folder):
              os.path.join(self.folder, "none.bam") + ": cannot be read (No such file or directory)"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p", "min_mapq": 5}}},
              "config: sample s: min_mapq applies to alignment input"),
+            ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p", "exclude": "b.bed"}}},
+             "config: sample s: exclude applies to alignment input"),
+            ({"exclude": 3}, "config: exclude must be a file path, got 3"),
             ({"sizes": None, "samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p"}}},
              "config: sample s: sizes (the chromosome sizes file) is missing"),
             ({"samples": {"s": {"bam": self.sam, "parameters": "p", "paired": True, "fragment_length": 200}}},
@@ -295,6 +331,21 @@ class Merge(Folder):
             self.assertEqual(gzip.decompress(data.read()), b"chrT\t0\t200\t0.5\n")
         self.assertTrue(os.path.getsize(target + ".tbi") > 0)
 
+    @unittest.skipUnless(shutil.which("bgzip") and shutil.which("tabix"), "bgzip and tabix (Debian package tabix)")
+    def test_track_line_first_and_skipped_by_the_index(self):
+        # A chromosome whose name starts with 't' is not taken for a track line.
+        part = self.write("tig.bed", "tig1\t0\t200\tfg1\t900\t.\n")
+        target = os.path.join(self.folder, "merged.bed.gz")
+        line = merge.track_line('my "own"', "tessel", "posterior")
+        self.assertEqual(line, 'track name="my \'own\'" description="my \'own\': foreground regions of tessel, '
+                               'most probable path"\n')
+        merge.merge([part], {"tig1": 1000}, True, target, track=line)
+        with open(target, "rb") as data:
+            self.assertEqual(gzip.decompress(data.read()).decode(), line + "tig1\t0\t200\tfg1\t900\t.\n")
+        found = subprocess.run(["tabix", target, "tig1"], capture_output=True, text=True)
+        self.assertEqual((found.stdout, found.stderr), ("tig1\t0\t200\tfg1\t900\t.\n", ""))
+        self.assertIn(" type=broadPeak ", merge.track_line("s", "tesselminus", "sampled", "broadPeak"))
+
     def test_refusals_name_file_and_line(self):
         cases = [
             ("chrS\t0\t200\tfg1\nchrQ\t0\t200\tfg2\n", True, " line 2: not a line of a known chromosome: 'chrQ"),
@@ -309,6 +360,18 @@ class Merge(Folder):
 
 
 class Report(Folder):
+    SUMMARY = ("what\tof\tvalue\ninput\ttreatment\tt.bam\ninput\texclude\tblack.bed\nseen\ttreatment\t20\n"
+               "kept\ttreatment\t16\ndropped_duplicate\ttreatment\t3\ndropped_excluded\ttreatment\t1\n"
+               "bin_size\t.\t200\nrecords\tchrS\t3\n")
+
+    def binning(self, observations):
+        folder = os.path.join(self.folder, "observations")
+        os.makedirs(folder)
+        self.write(os.path.join("observations", "summary.tsv"), self.SUMMARY)
+        for chrom, content in observations.items():
+            self.write(os.path.join("observations", f"{chrom}.txt"), content)
+        return folder
+
     def test_figures_of_a_sample(self):
         # A byte-order mark in the parameter file is not one of its values.
         parameters = self.write("tessel.params", "\ufeff279\n50\n10\n2000\n0\n1\n# a note\n")
@@ -318,15 +381,76 @@ class Report(Folder):
                    self.write("chrT.result", "4\t1\t0.7\t2\n")]
         regions = [self.write("chrS.bed", "chrS\t200\t600\tfg1\t900\t.\n"),
                    self.write("chrT.bed", "chrT\t800\t1200\tfg1\t700\t.\n")]
-        row = report.figures("tessel", parameters, {"chrS": 7950, "chrT": 1000}, logs, results, regions)
+        # Of 16 kept reads, those of bins 1 and 2 of chrS (3 + 5) and bin 4 of chrT (2) lie in the regions.
+        folder = self.binning({"chrS": "0\t6\n1\t3\n2\t5\n3\t1\n", "chrT": "4\t2\n"})
+        row, inputs = report.figures("tessel", "sampled", "alignments", 200, parameters,
+                                     {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder)
         # Regions of 400 and 200 bp (the last clipped to chrT's end): 600 of 8950 bp.
-        self.assertEqual(row, ["tessel", 10, "279 50 10 2000 0 1", 4, 3, 2, 600, "300", "6.70391"])
+        model = "background rate 0.1; foreground rate 5; enter probability 0.00358423; stay probability 0.840896"
+        self.assertEqual(row, ["tessel", "sampled", 10, model, 4, 3, 2, 600, "300", "6.70391", 16, "62.5"])
+        self.assertEqual(inputs, [("treatment", "t.bam", 20, 16, 4)])
         table = os.path.join(self.folder, "s_tessel_mqc.tsv")
         report.write_table(table, "s", row)
         with open(table) as data:
             lines = data.read().splitlines()
         self.assertEqual(lines[-2].split("\t"), ["Sample", *report.COLUMNS])
-        self.assertEqual(lines[-1], "s\ttessel\t10\t279 50 10 2000 0 1\t4\t3\t2\t600\t300\t6.70391")
+        self.assertEqual(lines[-1], f"s\ttessel\tsampled\t10\t{model}\t4\t3\t2\t600\t300\t6.70391\t16\t62.5")
+        # A bedGraph sample has no reads: those cells stay empty.
+        row, _ = report.figures("tessel", "posterior", "bedgraph", 200, parameters,
+                                {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder)
+        self.assertEqual(row[-2:], ["", ""])
+        table = os.path.join(self.folder, "s_tessel_inputs_mqc.tsv")
+        report.write_inputs_table(table, "s", inputs)
+        with open(table) as data:
+            lines = data.read().splitlines()
+        self.assertEqual(lines[-2:], ["Sample\t" + "\t".join(report.INPUT_COLUMNS), "s treatment\tt.bam\t20\t16\t4"])
+
+    def test_model_values_by_name(self):
+        # The values the programs derive, whatever the lines say beside their numbers.
+        fitted = ("260.24842216220196 P1 = background rate 0.093279 x 2790\n"
+                  "21.208142641873454 P2 = foreground rate 4.98095 x P3\n"
+                  "4.25784751835734 P3 = enter probability 0.00152611 x 2790\n"
+                  "800 P4 = foreground stretch in positions (stay probability 0.840896)\n0 P5 = unused\n1 P6 = multiplier\n")
+        cases = [
+            ("tessel", fitted, 200, "background rate 0.093279; foreground rate 4.98095; "
+                                    "enter probability 0.00152611; stay probability 0.840896"),
+            # The multiplier truncated (2.9 is 2); a stretch above 800 capped; bins of 100.
+            ("tessel", "2790\n30\n10\n1000\n7\n2.9\n", 100,
+             "background rate 2; foreground rate 6; enter probability 0.00358423; stay probability 0.917004"),
+            # A line without a number, and missing lines, repeat the value before (P1 to P6:
+            # 279, 279, 10, 10, 10, 10), as tessel prints them.
+            ("tessel", "  +279e0 x\nnone\n10\n", 200,
+             "background rate 1; foreground rate 279; enter probability 0.00358423; stay probability 9.53674e-07"),
+            ("tessel", "279\n50\n0\n2000\n0\n1\n", 200,
+             "background rate 0.1; foreground rate inf; enter probability 0; stay probability 0.840896"),
+            ("tesselminus", "10\n60000000\n10000000\n2790000000\n0\n2.5\n2000\n", 200,
+             "background rate 2.5; first foreground rate 15; second foreground rate 2.5; "
+             "enter probability 0.00358423; stay probability 0.840896"),
+        ]
+        for program, content, bin_size, expected in cases:
+            with self.subTest(content):
+                self.assertEqual(report.named_values(self.write("p", content), program, bin_size), expected)
+        with self.assertRaises(report.Refusal) as refused:
+            report.named_values(self.write("p", "none\n5\n"), "tessel", 200)
+        self.assertEqual(str(refused.exception), os.path.join(self.folder, "p") + ":1: no number")
+
+    def test_input_rows_one_per_file(self):
+        # Every file of a sample under its own role, as several files of one role may come.
+        rows = [("input", "treatment:1", "a.bam"), ("input", "treatment:2", "b.bam"), ("input", "control", "c.bam"),
+                ("seen", "treatment:1", "10"), ("kept", "treatment:1", "8"), ("dropped_duplicate", "treatment:1", "2"),
+                ("seen", "treatment:2", "5"), ("kept", "treatment:2", "5"), ("dropped_low_mapq", "treatment:2", "0"),
+                ("seen", "control", "7"), ("kept", "control", "4"), ("dropped_unmapped", "control", "1"),
+                ("dropped_low_mapq", "control", "2"), ("records", "chrS", "3")]
+        inputs = report.input_rows(rows)
+        self.assertEqual(inputs, [("treatment:1", "a.bam", 10, 8, 2), ("treatment:2", "b.bam", 5, 5, 0),
+                                  ("control", "c.bam", 7, 4, 3)])
+        self.assertEqual(report.kept_treatment_reads(inputs), 13)
+
+    def test_counts_in_regions(self):
+        # Bins 2 to 4 and 9 (bins of 10): the bin values there, none of the others.
+        observations = self.write("chrS.txt", "0\t1\n2\t2\n4\t4\n5\t8\n9\t16\n12\t32\n")
+        self.assertEqual(report.counts_in_regions(observations, [(20, 50), (90, 100)], 10), 22)
+        self.assertEqual(report.counts_in_regions(observations, [], 10), 0)
 
     def test_a_log_without_its_count_line(self):
         log = self.write("chrS.log", "lambda foreground = 5\n")

@@ -16,6 +16,7 @@ import math
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -33,6 +34,10 @@ READING = {"fragment_length": 150, "min_mapq": 10}
 
 class Failure(Exception):
     pass
+
+
+class Skipped(Exception):
+    """A case that a missing tool keeps from running; its text says which."""
 
 
 def check(condition, text):
@@ -115,6 +120,10 @@ def text(path):
     return (gzip.decompress(data) if data[:2] == b"\x1f\x8b" else data).decode()
 
 
+def float32(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
 def sizes_of(path):
     return {chrom: int(length) for chrom, length in (line.split() for line in text(path).splitlines())}
 
@@ -133,24 +142,37 @@ def bedgraph_bins(path):
     return values
 
 
-def read_bins(path, sizes, fragment_length, min_mapq):
-    """chrom -> {bin: count} of an alignment file, by hand from the records
-    samtools prints: the filters, the aligned span and the fragment's centre
-    as README gives them; and the number of kept reads."""
+def read_positions(path, sizes, fragment_length, min_mapq):
+    """(chrom, position) of each read an alignment file keeps, by hand from the
+    records samtools prints: the filters, the aligned span and the fragment's
+    centre as README gives them; and the number of records."""
     records = subprocess.run(["samtools", "view", path], capture_output=True, text=True, check=True)
-    counts, kept = {}, 0
+    positions, seen = [], 0
     for line in records.stdout.splitlines():
+        seen += 1
         fields = line.split("\t")
         flag, chrom, start, mapq = int(fields[1]), fields[2], int(fields[3]) - 1, int(fields[4])
         if flag & (4 | 256 | 2048 | 512 | 1024) or mapq < min_mapq:
             continue
         span = sum(int(n) for n, op in re.findall(r"([0-9]+)([MIDNSHP=X])", fields[5]) if op in "MDN=X")
         position = start + span - 1 - fragment_length // 2 if flag & 16 else start + fragment_length // 2
-        position = min(max(position, 0), sizes[chrom] - 1)
+        positions.append((chrom, min(max(position, 0), sizes[chrom] - 1)))
+    return positions, seen
+
+
+def bins_of_positions(positions):
+    counts = {}
+    for chrom, position in positions:
         bins = counts.setdefault(chrom, {})
         bins[position // BIN_SIZE] = bins.get(position // BIN_SIZE, 0) + 1
-        kept += 1
-    return counts, kept
+    return counts
+
+
+def read_bins(path, sizes, fragment_length, min_mapq):
+    """chrom -> {bin: count} of an alignment file, by hand (read_positions),
+    and the number of kept reads."""
+    positions = read_positions(path, sizes, fragment_length, min_mapq)[0]
+    return bins_of_positions(positions), len(positions)
 
 
 def observations_by_hand(sample, chrom, sizes):
@@ -233,37 +255,114 @@ def named_genome_wide(lines):
     return "".join(renamed).encode()
 
 
-def mqc_table(path):
+def track_line(name, program, mode="sampled", kind=None):
+    """The track line of a merged BED (or broadPeak: kind), the sample's name
+    with its double quotes as single ones."""
+    name = name.replace('"', "'")
+    path = "most probable path" if mode == "posterior" else "sampled path"
+    kind = f" type={kind}" if kind else ""
+    return f'track name="{name}"{kind} description="{name}: foreground regions of {program}, {path}"\n'.encode()
+
+
+def regions_of(bed):
+    """chrom -> [(start, end)] of a merged BED's regions, its track line skipped."""
+    regions = {}
+    for line in bed.decode().splitlines():
+        if not line.startswith("track "):
+            chrom, start, end, *_ = line.split("\t")
+            regions.setdefault(chrom, []).append((int(start), int(end)))
+    return regions
+
+
+def mqc_rows(path):
     """The MultiQC custom-content file: its header settings (the '# key: value'
-    lines at the top level) and its one row, by column."""
+    lines at the top level) and its rows, by column."""
     with open(path) as data:
         lines = data.read().splitlines()
     header = [line[2:] for line in lines if line.startswith("# ")]
     settings = {key: value.strip() for key, value in
                 (line.split(":", 1) for line in header if not line.startswith(" "))}
     table = [line.split("\t") for line in lines if not line.startswith("#")]
-    check(len(table) == 2, f"{path}: not one line of column names and one row")
-    return settings, dict(zip(table[0], table[1]))
+    return settings, [dict(zip(table[0], row)) for row in table[1:]]
+
+
+def mqc_table(path):
+    """A MultiQC custom-content file of one row: its settings and the row."""
+    settings, rows = mqc_rows(path)
+    check(len(rows) == 1, f"{path}: not one line of column names and one row")
+    return settings, rows[0]
+
+
+def model_values(console, program, parameters):
+    """The model's values by name as the program printed them in its console
+    (tessel: its rates; tesselminus: P6 and its three rates), its stay
+    probability a, and the enter probability from the parameter file."""
+    stay = re.search(r"a= ?([^ \n]+)", console).group(1)
+    with open(parameters) as data:
+        lines = data.read().splitlines()
+    if program == "tessel":
+        rates = re.search(r"lambda foreground = ([^,]+), lambda background = (\S+)", console)
+        return (f"background rate {rates.group(2)}; foreground rate {rates.group(1)}; "
+                f"enter probability {float(lines[2].split()[0]) / 2790:.6g}; stay probability {stay}")
+    _, first, second, background = console.splitlines()[0].split()
+    return (f"background rate {background}; first foreground rate {first}; second foreground rate {second}; "
+            f"enter probability {float(lines[0].split()[0]) / 2790:.6g}; stay probability {stay}")
+
+
+def treatment_reads(sample, sizes):
+    """chrom -> {bin: count} of an alignment sample's treatment by hand, and its
+    kept reads; None for a bedGraph sample."""
+    path = sample.get("bam", sample.get("treatment"))
+    if "bedgraph" in sample or not path.endswith(".bam"):
+        return None
+    return read_bins(path, sizes, sample.get("fragment_length", 0), sample.get("min_mapq", 0))
 
 
 def expected_figures(name, sample, runs, regions_bed, sizes):
     """The row of a sample's MultiQC table, from the hand runs and merged BED."""
     counts = "treatment" not in sample  # tessel; tesselminus prints two lines before the count line
+    program = "tessel" if counts else "tesselminus"
     records = sum(int(console.decode().splitlines()[0 if counts else 2].split()[2])
                   for console, *_ in runs.values())
     results = [line.split("\t") for _, result, *_ in runs.values() for line in result.decode().splitlines()]
-    lengths = [int(end) - int(start) for _, start, end, *_ in
-               (line.split("\t") for line in regions_bed.decode().splitlines())]
-    lengths.sort()
+    regions = regions_of(regions_bed)
+    lengths = sorted(end - start for chromosome_regions in regions.values() for start, end in chromosome_regions)
     middle = len(lengths) // 2
     median = (lengths[middle] if len(lengths) % 2 else (lengths[middle - 1] + lengths[middle]) / 2) if lengths else 0
-    with open(sample["parameters"]) as data:
-        parameters = " ".join(line.strip() for line in data.read().splitlines()[:6 if counts else 7])
-    return {"Sample": name, "Program": "tessel" if counts else "tesselminus",
+    # Every chromosome runs with the same parameters: the first run's console names them.
+    parameters = model_values(next(iter(runs.values()))[0].decode(), program, sample["parameters"])
+    reads = treatment_reads(sample, sizes)
+    kept = share = ""
+    if reads is not None:
+        bins, kept = reads
+        inside = sum(count for chrom, chromosome_bins in bins.items() for index, count in chromosome_bins.items()
+                     if any(start <= index * BIN_SIZE < end for start, end in regions.get(chrom, [])))
+        share = f"{100 * inside / kept:.6g}"
+    return {"Sample": name, "Program": program, "Mode": sample.get("mode", "sampled"),
             "Records read": str(records), "Parameters": parameters,
             "Bins listed": str(len(results)), "Bins in state 1": str(sum(r[1] == "1" for r in results)),
             "Regions": str(len(lengths)), "bp covered": str(sum(lengths)), "Median length": f"{median:g}",
-            "Genome called": f"{100 * sum(lengths) / sum(sizes.values()):.6g}"}
+            "Genome called": f"{100 * sum(lengths) / sum(sizes.values()):.6g}", "Reads kept": str(kept),
+            "% reads in regions": share}
+
+
+def expected_inputs(name, sample, sizes):
+    """The rows of a sample's inputs table: each input file's records seen, kept
+    and dropped, by hand (samtools for alignments, the data lines of bedGraphs)."""
+    rows = []
+    for role in ("bam", "bedgraph", "treatment", "control"):
+        if role not in sample:
+            continue
+        path = sample[role]
+        if "bedgraph" in sample or not path.endswith(".bam"):
+            seen = kept = sum(1 for line in text(path).splitlines()
+                              if line and not line.startswith(("track", "browser", "#")))
+        else:
+            positions, seen = read_positions(path, sizes, sample.get("fragment_length", 0), sample.get("min_mapq", 0))
+            kept = len(positions)
+        rows.append({"Sample": f"{name} {'control' if role == 'control' else 'treatment'}", "File": path,
+                     "Seen": str(seen), "Kept": str(kept), "Dropped": str(seen - kept)})
+    return rows
 
 
 def case_example_matches_hand_runs(folder, programs):
@@ -288,12 +387,14 @@ def case_example_matches_hand_runs(folder, programs):
             with open(workflow.path(name, "runs", f"{chrom}.result"), "rb") as data:
                 check(data.read() == result, f"{name} {chrom}: result file differs from the hand run")
         merged = {}
-        for kind, column, named in (("regions.bed", 2, True), ("foreground.bedgraph", 3, False),
-                                    ("regions.broadPeak", 4, True)):
+        program = "tessel" if "treatment" not in sample else "tesselminus"
+        for kind, column, track in (("regions.bed", 2, track_line(name, program)),
+                                    ("foreground.bedgraph", 3, None),
+                                    ("regions.broadPeak", 4, track_line(name, program, kind="broadPeak"))):
             path = workflow.path(f"{name}.{kind}.gz")
             expected = b"".join(runs[chrom][column] for chrom in sorted(sizes))
-            if named:
-                expected = named_genome_wide(expected)
+            if track is not None:
+                expected = track + named_genome_wide(expected)
             with open(path, "rb") as data:
                 merged[kind] = gzip.decompress(data.read())
             check(merged[kind] == expected, f"{path} differs from the hand runs")
@@ -302,8 +403,8 @@ def case_example_matches_hand_runs(folder, programs):
             check(query.stdout == b"".join(line for line in expected.splitlines(keepends=True)
                                            if line.startswith(b"chr2\t")), f"tabix {path} chr2 gives other lines")
         # No name twice, sampleA's regions lying on all three chromosomes.
-        names = [line.split(b"\t")[3] for line in merged["regions.bed"].splitlines()]
-        chromosomes = {line.split(b"\t")[0] for line in merged["regions.bed"].splitlines()}
+        names = [line.split(b"\t")[3] for line in merged["regions.bed"].splitlines()[1:]]
+        chromosomes = {line.split(b"\t")[0] for line in merged["regions.bed"].splitlines()[1:]}
         check(len(set(names)) == len(names) and (name != "sampleA" or len(chromosomes) == 3),
               f"{name}: names {names} on {chromosomes} are not unique genome-wide")
         with open(workflow.path(f"{name}.foreground.bw"), "rb") as data:
@@ -314,6 +415,14 @@ def case_example_matches_hand_runs(folder, programs):
               f"{name}: the MultiQC table's settings are {settings}")
         expected = expected_figures(name, sample, runs, merged["regions.bed"], sizes)
         check(row == expected, f"{name}: MultiQC row {row}, expected {expected}")
+        settings, rows = mqc_rows(workflow.path(name, f"{name}_tessel_inputs_mqc.tsv"))
+        expected = expected_inputs(name, sample, sizes)
+        check(settings.get("id") == "'tessel_inputs'" and rows == expected,
+              f"{name}: MultiQC inputs rows {rows} ({settings}), expected {expected}")
+        # The read tracks belong to alignment samples (case read_tracks_hold_the_binned_reads).
+        tracks = {kind for kind in ("signal", "enrichment") if os.path.exists(workflow.path(f"{name}.{kind}.bw"))}
+        check(tracks == ({"signal"} if "bam" in sample else {"signal", "enrichment"} if name == "contrast_reads"
+                         else set()), f"{name}: read tracks {tracks}")
     # sampleB's bedGraph has no records on chr10: a run with N = 0, not an error.
     with open(workflow.path("sampleB", "runs", "chr10.log")) as log:
         check(log.readline() == "There are 0 nonzero counts.\n", "sampleB chr10 is not a run with no records")
@@ -322,8 +431,10 @@ def case_example_matches_hand_runs(folder, programs):
         with open(report) as data:
             html = data.read()
         check('id="tessel"' in html and 'id="tessel_table"' in html, "the MultiQC report has no tessel section")
+        check('id="tessel_inputs_table"' in html, "the MultiQC report has no tessel inputs section")
         for name in samples:
             check(f"{name}_tessel_mqc.tsv" in html, f"the MultiQC report does not name {name}'s table")
+            check(f"{name}_tessel_inputs_mqc.tsv" in html, f"the MultiQC report does not name {name}'s inputs")
     else:
         check(not os.path.exists(report), "a MultiQC report without multiqc")
 
@@ -392,7 +503,11 @@ def case_mode_and_seed_reach_the_programs(folder, programs):
                     fields = line.split("\t")
                     probabilities[(chrom, fields[1], fields[2])] = float(fields[9])
         with open(workflow.path(f"{name}.regions.broadPeak.gz"), "rb") as data:
-            peaks = [line.split("\t") for line in gzip.decompress(data.read()).decode().splitlines()]
+            lines = gzip.decompress(data.read()).decode().splitlines()
+        program = "tessel" if name == "sampleA" else "tesselminus"
+        check(lines[0].encode() + b"\n" == track_line(name, program, samples[name].get("mode", "sampled"), "broadPeak"),
+              f"{name}: track line {lines[0]!r}")
+        peaks = [line.split("\t") for line in lines[1:]]
         check(peaks, f"{name}: no broadPeak lines")
         for fields in peaks:
             complement = probabilities.get((fields[0], fields[1], fields[2]))
@@ -444,6 +559,101 @@ def case_fitted_parameters(folder, programs):
             check(shown + "\n" in run_log, f"{name} chr2 does not run the fitted rates {shown!r}:\n{run_log}")
         else:
             check(run_log.startswith(f"1 "), f"{name} chr2 does not run the fitted file:\n{run_log}")
+
+
+def bigwig_bins(path, sizes):
+    """chrom -> [value of each bin] of a bigWig read back with pyBigWig, its
+    chromosomes and their lengths checked against sizes, in order, and every
+    interval checked to start on the grid and end on it or at the chromosome's end."""
+    import pyBigWig
+    track = pyBigWig.open(path)
+    check(track is not None, f"{path}: pyBigWig cannot open it")
+    check(list(track.chroms().items()) == list(sizes.items()), f"{path}: chromosomes {track.chroms()}")
+    values = {}
+    for chrom, length in sizes.items():
+        bins, end = [], 0
+        for start, end, value in track.intervals(chrom) or ():
+            check(start == len(bins) * BIN_SIZE and (end % BIN_SIZE == 0 or end == length),
+                  f"{path}: interval {chrom}:{start}-{end} off the grid of its bins")
+            bins += [value] * -(-(end - start) // BIN_SIZE)
+        check(end == length, f"{path}: {chrom} covered up to {end}, not {length}")
+        values[chrom] = bins
+    track.close()
+    return values
+
+
+def case_read_tracks_hold_the_binned_reads(folder, programs):
+    """The signal bigWig of each alignment sample holds every bin's count per
+    million kept treatment reads, the enrichment bigWig of a treatment/control
+    sample log2((treatment + 1) / (control x scale + 1)), from the counts by hand."""
+    try:
+        import pyBigWig  # noqa: F401
+    except ImportError:
+        raise Skipped(f"pyBigWig is not installed for {sys.executable} (Debian package python3-pybigwig)")
+    samples = {name: example_samples()[name] for name in ("reads", "contrast_reads")}
+    workflow = Workflow(folder, programs, samples)
+    plan = workflow.plan()
+    check("--bigwig results/reads.signal.bw" in plan and
+          "--enrichment-bigwig results/contrast_reads.enrichment.bw" in plan,
+          f"the binning jobs write no read tracks:\n{plan}")
+    workflow.succeed()
+    sizes = sizes_of(os.path.join(GENOME, "genome.sizes"))
+    reading = (READING["fragment_length"], READING["min_mapq"])
+    treatment, kept = read_bins(samples["contrast_reads"]["treatment"], sizes, *reading)
+    control, kept_control = read_bins(samples["contrast_reads"]["control"], sizes, *reading)
+    reads, kept_reads = read_bins(samples["reads"]["bam"], sizes, *reading)
+    scale = kept / kept_control
+    for path, expected in (
+            ("reads.signal.bw", lambda chrom, i: float32(reads.get(chrom, {}).get(i, 0) * (1e6 / kept_reads))),
+            ("contrast_reads.signal.bw", lambda chrom, i: float32(treatment.get(chrom, {}).get(i, 0) * (1e6 / kept))),
+            ("contrast_reads.enrichment.bw", lambda chrom, i: float32(math.log2(
+                (treatment.get(chrom, {}).get(i, 0) + 1) / (control.get(chrom, {}).get(i, 0) * scale + 1))))):
+        values = bigwig_bins(workflow.path(path), sizes)
+        for chrom, length in sizes.items():
+            check(len(values[chrom]) == -(-length // BIN_SIZE), f"{path}: {chrom} has {len(values[chrom])} bins")
+            for index, value in enumerate(values[chrom]):
+                check(abs(value - expected(chrom, index)) <= 1e-6 * max(1.0, abs(value)),
+                      f"{path}: bin {index} of {chrom} holds {value}, expected {expected(chrom, index)}")
+
+
+def case_excluded_reads_are_dropped_and_listed(folder, programs):
+    """exclude: a gzipped BED of regions: the alignment samples' reads counted
+    in them are dropped (dropped_excluded in summary.tsv, the observation files
+    and kept reads without them), the bins they touch listed in excluded.bed for
+    the models that weigh those bins as missing; a bedGraph sample is binned
+    without it."""
+    regions = [("chr1", 120000, 125100), ("chr2", 60050, 61000), ("chrUn", 0, 100)]
+    exclude = os.path.join(folder, "black list.bed.gz")
+    with open(exclude, "wb") as out:
+        out.write(gzip.compress("".join(f"{chrom}\t{start}\t{end}\tartefact\n"
+                                        for chrom, start, end in regions).encode()))
+    samples = {name: example_samples()[name] for name in ("reads", "sampleA")}
+    workflow = Workflow(os.path.join(folder, "run"), programs, samples, exclude=exclude)
+    plan = workflow.plan()
+    binning = [line for line in plan.splitlines() if "tesselbin --threads" in line]
+    check(len(binning) == 2 and all((f"--exclude '{exclude}'" in line) == ("reads.bam" in line) for line in binning),
+          f"--exclude is not given to the alignment sample alone:\n{plan}")
+    workflow.succeed()
+    sizes = sizes_of(os.path.join(GENOME, "genome.sizes"))
+    positions, _ = read_positions(samples["reads"]["bam"], sizes, READING["fragment_length"], READING["min_mapq"])
+    inside = [(chrom, position) for chrom, position in positions
+              if any(chrom == c and start <= position < end for c, start, end in regions)]
+    check(inside, "no read lies in the excluded regions: the case tests nothing")
+    kept = [place for place in positions if place not in inside]
+    summary = text(workflow.path("reads", "observations", "summary.tsv"))
+    check(f"dropped_excluded\ttreatment\t{len(inside)}\n" in summary and f"kept\ttreatment\t{len(kept)}\n" in summary,
+          f"{len(inside)} reads excluded and {len(kept)} kept by hand, summary:\n{summary}")
+    bins = bins_of_positions(kept)
+    for chrom in sizes:
+        expected = "".join(f"{i}\t{n}\n" for i, n in sorted(bins.get(chrom, {}).items()))
+        check(text(workflow.path("reads", "observations", f"{chrom}.txt")) == expected,
+              f"reads {chrom}: the observation file holds excluded reads")
+    # The bins an excluded region touches: 600 to 625 of chr1, 300 to 304 of chr2.
+    check(text(workflow.path("reads", "observations", "excluded.bed")) == "chr1\t120000\t125200\nchr2\t60000\t61000\n",
+          "excluded.bed does not list the touched bins")
+    check(not os.path.exists(workflow.path("sampleA", "observations", "excluded.bed")), "a bedGraph sample was excluded")
+    _, row = mqc_table(workflow.path("reads", "reads_tessel_mqc.tsv"))
+    check(row["Reads kept"] == str(len(kept)), f"the report's kept reads: {row}")
 
 
 def small_genome(folder, lines):
@@ -648,11 +858,11 @@ def case_names_with_blanks_and_quotes(folder, programs):
     runs = by_hand(inputs, programs, "hand", sample, chromosomes)
     order = sorted(chromosomes)
     check(order == ["-chrT", "a=b", "chrS"], f"{order}")
-    for kind, column, named in (("regions.bed", 2, True), ("foreground.bedgraph", 3, False),
-                                ("regions.broadPeak", 4, True)):
+    for kind, column, track in (("regions.bed", 2, track_line(name, "tessel")), ("foreground.bedgraph", 3, None),
+                                ("regions.broadPeak", 4, track_line(name, "tessel", kind="broadPeak"))):
         expected = b"".join(runs[chrom][column] for chrom in order)
         with open(workflow.path(f"{name}.{kind}"), "rb") as data:
-            check(data.read() == (named_genome_wide(expected) if named else expected),
+            check(data.read() == (track + named_genome_wide(expected) if track else expected),
                   f"{kind} differs from the hand runs")
     check(all(runs[chrom][2] for chrom in chromosomes), "a chromosome without regions shows nothing")
     with open(workflow.path(f"{name}.foreground.bw"), "rb") as data:
@@ -690,6 +900,9 @@ def main():
         except Failure as failure:
             print(f"FAILED {options.case}: {failure}")
             return 1
+        except Skipped as skipped:
+            print(f"skipped: {skipped}")
+            return SKIPPED
     print(f"passed {options.case}")
     return 0
 

@@ -7,6 +7,7 @@ import datetime
 import gzip
 import os
 import shutil
+import sys
 import zlib
 from typing import NamedTuple
 
@@ -19,7 +20,7 @@ SCHEMA = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit")
 # How tesselbin reads alignments; defaults at the top, overridden per sample.
 READ_KEYS = ("fragment_length", "min_mapq", "keep_duplicates", "paired", "scale_control",
-             "reference")
+             "reference", "exclude")
 SAMPLE_DEFAULT_KEYS = ("sizes", "bin_size", "chromosomes", "mode") + READ_KEYS
 # Keys of true or false: snakemake's --config leaves false, true, yes or no as
 # words, which are read here as the YAML file would read them.
@@ -47,6 +48,7 @@ class Sample(NamedTuple):
     chromosomes: list         # the chromosomes chosen, or None for all of them
     reading: list             # tesselbin's options for reading alignments
     reference: str            # FASTA of CRAM files, or ""
+    exclude: str              # BED of regions whose reads are dropped (a blacklist), or ""
     options: list             # the program's options: --posterior, or --seed N, or none
     mode: str                 # sampled or posterior
     source: str               # the file the chromosome list comes from: sizes, or the first input
@@ -212,6 +214,8 @@ def reading_of(settings, program, where):
         options += ["--scale-control", repr(float(settings["scale_control"]))]
     if "reference" in settings:
         options += ["--reference", settings["reference"]]
+    if "exclude" in settings:
+        options += ["--exclude", settings["exclude"]]
     return options
 
 
@@ -239,7 +243,8 @@ def sample_of(name, entry, defaults, seed):
     return Sample(name, program, kind, inputs, entry["parameters"], settings.get("sizes", ""),
                   settings["bin_size"], settings.get("chromosomes"),
                   reading_of(settings, program, where) if alignments else [],
-                  settings.get("reference", "") if alignments else "", options, mode,
+                  settings.get("reference", "") if alignments else "",
+                  settings.get("exclude", "") if alignments else "", options, mode,
                   settings.get("sizes") or inputs[roles[0]])
 
 
@@ -291,6 +296,21 @@ def programs_of(given, repository, needed):
     return programs
 
 
+def signal_reader_of(samples):
+    """The report reads the treatment's reads in regions of a treatment/control
+    alignment sample from its signal bigWig (its observation files hold
+    differences), with pyBigWig."""
+    pairs = [name for name, sample in samples.items()
+             if sample.kind == "alignments" and sample.program == "tesselminus"]
+    if not pairs:
+        return
+    try:
+        import pyBigWig  # noqa: F401
+    except ImportError:
+        fail(f"sample {pairs[0]}: its reads in regions are read from its signal bigWig with pyBigWig, "
+             f"which {sys.executable} cannot import (Debian package python3-pybigwig)")
+
+
 def settings_of(config, repository, source="config"):
     """The checked configuration; source names the configuration files in
     refusals of names. The schema's defaults are filled into config."""
@@ -301,6 +321,7 @@ def settings_of(config, repository, source="config"):
         fail("give either seed or frozen_time, not both")
     defaults = {key: config[key] for key in SAMPLE_DEFAULT_KEYS if key in config}
     samples = {name: sample_of(name, entry, defaults, seed) for name, entry in config["samples"].items()}
+    signal_reader_of(samples)
     needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions", "tesselbin"]
     if any(sample.parameters == FIT_PARAMETERS for sample in samples.values()):
         needed.append("tesselfit")

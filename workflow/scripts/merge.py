@@ -5,11 +5,13 @@ clipped to its chromosome's length: the last bin of a chromosome whose length
 is not a multiple of the bin size ends at the chromosome's end, not beyond it,
 as genome browsers require. The regions of the BED and the broadPeak are named
 anew fg1, fg2, ... in the merged order, so that each name is unique genome-wide
-(tesselregions numbers the regions of each chromosome from fg1). A merged file
-ending in .gz is bgzip-compressed and tabix-indexed. The merged broadPeak's
+(tesselregions numbers the regions of each chromosome from fg1), after a track
+line that names the sample. A merged file ending in .gz is bgzip-compressed and
+tabix-indexed (the track line skipped as the first line). The merged broadPeak's
 qValue is made genome-wide: -log10 of the Bayesian false discovery rate of the
 regions at least as probable (the mean of their 1 - P, taken back from the
 pValue -log10(1 - P)), over every chromosome of the sample."""
+import itertools
 import math
 import subprocess
 import sys
@@ -75,10 +77,23 @@ def genome_wide_q_values(lines):
     return ["\t".join(row) + "\n" for row in rows]
 
 
-def merge(parts, lengths, name_regions, target, genome_wide_q=False):
+def track_line(sample, program, mode, kind=None):
+    """The browser's track line of a sample's regions: its name, the format
+    (type=broadPeak) where not BED, and a description. A track line cannot
+    escape a double quote, so a name's stand as single ones."""
+    name = sample.replace('"', "'")
+    path = "most probable path" if mode == "posterior" else "sampled path"
+    shown = f' type={kind}' if kind else ""
+    return f'track name="{name}"{shown} description="{name}: foreground regions of {program}, {path}"\n'
+
+
+def merge(parts, lengths, name_regions, target, genome_wide_q=False, track=None):
+    """track: a track line put first, or None."""
     lines = merged_lines(parts, lengths, name_regions)
     if genome_wide_q:
         lines = genome_wide_q_values(list(lines))
+    if track is not None:
+        lines = itertools.chain([track], lines)
     if not target.endswith(".gz"):
         with open(target, "w") as out:
             out.writelines(lines)
@@ -93,7 +108,8 @@ def merge(parts, lengths, name_regions, target, genome_wide_q=False):
             status = bgzip.wait()
     if status != 0:
         raise Refusal(f"{target}: bgzip failed (status {status})")
-    status = subprocess.run(["tabix", "-p", "bed", target]).returncode
+    skipped = ["-S", "1"] if track is not None else []
+    status = subprocess.run(["tabix", "-p", "bed", *skipped, target]).returncode
     if status != 0:
         raise Refusal(f"{target}: tabix failed (status {status})")
 
@@ -102,8 +118,11 @@ if __name__ == "__main__":
     job = snakemake  # noqa: F821 (given by Snakemake)
     try:
         for track in job.params.tracks:
+            line = {"bed": track_line(job.wildcards.sample, job.params.program, job.params.mode),
+                    "broadpeak": track_line(job.wildcards.sample, job.params.program, job.params.mode,
+                                            "broadPeak")}.get(track)
             merge(job.input[track], job.params.lengths, track != "bedgraph", job.output[track],
-                  genome_wide_q=track == "broadpeak")
+                  genome_wide_q=track == "broadpeak", track=line)
     except Refusal as refusal:
         print(refusal, file=sys.stderr)
         sys.exit(1)

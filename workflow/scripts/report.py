@@ -1,8 +1,15 @@
 """The report step of the workflow (its `script:`): writes the figures of one
-sample's runs as a MultiQC custom-content table (`<sample>_tessel_mqc.tsv`):
-one header block that MultiQC reads as the section's configuration, one line
-of column names, one line for the sample. Tables of several samples with the
-same id become one table in the report."""
+sample's runs as MultiQC custom-content tables. `<sample>_tessel_mqc.tsv`
+holds one row for the sample: the program and mode, the model's values, the
+bins and regions called, and for alignment samples the share of the kept
+treatment reads that lie in the regions. `<sample>_tessel_inputs_mqc.tsv` holds
+one row for each input file of the sample, from the binning's summary.tsv: the
+reads (or bedGraph records) seen, kept and dropped. Each file begins with a
+header block that MultiQC reads as the section's configuration; tables of
+several samples with the same id become one table in the report."""
+import math
+import os
+import re
 import statistics
 import sys
 
@@ -20,6 +27,10 @@ SECTION = """\
 #         placement: 10
 #         scale: False
 #         description: 'The program run on the sample'
+#     Mode:
+#         placement: 15
+#         scale: False
+#         description: 'sampled (a path drawn from the model) or posterior (the most probable path)'
 #     Records read:
 #         placement: 20
 #         description: 'Observation records read, summed over the chromosomes'
@@ -27,14 +38,14 @@ SECTION = """\
 #     Parameters:
 #         placement: 30
 #         scale: False
-#         description: 'The values of the parameter file, in line order'
+#         description: 'The values of the model, as the program derives them from the parameter file'
 #     Bins listed:
 #         placement: 40
 #         description: 'Bins with a foreground probability above 0.01 (the result files)'
 #         format: '{:,.0f}'
 #     Bins in state 1:
 #         placement: 50
-#         description: 'Listed bins whose drawn state is foreground'
+#         description: 'Listed bins in the foreground of the path: the drawn one (sampled), or the most probable one (posterior)'
 #         format: '{:,.0f}'
 #     Regions:
 #         placement: 60
@@ -54,10 +65,54 @@ SECTION = """\
 #         description: 'Share of the chromosomes run that lies inside a region'
 #         suffix: '%'
 #         format: '{:,.3f}'
+#     Reads kept:
+#         placement: 100
+#         description: 'Treatment reads kept by the binning (alignment samples)'
+#         format: '{:,.0f}'
+#     '% reads in regions':
+#         placement: 110
+#         description: 'Share of the kept treatment reads counted in a bin of a region, in percent (alignment samples)'
+#         format: '{:,.2f}'
 """
-COLUMNS = ["Program", "Records read", "Parameters", "Bins listed", "Bins in state 1", "Regions",
-           "bp covered", "Median length", "Genome called"]
+COLUMNS = ["Program", "Mode", "Records read", "Parameters", "Bins listed", "Bins in state 1", "Regions",
+           "bp covered", "Median length", "Genome called", "Reads kept", "% reads in regions"]
+
+INPUTS_SECTION = """\
+# id: 'tessel_inputs'
+# section_name: 'tessel inputs'
+# description: 'The input files of each sample as the binning read them: reads of alignment files, records of bedGraphs.'
+# plot_type: 'table'
+# pconfig:
+#     id: 'tessel_inputs_table'
+#     namespace: 'tessel inputs'
+#     col1_header: 'Sample and input'
+# headers:
+#     File:
+#         placement: 10
+#         scale: False
+#         description: 'The input file'
+#     Seen:
+#         placement: 20
+#         description: 'Reads (or bedGraph records) read from the file'
+#         format: '{:,.0f}'
+#     Kept:
+#         placement: 30
+#         description: 'Reads counted in a bin (or records binned)'
+#         format: '{:,.0f}'
+#     Dropped:
+#         placement: 40
+#         description: 'Reads dropped by the filters: unmapped, secondary, supplementary, QC-failed, duplicate, low mapping quality, unpaired, excluded, on another chromosome'
+#         format: '{:,.0f}'
+"""
+INPUT_COLUMNS = ["File", "Seen", "Kept", "Dropped"]
+
 COUNT_LINE = ("There are ", " nonzero counts.")
+# The programs' constants: the divisor of the rates and of the enter
+# probability, and the cap of the foreground stretch in positions.
+SCALE_DIVISOR = 2790.0
+STRETCH_CAP = 800.0
+# A parameter line's leading number, as the programs read it.
+LEADING_NUMBER = re.compile(r"[ \t\r]*([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)")
 
 
 class Refusal(Exception):
@@ -77,11 +132,59 @@ def records_read(log):
     raise Refusal(f"{log}: no line '{COUNT_LINE[0]}N{COUNT_LINE[1]}'")
 
 
-def parameters(path, program):
-    """The first six (tessel) or seven (tesselminus) lines, as written (a
-    byte-order mark left out)."""
-    wanted = 7 if program == "tesselminus" else 6
-    return " ".join(line.strip() for line in lines_of(path, "utf-8-sig")[:wanted])
+def parameter_values(path, count):
+    """The k values the program reads (6 for tessel, 7 for tesselminus): each
+    line's leading number, whatever follows it (tesselfit writes what each
+    is); a line without one, and a missing line, repeat the value before it."""
+    values = []
+    for line in lines_of(path, "utf-8-sig")[:count]:
+        found = LEADING_NUMBER.match(line)
+        value = float(found.group(1)) if found else None
+        if value is None or math.isinf(value):
+            if not values:
+                raise Refusal(f"{path}:1: no number")
+            value = values[-1]
+        values.append(value)
+    if not values:
+        raise Refusal(f"{path}:1: no number")
+    return values + values[-1:] * (count - len(values))
+
+
+def quotient(numerator, divisor):
+    """numerator / divisor as the programs' doubles divide: infinite or not a
+    number where the divisor is 0."""
+    if divisor == 0:
+        return math.nan if numerator == 0 or math.isnan(numerator) else math.copysign(math.inf, numerator)
+    return numerator / divisor
+
+
+def stay_probability(stretch, bin_size):
+    """0.5 ^ (1 / width), width the capped stretch in bins."""
+    try:
+        return 0.5 ** quotient(1.0, min(stretch, STRETCH_CAP) / bin_size)
+    except OverflowError:  # a negative stretch, which the programs take too
+        return math.inf
+
+
+def named_values(path, program, bin_size):
+    """The model's values by name, derived from the parameter file as the
+    program derives them, in the six significant digits of its console."""
+    if program == "tesselminus":
+        p = parameter_values(path, 7)
+        values = [("background rate", quotient(p[3] / 1e6 * p[5], SCALE_DIVISOR)),
+                  ("first foreground rate", quotient(p[1] / 1e6 * p[5], p[0])),
+                  ("second foreground rate", quotient(p[2] / 1e6 * p[5], p[0])),
+                  ("enter probability", quotient(p[0], SCALE_DIVISOR)),
+                  ("stay probability", stay_probability(p[6], bin_size))]
+    else:
+        p = parameter_values(path, 6)
+        multiplier = math.trunc(p[5]) if math.isfinite(p[5]) else 0
+        values = [("background rate", quotient(multiplier * p[0], SCALE_DIVISOR)),
+                  ("foreground rate", quotient(multiplier * p[1], p[2])),
+                  ("enter probability", quotient(p[2], SCALE_DIVISOR)),
+                  ("stay probability", stay_probability(p[3], bin_size))]
+    # Not commas, which MultiQC shows as thousands separators.
+    return "; ".join(f"{name} {value:.6g}" for name, value in values)
 
 
 def result_bins(path):
@@ -92,30 +195,114 @@ def result_bins(path):
     return listed, in_state_1
 
 
-def region_lengths(path, length):
-    """The lengths of a chromosome's BED regions, the last one clipped to its end."""
-    lengths = []
+def bed_regions(path):
+    """(start, end) of each region of a chromosome's BED, as tesselregions wrote them."""
+    regions = []
     for line in lines_of(path):
         fields = line.split("\t")
-        lengths.append(min(int(fields[2]), length) - int(fields[1]))
-    return lengths
+        regions.append((int(fields[1]), int(fields[2])))
+    return regions
 
 
-def figures(program, parameter_file, lengths, logs, results, regions):
-    """The row of the table; lengths maps each chromosome run to its length, in
-    the order of the logs, result files and BEDs."""
+def summary_rows(folder):
+    """The rows of the binning's summary.tsv: (what, of, value)."""
+    path = os.path.join(folder, "summary.tsv")
+    rows = [tuple(line.split("\t", 2)) for line in lines_of(path)[1:]]
+    for number, row in enumerate(rows, 2):
+        if len(row) != 3:
+            raise Refusal(f"{path}:{number}: not three tab-separated fields")
+    return rows
+
+
+def input_rows(rows):
+    """One row per input file: (role, file, seen, kept, dropped). Each file has
+    an `input` row naming it under its role (treatment, control, or one role a
+    file where a sample has several), and its counts under the same role."""
+    counts = {}
+    for what, of, value in rows:
+        if what in ("seen", "kept") or what.startswith("dropped_"):
+            key = "dropped" if what.startswith("dropped_") else what
+            counts.setdefault(of, {}).setdefault(key, 0)
+            counts[of][key] += int(value)
+    return [(of, value, *(counts.get(of, {}).get(key, 0) for key in ("seen", "kept", "dropped")))
+            for what, of, value in rows if what == "input" and of in counts]
+
+
+def kept_treatment_reads(inputs):
+    """The treatment's kept reads, over its files."""
+    return sum(kept for role, _, _, kept, _ in inputs if role.startswith("treatment"))
+
+
+def counts_in_regions(observations, regions, bin_size):
+    """The sum of a chromosome's observation values in the bins of its regions
+    (both in bin order)."""
+    total, k = 0, 0
+    with open(observations) as lines:  # streamed: a line a bin of counts
+        for line in lines:
+            bin_text, value = line.split("\t")
+            position = int(bin_text) * bin_size
+            while k < len(regions) and regions[k][1] <= position:
+                k += 1
+            if k < len(regions) and regions[k][0] <= position:
+                total += int(value)
+    return total
+
+
+def signal_in_regions(signal, chrom, length, regions, bin_size, kept):
+    """The treatment's reads in the bins of a chromosome's regions, from its
+    signal bigWig: each bin's counts per million kept reads back to its count."""
+    total = 0
+    for start, end in regions:
+        end = min(end, length)
+        for first, last, value in signal.intervals(chrom, start, end) or ():
+            covered = min(last, end) - max(first, start)
+            total += -(-covered // bin_size) * round(value * kept / 1e6)
+    return total
+
+
+def reads_in_regions(kind, program, folder, signal_path, lengths, regions, bin_size, kept):
+    """The kept treatment reads in a bin of a region: from the observation
+    files of a count sample, from the signal bigWig of a treatment/control one;
+    None for bedGraph samples, which have no reads."""
+    if kind != "alignments":
+        return None
+    if program == "tessel":
+        return sum(counts_in_regions(os.path.join(folder, f"{chrom}.txt"), chromosome_regions, bin_size)
+                   for chrom, chromosome_regions in zip(lengths, regions))
+    import pyBigWig
+    signal = pyBigWig.open(signal_path)
+    if signal is None:
+        raise Refusal(f"{signal_path}: not a bigWig file pyBigWig can read")
+    try:
+        return sum(signal_in_regions(signal, chrom, length, chromosome_regions, bin_size, kept)
+                   for (chrom, length), chromosome_regions in zip(lengths.items(), regions))
+    finally:
+        signal.close()
+
+
+def figures(program, mode, kind, bin_size, parameter_file, lengths, logs, results, regions, folder, signal=None):
+    """The row of the sample's table and the rows of its inputs' table; lengths
+    maps each chromosome run to its length, in the order of the logs, result
+    files and BEDs; folder is the binning's."""
     records = sum(records_read(log) for log in logs)
     listed = in_state_1 = 0
     for path in results:
         bins = result_bins(path)
         listed, in_state_1 = listed + bins[0], in_state_1 + bins[1]
-    covered_lengths = []
-    for length, path in zip(lengths.values(), regions):
-        covered_lengths += region_lengths(path, length)
+    placed = [bed_regions(path) for path in regions]
+    covered_lengths = [min(end, length) - start
+                       for length, chromosome_regions in zip(lengths.values(), placed)
+                       for start, end in chromosome_regions]
     covered = sum(covered_lengths)
     median = statistics.median(covered_lengths) if covered_lengths else 0
-    return [program, records, parameters(parameter_file, program), listed, in_state_1,
-            len(covered_lengths), covered, f"{median:g}", f"{100 * covered / sum(lengths.values()):.6g}"]
+    inputs = input_rows(summary_rows(folder))
+    kept = kept_treatment_reads(inputs) if kind == "alignments" else None
+    in_regions = reads_in_regions(kind, program, folder, signal, lengths, placed, bin_size, kept)
+    share = f"{100 * in_regions / kept:.6g}" if in_regions is not None and kept else ""
+    row = [program, mode, records, named_values(parameter_file, program, bin_size), listed, in_state_1,
+           len(covered_lengths), covered, f"{median:g}", f"{100 * covered / sum(lengths.values()):.6g}",
+           "" if kept is None else kept, share]
+    return row, inputs
 
 
 def write_table(path, sample, row):
@@ -125,12 +312,22 @@ def write_table(path, sample, row):
         out.write("\t".join(str(field) for field in [sample, *row]) + "\n")
 
 
+def write_inputs_table(path, sample, inputs):
+    with open(path, "w") as out:
+        out.write(INPUTS_SECTION)
+        out.write("Sample\t" + "\t".join(INPUT_COLUMNS) + "\n")
+        for role, *fields in inputs:
+            out.write("\t".join(str(field) for field in [f"{sample} {role}", *fields]) + "\n")
+
+
 if __name__ == "__main__":
     job = snakemake  # noqa: F821 (given by Snakemake)
     try:
-        row = figures(job.params.program, job.input.parameters, job.params.lengths,
-                      job.input.logs, job.input.results, job.input.regions)
+        row, inputs = figures(job.params.program, job.params.mode, job.params.kind, job.params.bin_size,
+                              job.input.parameters, job.params.lengths, job.input.logs, job.input.results,
+                              job.input.regions, job.input.observations, job.input.get("signal"))
     except Refusal as refusal:
         print(refusal, file=sys.stderr)
         sys.exit(1)
-    write_table(job.output[0], job.wildcards.sample, row)
+    write_table(job.output.figures, job.wildcards.sample, row)
+    write_inputs_table(job.output.inputs, job.wildcards.sample, inputs)
