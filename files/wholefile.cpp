@@ -57,6 +57,25 @@ WholeFile::WholeFile(std::string target, std::string shownAs)
   std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
 }
 
+WholeFile WholeFile::inUnfinishedFolder(std::string path, std::string shownAs) {
+  return WholeFile(Unfinished{}, std::move(path), std::move(shownAs));
+}
+
+WholeFile::WholeFile(Unfinished, std::string path, std::string shownAs)
+    : target_(std::move(path)), shownAs_(std::move(shownAs)), renamed_(false) {
+  const int fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) refuse(errno);
+  temporary_ = target_;
+  if ((file_ = ::fdopen(fd, "w")) == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    refuse(error);
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 16);
+}
+
 WholeFile::~WholeFile() {
   if (file_ != nullptr) std::fclose(file_);
   if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
@@ -80,7 +99,7 @@ void WholeFile::commit() {
     const int error = errno;
     if (std::fclose(file) != 0 || !flushed) refuse(flushed ? errno : error);
   }
-  if (!temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0) refuse(errno);
+  if (renamed_ && !temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0) refuse(errno);
   committed_ = true;
 }
 

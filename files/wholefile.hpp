@@ -26,6 +26,14 @@ class WholeFile {
   // shownAs names the file in refusals, where that is not target (a file
   // of a folder that is itself written under a temporary name).
   explicit WholeFile(std::string target, std::string shownAs = "");
+
+  // A new file of a folder that is itself written under a temporary name and
+  // moved into place whole: written under its own name there, since the
+  // folder's move already makes it whole or absent. With hundreds of
+  // thousands of files (one a scaffold), a temporary name and a rename for
+  // each would cost more than writing them. shownAs as above.
+  static WholeFile inUnfinishedFolder(std::string path, std::string shownAs);
+
   ~WholeFile();  // removes the temporary file unless the file was committed
   WholeFile(const WholeFile&) = delete;
   WholeFile& operator=(const WholeFile&) = delete;
@@ -47,11 +55,14 @@ class WholeFile {
   void commit();
 
  private:
+  struct Unfinished {};
+  WholeFile(Unfinished, std::string path, std::string shownAs);
   [[noreturn]] void refuse(int error) const;
 
   std::string target_;
   std::string shownAs_;
   std::string temporary_;  // empty when the target is written directly
+  bool renamed_ = true;    // false: temporary_ is the target, removed unless committed
   std::FILE* file_ = nullptr;
   bool committed_ = false;
 };

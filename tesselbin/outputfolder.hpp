@@ -23,7 +23,9 @@ class OutputFolder {
 
   // A file of the folder, written whole into it and named in refusals as
   // the file of the folder's final name.
-  WholeFile file(const std::string& name) const { return WholeFile(scratch_ + "/" + name, target_ + "/" + name); }
+  WholeFile file(const std::string& name) const {
+    return WholeFile::inUnfinishedFolder(scratch_ + "/" + name, target_ + "/" + name);
+  }
   // Moves the written folder into place, replacing an earlier output folder.
   void commit();
 
