@@ -33,13 +33,11 @@ ChromosomeResult splitAtListedChromosome(const std::string& argument, const Chro
 
 }  // namespace
 
-std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<std::string>& arguments, const ChromosomeList& sizes) {
-  std::unordered_map<std::string, std::string> given;  // chromosome -> result file
-  for (const std::string& argument : arguments) {
-    ChromosomeResult pair = splitAtListedChromosome(argument, sizes);
-    if (!given.emplace(pair.chromosome, std::move(pair.resultFile)).second)
-      throw Refusal("chromosome " + shown(pair.chromosome) + " is given twice");
-  }
+namespace {
+
+// The given chromosome -> result file pairs in the sizes file's order.
+std::vector<ChromosomeTrack> inSizesOrder(const std::unordered_map<std::string, std::string>& given,
+                                          const ChromosomeList& sizes) {
   std::vector<ChromosomeTrack> tracks;
   for (const Chromosome& chromosome : sizes.all()) {
     const auto found = given.find(chromosome.name);
@@ -50,6 +48,28 @@ std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<std::string>& ar
     tracks.push_back({chromosome.name, static_cast<uint32_t>(chromosome.length), found->second});
   }
   return tracks;
+}
+
+}  // namespace
+
+std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<std::string>& arguments, const ChromosomeList& sizes) {
+  std::unordered_map<std::string, std::string> given;  // chromosome -> result file
+  for (const std::string& argument : arguments) {
+    ChromosomeResult pair = splitAtListedChromosome(argument, sizes);
+    if (!given.emplace(pair.chromosome, std::move(pair.resultFile)).second)
+      throw Refusal("chromosome " + shown(pair.chromosome) + " is given twice");
+  }
+  return inSizesOrder(given, sizes);
+}
+
+std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<BatchTrack>& batch, const ChromosomeList& sizes) {
+  std::unordered_map<std::string, std::string> given;
+  for (const BatchTrack& track : batch) {
+    if (sizes.find(track.chromosome) < 0)
+      throw Refusal::about(sizes.source(), "chromosome " + shown(track.chromosome) + " is not listed");
+    given.emplace(track.chromosome, track.resultFile);
+  }
+  return inSizesOrder(given, sizes);
 }
 
 void writeBigWig(const std::string& name, const std::vector<ChromosomeTrack>& tracks, int32_t binSize) {

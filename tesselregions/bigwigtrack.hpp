@@ -2,6 +2,7 @@
 #pragma once
 
 #include "chromosomes.hpp"
+#include "regionsbatch.hpp"
 
 #include <cstdint>
 #include <string>
@@ -22,6 +23,8 @@ struct ChromosomeTrack {
 // one fits, of a chromosome given twice, and of one longer than bigWig's
 // 32-bit positions.
 std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<std::string>& arguments, const ChromosomeList& sizes);
+// The same from the lines of a batch file (its region files unused).
+std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<BatchTrack>& batch, const ChromosomeList& sizes);
 
 // Writes one interval per listed bin of each chromosome's result file, each
 // file read as a stream (memory independent of its length beyond libBigWig's

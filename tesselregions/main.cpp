@@ -4,6 +4,7 @@
 #include "chromosomes.hpp"
 #include "console.hpp"
 #include "refusal.hpp"
+#include "regionsbatch.hpp"
 #include "regionscommandline.hpp"
 #include "resultfile.hpp"
 #include "trackplace.hpp"
@@ -18,19 +19,43 @@ namespace {
 // Many chromosomes' result files to one bigWig file.
 void writeBigWigRun(const RegionsCommandLine& line) {
   const ChromosomeList sizes = readSizesFile(line.sizesFile);
-  const std::vector<ChromosomeTrack> tracks = chromosomeTracks(line.chromosomeResults, sizes);
+  const std::vector<ChromosomeTrack> tracks = line.batchFile ? chromosomeTracks(readRegionsBatch(*line.batchFile), sizes)
+                                                             : chromosomeTracks(line.chromosomeResults, sizes);
   writeBigWig(*line.bigWigFile, tracks, line.binSize);
 }
 
-std::string trackText(const RegionsCommandLine& line, const std::vector<ResultRecord>& records) {
-  if (line.format == TrackFormat::BedGraph) return bedGraphText(records, line.chromosome, line.binSize, line.trackName);
+std::string formatted(TrackFormat format, const std::vector<ResultRecord>& records, const TrackPlace& place,
+                      const std::optional<std::string>& trackName, const std::vector<RegionProbability>& regions) {
+  if (format == TrackFormat::BedGraph) return bedGraphText(records, place.chromosome, place.binSize, trackName);
+  if (format == TrackFormat::BroadPeak) return broadPeakText(records, place.chromosome, place.binSize, trackName, regions);
+  return bedText(records, place.chromosome, place.binSize, trackName, regions);
+}
+
+std::string trackText(const RegionsCommandLine& line) {
+  const std::vector<ResultRecord> records = readResultFile(line.resultFile);
+  const bool ranked = line.regionFile && line.format != TrackFormat::BedGraph;
   const std::vector<RegionProbability> regions =
-      line.regionFile ? readRegionProbabilities(*line.regionFile) : std::vector<RegionProbability>{};
+      ranked ? readRegionProbabilities(*line.regionFile) : std::vector<RegionProbability>{};
   TrackPlace place{line.chromosome, line.binSize};
   if (line.placeFromRegionFile) place = trackPlaceOf(records, line.resultFile, regions, *line.regionFile);
-  if (line.format == TrackFormat::BroadPeak)
-    return broadPeakText(records, place.chromosome, place.binSize, line.trackName, regions);
-  return bedText(records, place.chromosome, place.binSize, line.trackName, regions);
+  return formatted(line.format, records, place, line.trackName, regions);
+}
+
+// The tracks of a batch file's chromosomes one after another, the track line
+// before the first; a bedGraph leaves the region files unused.
+std::string batchText(const RegionsCommandLine& line) {
+  std::string text;
+  bool first = true;
+  for (const BatchTrack& track : readRegionsBatch(*line.batchFile)) {
+    const std::vector<ResultRecord> records = readResultFile(track.resultFile);
+    const bool ranked = track.regionFile && line.format != TrackFormat::BedGraph;
+    const std::vector<RegionProbability> regions =
+        ranked ? readRegionProbabilities(*track.regionFile) : std::vector<RegionProbability>{};
+    text += formatted(line.format, records, {track.chromosome, line.binSize}, first ? line.trackName : std::nullopt,
+                      regions);
+    first = false;
+  }
+  return text;
 }
 
 // The track, written only once every input has been read, so that a refusal
@@ -53,8 +78,7 @@ int main(int argc, char** argv) try {
   if (!given) return 0;
   const RegionsCommandLine& line = *given;
   if (line.bigWigFile) return writeBigWigRun(line), 0;
-  const std::vector<ResultRecord> records = readResultFile(line.resultFile);
-  writeTrack(line, trackText(line, records));
+  writeTrack(line, line.batchFile ? batchText(line) : trackText(line));
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesselregions");

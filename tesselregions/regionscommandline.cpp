@@ -19,7 +19,8 @@ const OptionTable RegionsOptions("tesselregions", RegionsUsageText,
                                   {"--output", true, "-o"},
                                   {"--bigwig", true},
                                   {"--sizes", true},
-                                  {"--bin-size", true}});
+                                  {"--bin-size", true},
+                                  {"--batch", true}});
 
 using BinSize = WholeNumber<int32_t, 1>;
 
@@ -36,6 +37,13 @@ void refuseWhereNoChromosomeName(std::string_view argument) {
     if (isChromosomeName(argument.substr(0, equals))) return;
   const std::string_view chromosome = argument.substr(0, argument.find('='));
   throw Refusal("chromosome name '" + shown(chromosome) + "' " + chromosomeNameProblem(chromosome));
+}
+
+// Read as tessel and tesselminus read their BINSIZE.
+int32_t binSizeArgument(const std::string& argument) {
+  const std::optional<int32_t> binSize = positiveInteger(argument.c_str());
+  if (!binSize) throw Refusal::usage("BINSIZE must be " + BinSize::rule() + ", got '" + shown(argument) + "'");
+  return *binSize;
 }
 
 void refuseWith(const Arguments& given, std::initializer_list<const char*> options, std::string_view mode) {
@@ -57,10 +65,14 @@ std::optional<RegionsCommandLine> readRegionsCommandLine(int argc, char** argv) 
     refuseWith(given, {"--bedgraph", "--broadpeak", "--probabilities", "--trackline", "--output"}, "--bigwig");
     if (!given.has("--sizes")) throw Refusal::usage("--bigwig needs --sizes CHROM.SIZES");
     if (!given.has("--bin-size")) throw Refusal::usage("--bigwig needs --bin-size N");
-    if (positional.empty()) throw Refusal::usage("--bigwig needs at least one CHROM=RESULT");
     line.bigWigFile = given.value("--bigwig");
     line.sizesFile = *given.value("--sizes");
     line.binSize = given.number<BinSize>("--bin-size", 0);
+    line.batchFile = given.value("--batch");
+    if (line.batchFile && !positional.empty())
+      throw Refusal::usage("--batch FILE gives the CHROM=RESULT pairs: none go after it");
+    if (line.batchFile) return line;
+    if (positional.empty()) throw Refusal::usage("--bigwig needs at least one CHROM=RESULT or --batch FILE");
     for (const std::string& argument : positional) {
       if (argument.find('=') == std::string::npos)
         throw Refusal::usage("expected CHROM=RESULT, got '" + shown(argument) + "'");
@@ -81,6 +93,14 @@ std::optional<RegionsCommandLine> readRegionsCommandLine(int argc, char** argv) 
   if (line.trackName && !isTrackName(*line.trackName))
     throw Refusal::usage("--trackline NAME holds a double quote or a control character: '" + shown(*line.trackName) + "'");
   line.outputFile = given.value("--output");
+  line.batchFile = given.value("--batch");
+  if (line.batchFile) {
+    if (line.regionFile) throw Refusal::usage("--probabilities does not go with --batch (the region files are its third column)");
+    if (positional.size() != 1)
+      throw Refusal::usage("expected BINSIZE after --batch FILE, got " + std::to_string(positional.size()) + " arguments");
+    line.binSize = binSizeArgument(positional[0]);
+    return line;
+  }
   // RESULT alone: the region file of the same run names the chromosome and
   // gives the bin size (its regions against the result file's runs).
   if (positional.size() == 1 && line.regionFile) {
@@ -96,10 +116,7 @@ std::optional<RegionsCommandLine> readRegionsCommandLine(int argc, char** argv) 
   line.chromosome = positional[1];
   if (const char* problem = chromosomeNameProblem(line.chromosome))
     throw Refusal::usage("chromosome name '" + shown(line.chromosome) + "' " + problem);
-  // Read as tessel and tesselminus read their BINSIZE.
-  const std::optional<int32_t> binSize = positiveInteger(positional[2].c_str());
-  if (!binSize) throw Refusal::usage("BINSIZE must be " + BinSize::rule() + ", got '" + shown(positional[2]) + "'");
-  line.binSize = *binSize;
+  line.binSize = binSizeArgument(positional[2]);
   return line;
 }
 

@@ -13,7 +13,9 @@ namespace tessel {
 inline constexpr const char* RegionsUsageText =
     "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | [--broadpeak] [--probabilities REGIONS]] [--trackline NAME] [-o FILE]\n"
     "       tesselregions RESULT --probabilities REGIONS [--broadpeak] [--trackline NAME] [-o FILE]\n"
+    "       tesselregions --batch FILE BINSIZE [--bedgraph | --broadpeak] [--trackline NAME] [-o FILE]\n"
     "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
+    "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N --batch FILE\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
     "\tCHROM: the chromosome name written on every line,\n"
     "\tBINSIZE: the bin size in positions (both taken from REGIONS when left out),\n"
@@ -23,6 +25,8 @@ inline constexpr const char* RegionsUsageText =
     "\t\tpValue, -log10 of its Bayesian false discovery rate as qValue, min(1000, round(10 pValue)) as score,\n"
     "\t--trackline NAME: a track line named NAME first,\n"
     "\t-o, --output FILE: the track into FILE, written whole or not at all, instead of standard output,\n"
+    "\t--batch FILE: the tracks of many chromosomes, one after another in FILE's order: each line CHROM, RESULT\n"
+    "\t\tand, to rank the BED or broadPeak regions, REGIONS, tab-separated; with --bigwig its CHROM=RESULT pairs,\n"
     "\t--bigwig OUT.bw: the probability of every listed bin of the chromosomes, as one bigWig,\n"
     "\t--sizes CHROM.SIZES: the chromosomes' names and lengths, in the bigWig's order,\n"
     "\t--bin-size N: the bin size of every RESULT,\n"
@@ -37,7 +41,7 @@ struct ChromosomeResult {
 };
 
 struct RegionsCommandLine {
-  // One result file to standard output or to outputFile.
+  // One result file (or a batch file's) to standard output or to outputFile.
   std::string resultFile;
   std::string chromosome;
   int32_t binSize = 0;
@@ -46,6 +50,8 @@ struct RegionsCommandLine {
   std::optional<std::string> trackName;
   std::optional<std::string> regionFile;  // --probabilities: the P of each region
   std::optional<std::string> outputFile;
+  // --batch: the chromosomes, result and region files from this file.
+  std::optional<std::string> batchFile;
   // Many result files to one bigWig file (set when --bigwig is given; binSize too).
   std::optional<std::string> bigWigFile;
   std::string sizesFile;

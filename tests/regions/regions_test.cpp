@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -26,7 +28,9 @@ struct Case {
 const std::string Usage =
     "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | [--broadpeak] [--probabilities REGIONS]] [--trackline NAME] [-o FILE]\n"
     "       tesselregions RESULT --probabilities REGIONS [--broadpeak] [--trackline NAME] [-o FILE]\n"
+    "       tesselregions --batch FILE BINSIZE [--bedgraph | --broadpeak] [--trackline NAME] [-o FILE]\n"
     "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
+    "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N --batch FILE\n"
     "\tRESULT: a result file of tessel or tesselminus,\n"
     "\tCHROM: the chromosome name written on every line,\n"
     "\tBINSIZE: the bin size in positions (both taken from REGIONS when left out),\n"
@@ -36,6 +40,8 @@ const std::string Usage =
     "\t\tpValue, -log10 of its Bayesian false discovery rate as qValue, min(1000, round(10 pValue)) as score,\n"
     "\t--trackline NAME: a track line named NAME first,\n"
     "\t-o, --output FILE: the track into FILE, written whole or not at all, instead of standard output,\n"
+    "\t--batch FILE: the tracks of many chromosomes, one after another in FILE's order: each line CHROM, RESULT\n"
+    "\t\tand, to rank the BED or broadPeak regions, REGIONS, tab-separated; with --bigwig its CHROM=RESULT pairs,\n"
     "\t--bigwig OUT.bw: the probability of every listed bin of the chromosomes, as one bigWig,\n"
     "\t--sizes CHROM.SIZES: the chromosomes' names and lengths, in the bigWig's order,\n"
     "\t--bin-size N: the bin size of every RESULT,\n"
@@ -146,7 +152,7 @@ const std::vector<Case> Cases = {
     {"BinSizeOptionWithoutBigWig", "", {"{file}", "chr1", "10", "--bin-size", "10"}, "tesselregions: --bin-size does not go with a track of one result file (they are --bigwig's) (see tesselregions --help)\n", 1},
     {"BigWigWithoutSizes", "", {"--bigwig", "{dir}/o.bw", "--bin-size", "10", "chr1={file}"}, "tesselregions: --bigwig needs --sizes CHROM.SIZES (see tesselregions --help)\n", 1},
     {"BigWigWithoutBinSize", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "chr1={file}"}, "tesselregions: --bigwig needs --bin-size N (see tesselregions --help)\n", 1},
-    {"BigWigWithoutResults", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10"}, "tesselregions: --bigwig needs at least one CHROM=RESULT (see tesselregions --help)\n", 1},
+    {"BigWigWithoutResults", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10"}, "tesselregions: --bigwig needs at least one CHROM=RESULT or --batch FILE (see tesselregions --help)\n", 1},
     {"BigWigWithTrackFormat", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "--bedgraph", "chr1={file}"}, "tesselregions: --bedgraph does not go with --bigwig (see tesselregions --help)\n", 1},
     {"BigWigWithTrackLine", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "--trackline", "x", "chr1={file}"}, "tesselregions: --trackline does not go with --bigwig (see tesselregions --help)\n", 1},
     {"BigWigWithoutFileName", "", {"chr1={file}", "--bigwig"}, "tesselregions: --bigwig needs a value (see tesselregions --help)\n", 1},
@@ -432,6 +438,98 @@ TEST(RegionsOutput, OutputFileIsWrittenWholeOrLeftAsItWas) {
   EXPECT_NE(limited.err.find("out.bed: cannot be written"), std::string::npos) << limited.err;
   EXPECT_EQ(readFile(dir.file("out.bed")), printed.out);
   EXPECT_EQ(entries(), before);
+}
+
+// --batch: each chromosome's lines are the ones of its own run in the
+// explicit form (with --probabilities where the line names a region file),
+// one after another in the file's order, the track line once before them;
+// the bigWig of a batch file is the bigWig of its CHROM=RESULT pairs.
+TEST(RegionsBatch, EachChromosomeIsTheTrackOfItsOwnRun) {
+  TempDir dir;
+  writeFile(dir.file("b.result"), ThreeRuns);
+  writeFile(dir.file("a.result"), "4\t1\t0.9\t5\n5\t1\t0.3\t1\n9\t1\t0.6\t2\n");
+  writeFile(dir.file("a.regions"), "chrA\t40\t60\tfg1\t500\t.\t0.99\t0.6\t2\t0.01\nchrA\t90\t100\tfg2\t500\t.\t0.5\t0.6\t1\t0.5\n");
+  writeFile(dir.file("c.result"), "");
+  // Not in name order, a comment, a blank line and a carriage return kept apart.
+  writeFile(dir.file("batch"), "# chromosome, result, regions\nchrB\tb.result\n\nchrA\ta.result\ta.regions\r\nchr_c\tc.result\n");
+  const struct {
+    std::string name;
+    std::vector<std::string> options;
+  } formats[] = {{"Bed", {}}, {"BroadPeak", {"--broadpeak"}}, {"BedGraph", {"--bedgraph"}}};
+  for (const auto& format : formats) {
+    const bool ranked = format.name != "BedGraph";
+    std::string expected;
+    for (const auto& [chromosome, result, regions] : {std::tuple<std::string, std::string, std::string>{"chrB", "b.result", ""},
+                                                      {"chrA", "a.result", "a.regions"},
+                                                      {"chr_c", "c.result", ""}}) {
+      std::vector<std::string> args = {result, chromosome, "10"};
+      args.insert(args.end(), format.options.begin(), format.options.end());
+      if (ranked && !regions.empty()) args.insert(args.end(), {"--probabilities", regions});
+      if (expected.empty()) args.insert(args.end(), {"--trackline", "t"});
+      const Outcome own = runIn(dir, Regions, args);
+      ASSERT_EQ(own.status, 0) << format.name << own.err;
+      expected += own.out;
+    }
+    std::vector<std::string> args = {"--batch", "batch", "10", "--trackline", "t", "-o", "batch.out"};
+    args.insert(args.end(), format.options.begin(), format.options.end());
+    const Outcome batch = runIn(dir, Regions, args);
+    EXPECT_EQ(batch.status, 0) << format.name << batch.err;
+    EXPECT_EQ(batch.err, "") << format.name;
+    EXPECT_EQ(readFile(dir.file("batch.out")), expected) << format.name;
+  }
+
+  writeFile(dir.file("sizes"), "chrA\t95\nchr_c\t1000\nchrB\t1000\n");
+  const Outcome pairs = runIn(dir, Regions, {"--bigwig", "pairs.bw", "--sizes", "sizes", "--bin-size", "10", "chrB=b.result",
+                                            "chrA=a.result", "chr_c=c.result"});
+  const Outcome batch = runIn(dir, Regions, {"--bigwig", "batch.bw", "--sizes", "sizes", "--bin-size", "10", "--batch", "batch"});
+  ASSERT_EQ(pairs.status, 0) << pairs.err;
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(readFile(dir.file("batch.bw")), readFile(dir.file("pairs.bw")));
+}
+
+TEST(RegionsBatch, Refusals) {
+  const struct {
+    std::string name;
+    std::string batch;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"OneField", "chr1\n", {"--batch", "batch", "10"},
+       "tesselregions: batch:1: expected CHROM, RESULT and an optional REGIONS, tab-separated\n"},
+      {"FourFields", "chr1\tr.result\tr.regions\tx\n", {"--batch", "batch", "10"},
+       "tesselregions: batch:1: expected CHROM, RESULT and an optional REGIONS, tab-separated\n"},
+      {"ChromosomeName", "# names\nchr 1\tr.result\n", {"--batch", "batch", "10"},
+       "tesselregions: batch:2: chromosome name 'chr 1' holds white space or a control character\n"},
+      {"EmptyResultName", "chr1\t\n", {"--batch", "batch", "10"}, "tesselregions: batch:1: the result file name is empty\n"},
+      {"GivenTwice", "chr1\tr.result\nchr1\tr.result\n", {"--batch", "batch", "10"},
+       "tesselregions: batch:2: chromosome chr1 is given twice\n"},
+      {"MissingResult", "chr1\tr.result\nchr2\tmissing.result\n", {"--batch", "batch", "10"},
+       "tesselregions: missing.result: cannot be read (No such file or directory)\n"},
+      {"MissingBatch", "", {"--batch", "missing", "10"}, "tesselregions: missing: cannot be read (No such file or directory)\n"},
+      {"NoBinSize", "chr1\tr.result\n", {"--batch", "batch"},
+       "tesselregions: expected BINSIZE after --batch FILE, got 0 arguments (see tesselregions --help)\n"},
+      {"BadBinSize", "chr1\tr.result\n", {"--batch", "batch", "0"},
+       "tesselregions: BINSIZE must be a whole number from 1 to 2147483647, got '0' (see tesselregions --help)\n"},
+      {"WithProbabilities", "chr1\tr.result\n", {"--batch", "batch", "10", "--probabilities", "r.regions"},
+       "tesselregions: --probabilities does not go with --batch (the region files are its third column) (see tesselregions --help)\n"},
+      {"BigWigWithPairsToo", "chr1\tr.result\n",
+       {"--bigwig", "o.bw", "--sizes", "sizes", "--bin-size", "10", "--batch", "batch", "chr1=r.result"},
+       "tesselregions: --batch FILE gives the CHROM=RESULT pairs: none go after it (see tesselregions --help)\n"},
+      {"BigWigUnlisted", "chr1\tr.result\nchr9\tr.result\n",
+       {"--bigwig", "o.bw", "--sizes", "sizes", "--bin-size", "10", "--batch", "batch"},
+       "tesselregions: sizes: chromosome chr9 is not listed\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("r.result"), "1\t1\t0.9\t5\n");
+    writeFile(dir.file("sizes"), "chr1\t1000\n");
+    writeFile(dir.file("batch"), c.batch);
+    const Outcome run = runIn(dir, Regions, c.args);
+    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.bw"))) << c.name;
+  }
 }
 
 // The browser rules, checked on the output for the bundled example.
