@@ -155,6 +155,10 @@ JobAcctGatherType=jobacct_gather/none
 AccountingStorageType=accounting_storage/none
 JobCompType=jobcomp/none
 SchedulerType=sched/backfill
+# A job that waits is started as soon as cores are free, not at the next of
+# the scheduler's rounds 3 s apart (its default for batch jobs): the workflow
+# makes many jobs of a few seconds, and on two small nodes they wait.
+SchedulerParameters=batch_sched_delay=0
 SelectType=select/cons_tres
 SelectTypeParameters=CR_Core_Memory
 ReturnToService=2
