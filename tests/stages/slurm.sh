@@ -12,8 +12,8 @@
 #   kept, and the program's message reaches the console.
 # Skips (status 0, a "skipped:" line with the reason) only where the machine
 # cannot run the daemons (cluster_unfit: not root, no loopback network, no way
-# to keep them on localhost). KEEP=1 keeps the scratch folder (printed) for a
-# look at the runs.
+# to keep them on localhost; or slurm or munge missing and not installable).
+# KEEP=1 keeps the scratch folder (printed) for a look at the runs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source=$PWD
@@ -31,11 +31,18 @@ fail() {
 if reason=$(cluster_unfit); then
   skip "$reason"
 fi
+installing=done
 if ! command -v slurmctld >/dev/null || ! command -v munged >/dev/null; then
-  scripts/install-packages.sh
+  scripts/install-packages.sh || installing=failed
 fi
 for tool in munged mungekey slurmctld slurmd sbatch snakemake faketime; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/packages.txt)"
+  command -v "$tool" >/dev/null && continue
+  # Without the daemons (a machine that cannot reach the archive) there is no
+  # cluster to run; a package that installed yet lacks its tool is a fault.
+  case "$installing:$tool" in
+    failed:munged | failed:mungekey | failed:slurm* | failed:sbatch) skip "$tool is not installed, and scripts/install-packages.sh failed" ;;
+  esac
+  fail "$tool is not installed (scripts/packages.txt)"
 done
 
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
