@@ -31,15 +31,15 @@ fail() {
 if reason=$(cluster_unfit); then
   skip "$reason"
 fi
-installing=done
+install=ok
 if ! command -v slurmctld >/dev/null || ! command -v munged >/dev/null; then
-  scripts/install-packages.sh || installing=failed
+  scripts/install-packages.sh || install=failed
 fi
 for tool in munged mungekey slurmctld slurmd sbatch snakemake faketime; do
   command -v "$tool" >/dev/null && continue
   # Without the daemons (a machine that cannot reach the archive) there is no
   # cluster to run; a package that installed yet lacks its tool is a fault.
-  case "$installing:$tool" in
+  case "$install:$tool" in
     failed:munged | failed:mungekey | failed:slurm* | failed:sbatch) skip "$tool is not installed, and scripts/install-packages.sh failed" ;;
   esac
   fail "$tool is not installed (scripts/packages.txt)"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A SLURM cluster of two nodes on localhost for tests and benchmarks, sourced
 # by bash scripts: munged, one slurmctld and two slurmd (nodes n1 and n2, each
 # with its own port, spool folder, pid file and log), each started here in the
@@ -15,8 +16,8 @@
 #   cluster_start FOLDER      start the daemons, export SLURM_CONF, wait for both nodes
 #   cluster_stop              stop every daemon cluster_start started, by its pid
 #   cluster_nodes             the node names, one a line
-#   cluster_cpus              the cores of each node (set by cluster_start)
 #   cluster_job_nodes         "JOBID NODE" for every batch job a node started
+#   $cluster_cpus             the cores of each node, once cluster_start ran
 #
 # The caller sets `trap cluster_stop EXIT` before cluster_start, so that the
 # daemons stop however the script ends.
