@@ -3,9 +3,9 @@
 # by bash scripts: munged, one slurmctld and two slurmd (nodes n1 and n2, each
 # with its own port, spool folder, pid file and log), each started here in the
 # foreground of its own background process, with every file (munge key and
-# socket, slurm.conf, state, spools, logs) in one folder, which is also the
-# nodes' shared file system. No accounting database, as at most small sites;
-# the default partition has a name no profile knows.
+# socket, slurm.conf, state, spools, logs) in one folder; the nodes share this
+# machine's file system. No accounting database, as at most small sites; the
+# default partition has a name no profile knows.
 #
 # Each node has at most 2 cores (half of those this process may use, at least
 # 1) and half of the machine's memory: small enough that the scheduler must
