@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The workflow locally and through a one-node SLURM cluster on localhost
+# The workflow locally and through a SLURM cluster of two nodes on localhost
 # (tests/support/slurm-cluster.sh, the profile workflow/profiles/slurm as
 # shipped): the example genome (local --cores 2) and the simulated genome of
-# bench/simulated-genome.py (local --cores 4). Prints the wall times, checks
-# that both runs of each give the same bytes (but for the MultiQC report,
-# which holds the time it was made), and prints what the cluster jobs
-# of each rule really used (bench/job-usage.py): the figures behind the
-# profile's and the rules' memory and runtime asks. Needs root, slurm-wlm and
-# munge; takes about 5 minutes.
+# bench/simulated-genome.py (local --cores 4). Prints the wall times and how
+# many jobs each node started, checks that both runs of each give the same
+# bytes (but for the MultiQC report, which holds the time it was made), and
+# prints what the cluster jobs of each rule really used (bench/job-usage.py):
+# the figures behind the profile's and the rules' memory and runtime asks.
+# Needs root, slurm-wlm and munge; takes about 6 minutes.
 #
 #   bench/cluster-timings.sh [--genome FOLDER]   (default /tmp/tessel-genome, made when missing)
 set -euo pipefail
@@ -72,10 +72,20 @@ for rule, values in sorted(rows.items()):
 EOF
 }
 
-# Jobs capped at the node's cores, as on a small machine they must be.
-profile=(--profile "$source/workflow/profiles/slurm" --max-threads "$(sinfo --noheader --Node --format=%c)")
-echo "| workflow | jobs | local | through the cluster |"
-echo "|---|---:|---:|---:|"
+# Jobs of node NODE among those the run of CONSOLE submitted.
+jobs_on() {
+  local console=$1 node=$2
+  cluster_job_nodes | awk -v node="$node" '
+    NR == FNR { if (match($0, /submitted with SLURM jobid [0-9]+/)) submitted[substr($0, RSTART + 27, RLENGTH - 27)] = 1; next }
+    $2 == node && $1 in submitted { count++ }
+    END { print count + 0 }' "$console" -
+}
+
+# Jobs capped at a node's cores, as on small nodes they must be.
+profile=(--profile "$source/workflow/profiles/slurm" --max-threads "$cluster_cpus")
+node_names=$(cluster_nodes | paste -sd / -)
+echo "| workflow | jobs | on $node_names ($cluster_cpus cores each) | local | through the cluster |"
+echo "|---|---:|---:|---:|---:|"
 for case in example genome; do
   if [ "$case" = example ]; then
     inputs=$scratch/example local_cores=2 config=()
@@ -93,7 +103,8 @@ for case in example genome; do
   diff -r --exclude=multiqc_report.html "$scratch/$case-local/results" "$scratch/$case-cluster/results" >/dev/null ||
     { echo "cluster-timings.sh: $case: the outputs differ" >&2; exit 1; }
   jobs=$(grep -c 'submitted with SLURM jobid' "$scratch/$case-cluster.console")
-  echo "| $case | $jobs | ${local_seconds} s (--cores $local_cores) | ${cluster_seconds} s |"
+  per_node=$(for node in $(cluster_nodes); do jobs_on "$scratch/$case-cluster.console" "$node"; done | paste -sd / -)
+  echo "| $case | $jobs | $per_node | ${local_seconds} s (--cores $local_cores) | ${cluster_seconds} s |"
   usage_table "$scratch/$case-cluster.console" "$scratch/$case.usage" >"$scratch/$case.table"
 done
 for case in example genome; do

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Cluster stage: the workflow through workflow/profiles/slurm, as shipped, on a
-# one-node SLURM cluster that this script starts on localhost and stops again
-# (tests/support/slurm-cluster.sh), with USER unset and no standard input, as
-# in CI.
+# SLURM cluster of two nodes that this script starts on localhost and stops
+# again (tests/support/slurm-cluster.sh: one slurmctld, two slurmd, one shared
+# folder), with USER unset and no standard input, as in CI.
 # - The example genome through the cluster gives the same bytes in every
 #   output as a local run with --cores 2 (the MultiQC report, which holds the
 #   time it was made, only made).
+# - Every job the profile submitted was started by one of the two nodes, and
+#   each node started some (their slurmd logs tell which job each launched).
 # - A sample with one failing chromosome: the other chromosomes' outputs are
 #   kept, and the program's message reaches the console.
 # Skips (status 0, a "skipped:" line with the reason) only where the machine
 # cannot run the daemons (cluster_unfit: not root, no loopback network, no way
-# to keep them on localhost). KEEP=1 keeps the scratch folder (printed) for a
-# look at the runs.
+# to keep them on localhost; or slurm or munge missing and not installable).
+# KEEP=1 keeps the scratch folder (printed) for a look at the runs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source=$PWD
@@ -29,11 +31,18 @@ fail() {
 if reason=$(cluster_unfit); then
   skip "$reason"
 fi
+install=ok
 if ! command -v slurmctld >/dev/null || ! command -v munged >/dev/null; then
-  scripts/install-packages.sh
+  scripts/install-packages.sh || install=failed
 fi
 for tool in munged mungekey slurmctld slurmd sbatch snakemake faketime; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/packages.txt)"
+  command -v "$tool" >/dev/null && continue
+  # Without the daemons (a machine that cannot reach the archive) there is no
+  # cluster to run; a package that installed yet lacks its tool is a fault.
+  case "$install:$tool" in
+    failed:munged | failed:mungekey | failed:slurm* | failed:sbatch) skip "$tool is not installed, and scripts/install-packages.sh failed" ;;
+  esac
+  fail "$tool is not installed (scripts/packages.txt)"
 done
 
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -91,16 +100,29 @@ show() {
 local_run=$(run_folder local)
 workflow "$local_run" --cores 2 || { show "$local_run/console"; fail "the local run failed"; }
 
-# No job may ask for more cores than the node has, or it waits for ever: on a
-# node of fewer cores than a rule's threads (a small CI machine) they are
-# capped, as README tells such a site to do.
-node_cpus=$(sinfo --noheader --Node --format=%c)
-profile=(--profile "$source/workflow/profiles/slurm" --max-threads "$node_cpus")
+# No job may ask for more cores than a node has, or it waits for ever: the
+# nodes have fewer cores than some rules' threads, so these are capped, as
+# README tells such a site to do.
+profile=(--profile "$source/workflow/profiles/slurm" --max-threads "$cluster_cpus")
 cluster_run=$(run_folder cluster)
 workflow "$cluster_run" "${profile[@]}" ||
   { show "$cluster_run/console"; cluster_log_tail; fail "the run through the cluster failed"; }
-grep -q 'submitted with SLURM jobid' "$cluster_run/console" ||
-  fail "the run through the profile submitted no job"
+# The node that started each job the run submitted, from the nodes' own logs.
+sed -n 's/.*submitted with SLURM jobid \([0-9]*\) .*/\1/p' "$cluster_run/console" |
+  LC_ALL=C sort >"$scratch/submitted"
+[ -s "$scratch/submitted" ] || fail "the run through the profile submitted no job"
+cluster_job_nodes | LC_ALL=C sort >"$scratch/started"
+unstarted=$(LC_ALL=C join -v 1 "$scratch/submitted" "$scratch/started" | tr '\n' ' ')
+[ -z "$unstarted" ] || { cluster_log_tail; fail "no node started the submitted jobs $unstarted"; }
+twice=$(cut -d ' ' -f 1 "$scratch/started" | uniq -d | tr '\n' ' ')
+[ -z "$twice" ] || fail "the jobs $twice were started on more than one node"
+LC_ALL=C join "$scratch/submitted" "$scratch/started" >"$scratch/job-nodes"
+per_node=
+for node in $(cluster_nodes); do
+  count=$(grep -c " $node\$" "$scratch/job-nodes" || true)
+  [ "$count" -gt 0 ] || fail "node $node started none of the $(wc -l <"$scratch/submitted") jobs"
+  per_node+="${per_node:+, }$node $count"
+done
 # Every output the same, but for the MultiQC report, which holds the time it
 # was made; that it is there is enough.
 diff -r --exclude=multiqc_report.html "$local_run/results" "$cluster_run/results" >&2 ||
@@ -109,7 +131,8 @@ if [ -e "$local_run/results/multiqc_report.html" ]; then
   [ -s "$cluster_run/results/multiqc_report.html" ] || fail "the cluster run made no MultiQC report"
 fi
 echo "example: local --cores 2 $(cat "$local_run/seconds") s, through the cluster $(cat "$cluster_run/seconds") s;" \
-  "$(find "$cluster_run/results" -type f ! -name multiqc_report.html | wc -l) output files the same"
+  "$(find "$cluster_run/results" -type f ! -name multiqc_report.html | wc -l) output files the same;" \
+  "jobs on each node: $per_node"
 
 # The example's sampleB, run by a tessel that is given a record past the end of
 # chr2 (a wrapper adds it to a copy of chr2's observation file): the program
