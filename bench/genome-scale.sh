@@ -22,7 +22,7 @@
 #
 #   bench/genome-scale.sh human [--reads 25000000,50000000,100000000] [--cores 4,15]
 #   bench/genome-scale.sh scaffolds [--reads 20000000] [--cores 4]
-#       [--scratch DIR] [--build DIR] [--no-macs2]
+#       [--scratch DIR] [--build DIR] [--no-macs2] [--no-workflow]
 #
 # Time: about 25 minutes for the simulations of the human rows and as much
 # again for the runs (macs2 at 100 M reads and control alone: about 25 minutes).
@@ -32,6 +32,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$ROOT/build
 SCRATCH=/tmp/tessel-genome-scale
 MACS2=1
+WORKFLOW=1
 CASE=${1:-}
 case $CASE in
   human) READS=25000000,50000000,100000000; CORES=4,15 ;;
@@ -46,6 +47,7 @@ while [ $# -gt 0 ]; do
     --scratch) SCRATCH=${2:?--scratch needs a folder}; shift 2 ;;
     --build) BUILD=${2:?--build needs a folder}; shift 2 ;;
     --no-macs2) MACS2=0; shift ;;
+    --no-workflow) WORKFLOW=0; shift ;;
     *) echo "genome-scale.sh: unknown option $1" >&2; exit 1 ;;
   esac
 done
@@ -180,7 +182,7 @@ IFS=, read -r -a read_counts <<< "$READS"
 IFS=, read -r -a core_counts <<< "$CORES"
 for reads in "${read_counts[@]}"; do
   folder=$(genome "$reads")
-  for cores in "${core_counts[@]}"; do
+  [ "$WORKFLOW" = 0 ] || for cores in "${core_counts[@]}"; do
     workflow "$folder" "$cores" | tee -a "$REPORT"
   done
   [ "$MACS2" = 0 ] || macs2_row "$folder" | tee -a "$REPORT"
