@@ -1,0 +1,217 @@
+// Baum-Welch of the domain model.
+#include "domainfit.hpp"
+
+#include "domain.hpp"
+#include "forwardbackward.hpp"
+#include "numerics.hpp"
+#include "refusal.hpp"
+#include "threads.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+
+namespace tessel {
+
+namespace {
+
+// The weighed classes of one state for its maximisation: each class's count,
+// level and posterior weight, and the weights summed by count for the
+// ln Gamma(k + size) terms.
+struct StateData {
+  std::vector<double> count, level, weight;
+  std::vector<std::pair<double, double>> weightOfCount;  // count, summed weight
+};
+
+StateData stateData(const std::vector<BinClass>& classes, const std::vector<double>& occupancy) {
+  StateData d;
+  std::map<int32_t, double> byCount;
+  for (size_t c = 0; c < classes.size(); ++c) {
+    if (classes[c].missing || !(occupancy[c] > 0)) continue;
+    d.count.push_back(classes[c].count);
+    d.level.push_back(levelOfClass(classes[c].levelClass));
+    d.weight.push_back(occupancy[c]);
+    byCount[classes[c].count] += occupancy[c];
+  }
+  for (const auto& [k, w] : byCount) d.weightOfCount.emplace_back(static_cast<double>(k), w);
+  return d;
+}
+
+// The scale that maximises the state's expected log-likelihood for a size:
+// the root of sum w r (k - mu) / (r + mu), which falls as the scale grows.
+double bestScale(const StateData& d, double size, double start) {
+  double u = std::log(start);
+  for (int step = 0; step < 60; ++step) {
+    const double scale = std::exp(u);
+    double g = 0, slope = 0;
+    for (size_t c = 0; c < d.count.size(); ++c) {
+      const double mu = scale * d.level[c], k = d.count[c], w = d.weight[c];
+      const double over = 1 / (size + mu);
+      g += w * size * (k - mu) * over;
+      slope -= w * size * mu * (size + k) * over * over;
+    }
+    if (!(slope < 0)) break;
+    const double move = std::clamp(-g / slope, -2.0, 2.0);
+    u += move;
+    if (std::fabs(move) < 1e-12) break;
+  }
+  return std::exp(u);
+}
+
+// The state's expected log-likelihood, less the terms that depend on neither.
+double stateLikelihood(const StateData& d, double scale, double size) {
+  double value = 0;
+  for (const auto& [k, w] : d.weightOfCount) value += w * (gammaln(k + size) - gammaln(size));
+  const double logSize = std::log(size), logScale = std::log(scale);
+  for (size_t c = 0; c < d.count.size(); ++c) {
+    const double mu = scale * d.level[c], k = d.count[c];
+    value += d.weight[c] * (size * logSize - (size + k) * std::log(size + mu) +
+                            (k > 0 ? k * (logScale + std::log(d.level[c])) : 0.0));
+  }
+  return value;
+}
+
+// The scale and size of one state: the size by golden-section search of ln
+// size within 3 of the last one, each point with its best scale.
+void maximiseState(const StateData& d, double& scale, double& size) {
+  if (d.count.empty()) return;
+  constexpr double LowestLog = -6.9, HighestLog = 13.8;  // sizes of 0.001 to 10^6
+  double lo = std::max(LowestLog, std::log(size) - 3), hi = std::min(HighestLog, std::log(size) + 3);
+  const double golden = (std::sqrt(5.0) - 1) / 2;
+  double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
+  double scaleA = bestScale(d, std::exp(a), scale), scaleB = bestScale(d, std::exp(b), scale);
+  double fa = stateLikelihood(d, scaleA, std::exp(a)), fb = stateLikelihood(d, scaleB, std::exp(b));
+  for (int step = 0; step < 48 && hi - lo > 1e-7; ++step) {
+    if (fa < fb) {
+      lo = a;
+      a = b, fa = fb, scaleA = scaleB;
+      b = lo + golden * (hi - lo);
+      scaleB = bestScale(d, std::exp(b), scaleA);
+      fb = stateLikelihood(d, scaleB, std::exp(b));
+    } else {
+      hi = b;
+      b = a, fb = fa, scaleB = scaleA;
+      a = hi - golden * (hi - lo);
+      scaleA = bestScale(d, std::exp(a), scaleB);
+      fa = stateLikelihood(d, scaleA, std::exp(a));
+    }
+  }
+  // Keep the last values unless the search found better ones.
+  const double lastScale = bestScale(d, size, scale);
+  const double best = fa > fb ? fa : fb;
+  if (best >= stateLikelihood(d, lastScale, size)) {
+    size = std::exp(fa > fb ? a : b);
+    scale = fa > fb ? scaleA : scaleB;
+  } else {
+    scale = lastScale;
+  }
+}
+
+// Each part of a chromosome's chain; a part begins after a bin of certain
+// state past every multiple of this (the domain model's pairs rarely are, so
+// a chromosome is mostly one part).
+constexpr int64_t PartBins = int64_t(1) << 18;
+constexpr size_t UnitBins = size_t(1) << 20;
+
+}  // namespace
+
+void countClassBins(DomainFitData& data) {
+  data.binsOfClass.assign(static_cast<size_t>(data.classes.size()), 0.0);
+  std::vector<int64_t> counted(static_cast<size_t>(data.classes.size()));
+  for (const std::vector<int32_t>& chromosome : data.classOf)
+    for (size_t i = 1; i < chromosome.size(); ++i) ++counted[static_cast<size_t>(chromosome[i])];
+  for (size_t c = 0; c < counted.size(); ++c) data.binsOfClass[c] = static_cast<double>(counted[c]);
+}
+
+DomainParameters domainStart(const DomainFitData& data, DomainParameters p) {
+  double counts = 0, levels = 0;
+  const std::vector<BinClass>& classes = data.classes.classes();
+  for (size_t c = 0; c < classes.size(); ++c) {
+    if (classes[c].missing) continue;
+    counts += data.binsOfClass[c] * classes[c].count;
+    levels += data.binsOfClass[c] * levelOfClass(classes[c].levelClass);
+  }
+  p.rates.backgroundScale = levels > 0 && counts > 0 ? counts / levels : 1;
+  p.rates.foregroundScale = 3 * p.rates.backgroundScale;
+  p.rates.backgroundSize = 10;
+  p.rates.foregroundSize = 2;
+  p.enter = 1e-3;
+  p.stay = 0.98;
+  return p;
+}
+
+DomainFitOutcome fitDomain(const DomainFitData& data, const DomainParameters& start, const DomainFitOptions& options,
+                           const std::function<void(int, double)>& onIteration) {
+  const std::vector<BinClass>& classes = data.classes.classes();
+  const int classCount = data.classes.size();
+  DomainFitOutcome outcome;
+  DomainParameters values = start;
+  std::vector<ForwardValues> forward(static_cast<size_t>(std::max(options.threads, 1)));
+  double previous = 0;
+  for (int iteration = 1; iteration <= options.maxIterations; ++iteration) {
+    const DomainEmissionModel model(values.rates, classes);
+    std::vector<ClassWeights> weights(static_cast<size_t>(classCount));
+    for (int c = 0; c < classCount; ++c) weights[static_cast<size_t>(c)] = {{model.pairFor(c).w0, model.pairFor(c).w1}};
+    const TransitionTable table = values.transitions();
+    std::vector<WideChainPart> parts;
+    for (const std::vector<int32_t>& chromosome : data.classOf)
+      appendChainParts(chromosome.data(), static_cast<int64_t>(chromosome.size()), weights.data(), PartBins, parts);
+    // Consecutive parts of at least UnitBins bins together are a unit of work
+    // with counts of its own (the classes are many: one set of counts a part
+    // of a genome of many contigs would not fit), added in unit order: the
+    // same sums on any number of threads.
+    std::vector<size_t> unitStart{0};
+    for (size_t p = 0, bins = 0; p < parts.size(); ++p) {
+      bins += static_cast<size_t>(parts[p].to - parts[p].from);
+      if (bins >= UnitBins && p + 1 < parts.size()) unitStart.push_back(p + 1), bins = 0;
+    }
+    unitStart.push_back(parts.size());
+    const size_t units = unitStart.size() - 1;
+    std::vector<ExpectedCounts> unitCounts(units, ExpectedCounts(classCount));
+    const int lanes = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(units), 1, std::max(options.threads, 1)));
+    std::atomic<size_t> next{0};
+    forEachPart(lanes, lanes, [&](int64_t lane) {
+      for (size_t u; (u = next.fetch_add(1)) < units;)
+        for (size_t p = unitStart[u]; p < unitStart[u + 1]; ++p)
+          addPosteriors(parts[p], weights.data(), table, forward[static_cast<size_t>(lane)], unitCounts[u]);
+    });
+    ExpectedCounts counts(classCount);
+    for (const ExpectedCounts& unit : unitCounts) counts.add(unit);
+    double logLikelihood = counts.scaledLogLikelihood;
+    for (int c = 0; c < classCount; ++c)
+      if (data.binsOfClass[static_cast<size_t>(c)] > 0) logLikelihood += data.binsOfClass[static_cast<size_t>(c)] * model.logTotal(c);
+    onIteration(iteration, logLikelihood);
+    outcome.parameters = values;
+    outcome.logLikelihood = logLikelihood;
+    outcome.iterations = iteration;
+    if (iteration > 1) {
+      outcome.lastChange = (logLikelihood - previous) / std::fabs(previous);
+      if (std::fabs(outcome.lastChange) < options.tolerance) {
+        outcome.converged = true;
+        break;
+      }
+    }
+    if (iteration == options.maxIterations) break;
+    previous = logLikelihood;
+
+    DomainParameters fitted = values;
+    maximiseState(stateData(classes, counts.occupancy[0]), fitted.rates.backgroundScale, fitted.rates.backgroundSize);
+    maximiseState(stateData(classes, counts.occupancy[1]), fitted.rates.foregroundScale, fitted.rates.foregroundSize);
+    fitted.enter = counts.transitions[0][1] / (counts.transitions[0][0] + counts.transitions[0][1]);
+    fitted.stay = counts.transitions[1][1] / (counts.transitions[1][0] + counts.transitions[1][1]);
+    const std::string after = " after iteration " + std::to_string(iteration);
+    for (const double rate : {fitted.rates.backgroundScale, fitted.rates.foregroundScale, fitted.rates.backgroundSize,
+                              fitted.rates.foregroundSize})
+      if (!isRate(rate)) throw Refusal("a fitted scale or size is not positive and finite" + after);
+    if (!isOpenProbability(fitted.enter))
+      throw Refusal("the fitted enter probability does not lie strictly between 0 and 1" + after +
+                    " (no foreground domain begins)");
+    if (!isOpenProbability(fitted.stay))
+      throw Refusal("the fitted stay probability does not lie strictly between 0 and 1" + after);
+    values = fitted;
+  }
+  return outcome;
+}
+
+}  // namespace tessel
