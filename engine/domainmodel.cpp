@@ -17,6 +17,11 @@ double logNegativeBinomial(int32_t k, double mean, double size) {
   return value;
 }
 
+ForegroundParts foregroundParts(const DomainRates& rates, int32_t count, double level) {
+  return {std::log1p(-rates.weakShare) + logNegativeBinomial(count, rates.foregroundScale * level, rates.foregroundSize),
+          std::log(rates.weakShare) + logNegativeBinomial(count, rates.weakScale * level, rates.weakSize)};
+}
+
 int32_t levelClassOf(double level) {
   const double steps = std::round(std::log2(level) * LevelSteps);
   return static_cast<int32_t>(std::clamp(steps, -double(LevelClassRange), double(LevelClassRange)));
@@ -61,7 +66,8 @@ DomainEmissionModel::DomainEmissionModel(const DomainRates& rates, const std::ve
     }
     const double level = levelOfClass(c.levelClass);
     const double l0 = logNegativeBinomial(c.count, rates.backgroundScale * level, rates.backgroundSize);
-    const double l1 = logNegativeBinomial(c.count, rates.foregroundScale * level, rates.foregroundSize);
+    const ForegroundParts parts = foregroundParts(rates, c.count, level);
+    const double l1 = logSum(parts.strong, parts.weak);
     const double total = logSum(l0, l1);
     pairs_.push_back({std::exp(l0 - total), std::exp(l1 - total), l0 - total, l1 - total});
     logTotals_.push_back(total);

@@ -1,7 +1,9 @@
-// The domain model: negative binomial counts in both states around a
-// background that varies along the chromosome. A bin's mean is the
-// background level of its place times the state's scale; each state has its
-// own size (variance = mean + mean^2 / size). The chain engine weighs values:
+// The domain model: negative binomial counts around a background that varies
+// along the chromosome. A bin's mean is the background level of its place
+// times a scale, with a size of its own (variance = mean + mean^2 / size):
+// one scale and size for the background; for the foreground a mixture of two,
+// a stronger and a weaker enrichment in fitted shares, since domains differ in
+// how enriched they are. The chain engine weighs values:
 // here a bin's value is its class, the pair of its count and its level in
 // steps of 1/32 of a doubling, so that every class is weighed once and the
 // forward filter, posterior, Viterbi path and sampler run unchanged.
@@ -18,10 +20,21 @@ namespace tessel {
 // Treatment reads a bin per unit of background level, and the sizes.
 struct DomainRates {
   double backgroundScale = 1;
-  double foregroundScale = 2;
+  double foregroundScale = 4;
   double backgroundSize = 10;
   double foregroundSize = 3;
+  double weakScale = 2;    // the weaker part of the foreground
+  double weakSize = 3;
+  double weakShare = 0.5;  // of the foreground's bins
 };
+
+// ln of the two parts of the foreground's probability of a count at a level,
+// each with its share: ln((1 - share) NB(strong)) and ln(share NB(weak)).
+struct ForegroundParts {
+  double strong;
+  double weak;
+};
+ForegroundParts foregroundParts(const DomainRates& rates, int32_t count, double level);
 
 // ln of the negative binomial probability of count k with the mean and size.
 double logNegativeBinomial(int32_t k, double mean, double size);

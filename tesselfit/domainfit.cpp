@@ -24,15 +24,19 @@ struct StateData {
   std::vector<std::pair<double, double>> weightOfCount;  // count, summed weight
 };
 
-StateData stateData(const std::vector<BinClass>& classes, const std::vector<double>& occupancy) {
+// share, when given, takes each class's share of the weight (a part of the
+// foreground's mixture).
+StateData stateData(const std::vector<BinClass>& classes, const std::vector<double>& occupancy,
+                    const std::vector<double>* share = nullptr) {
   StateData d;
   std::map<int32_t, double> byCount;
   for (size_t c = 0; c < classes.size(); ++c) {
-    if (classes[c].missing || !(occupancy[c] > 0)) continue;
+    const double weight = share ? occupancy[c] * (*share)[c] : occupancy[c];
+    if (classes[c].missing || !(weight > 0)) continue;
     d.count.push_back(classes[c].count);
     d.level.push_back(levelOfClass(classes[c].levelClass));
-    d.weight.push_back(occupancy[c]);
-    byCount[classes[c].count] += occupancy[c];
+    d.weight.push_back(weight);
+    byCount[classes[c].count] += weight;
   }
   for (const auto& [k, w] : byCount) d.weightOfCount.emplace_back(static_cast<double>(k), w);
   return d;
@@ -133,9 +137,12 @@ DomainParameters domainStart(const DomainFitData& data, DomainParameters p) {
     levels += data.binsOfClass[c] * levelOfClass(classes[c].levelClass);
   }
   p.rates.backgroundScale = levels > 0 && counts > 0 ? counts / levels : 1;
-  p.rates.foregroundScale = 3 * p.rates.backgroundScale;
+  p.rates.foregroundScale = 4 * p.rates.backgroundScale;
+  p.rates.weakScale = 1.5 * p.rates.backgroundScale;
   p.rates.backgroundSize = 10;
-  p.rates.foregroundSize = 2;
+  p.rates.foregroundSize = 3;
+  p.rates.weakSize = 3;
+  p.rates.weakShare = 0.5;
   p.enter = 1e-3;
   p.stay = 0.98;
   return p;
@@ -197,13 +204,38 @@ DomainFitOutcome fitDomain(const DomainFitData& data, const DomainParameters& st
 
     DomainParameters fitted = values;
     maximiseState(stateData(classes, counts.occupancy[0]), fitted.rates.backgroundScale, fitted.rates.backgroundSize);
-    maximiseState(stateData(classes, counts.occupancy[1]), fitted.rates.foregroundScale, fitted.rates.foregroundSize);
+    // The foreground's two parts: each class's foreground weight split by the
+    // parts' shares of its probability under the current values.
+    std::vector<double> strongShare(static_cast<size_t>(classCount)), weakShare(static_cast<size_t>(classCount));
+    double weakWeight = 0, foregroundWeight = 0;
+    for (int c = 0; c < classCount; ++c) {
+      const BinClass& bin = classes[static_cast<size_t>(c)];
+      if (bin.missing) continue;
+      const ForegroundParts parts = foregroundParts(values.rates, bin.count, levelOfClass(bin.levelClass));
+      const double weak = 1 / (1 + std::exp(parts.strong - parts.weak));
+      weakShare[static_cast<size_t>(c)] = weak;
+      strongShare[static_cast<size_t>(c)] = 1 - weak;
+      weakWeight += counts.occupancy[1][static_cast<size_t>(c)] * weak;
+      foregroundWeight += counts.occupancy[1][static_cast<size_t>(c)];
+    }
+    maximiseState(stateData(classes, counts.occupancy[1], &strongShare), fitted.rates.foregroundScale,
+                  fitted.rates.foregroundSize);
+    maximiseState(stateData(classes, counts.occupancy[1], &weakShare), fitted.rates.weakScale, fitted.rates.weakSize);
+    fitted.rates.weakShare = weakWeight / foregroundWeight;
+    // The stronger part is the one named foreground_scale.
+    if (fitted.rates.weakScale > fitted.rates.foregroundScale) {
+      std::swap(fitted.rates.weakScale, fitted.rates.foregroundScale);
+      std::swap(fitted.rates.weakSize, fitted.rates.foregroundSize);
+      fitted.rates.weakShare = 1 - fitted.rates.weakShare;
+    }
     fitted.enter = counts.transitions[0][1] / (counts.transitions[0][0] + counts.transitions[0][1]);
     fitted.stay = counts.transitions[1][1] / (counts.transitions[1][0] + counts.transitions[1][1]);
     const std::string after = " after iteration " + std::to_string(iteration);
     for (const double rate : {fitted.rates.backgroundScale, fitted.rates.foregroundScale, fitted.rates.backgroundSize,
-                              fitted.rates.foregroundSize})
+                              fitted.rates.foregroundSize, fitted.rates.weakScale, fitted.rates.weakSize})
       if (!isRate(rate)) throw Refusal("a fitted scale or size is not positive and finite" + after);
+    if (!isOpenProbability(fitted.rates.weakShare))
+      throw Refusal("the fitted share of the foreground's weaker part does not lie strictly between 0 and 1" + after);
     if (!isOpenProbability(fitted.enter))
       throw Refusal("the fitted enter probability does not lie strictly between 0 and 1" + after +
                     " (no foreground domain begins)");

@@ -41,8 +41,8 @@ struct DomainFitOutcome {
 void countClassBins(DomainFitData& data);
 
 // A start from the data: the background scale from the ratio of all counts
-// to all levels, the foreground three times it, the sizes 10 and 2, domains
-// of 50 bins entered once in 1000 bins.
+// to all levels, the foreground's parts four and two times it in equal
+// shares, sizes of 10 and 3, domains of 50 bins entered once in 1000 bins.
 DomainParameters domainStart(const DomainFitData& data, DomainParameters settings);
 
 DomainFitOutcome fitDomain(const DomainFitData& data, const DomainParameters& start, const DomainFitOptions& options,

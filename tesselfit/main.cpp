@@ -236,7 +236,10 @@ void fitDomainAndWrite(const FitCommandLine& line) {
   const DomainParameters& p = outcome.parameters;
   tell("background scale " + formatNumber(p.rates.backgroundScale) + " size " + formatNumber(p.rates.backgroundSize) +
        ", foreground scale " + formatNumber(p.rates.foregroundScale) + " size " + formatNumber(p.rates.foregroundSize) +
-       " (enrichment " + formatNumber(p.rates.foregroundScale / p.rates.backgroundScale) + "), enter probability " +
+       " (enrichment " + formatNumber(p.rates.foregroundScale / p.rates.backgroundScale) + "), weaker part scale " +
+       formatNumber(p.rates.weakScale) + " size " + formatNumber(p.rates.weakSize) + " share " +
+       formatNumber(p.rates.weakShare) + " (enrichment " + formatNumber(p.rates.weakScale / p.rates.backgroundScale) +
+       "), enter probability " +
        formatNumber(p.enter) + ", stay probability " + formatNumber(p.stay) + " (domains of " +
        formatNumber(static_cast<double>(folder.binSize) / (1 - p.stay)) + " positions on average)");
   WholeFile file(line.parameterFile);
