@@ -77,16 +77,18 @@ double stateLikelihood(const StateData& d, double scale, double size) {
 }
 
 // The scale and size of one state: the size by golden-section search of ln
-// size within 3 of the last one, each point with its best scale.
+// size within 0.5 of the last one (a Baum-Welch step moves it by less once
+// the first steps are done; a size beyond is reached over several steps),
+// each point with its best scale.
 void maximiseState(const StateData& d, double& scale, double& size) {
   if (d.count.empty()) return;
   constexpr double LowestLog = -6.9, HighestLog = 13.8;  // sizes of 0.001 to 10^6
-  double lo = std::max(LowestLog, std::log(size) - 3), hi = std::min(HighestLog, std::log(size) + 3);
+  double lo = std::max(LowestLog, std::log(size) - 0.5), hi = std::min(HighestLog, std::log(size) + 0.5);
   const double golden = (std::sqrt(5.0) - 1) / 2;
   double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
   double scaleA = bestScale(d, std::exp(a), scale), scaleB = bestScale(d, std::exp(b), scale);
   double fa = stateLikelihood(d, scaleA, std::exp(a)), fb = stateLikelihood(d, scaleB, std::exp(b));
-  for (int step = 0; step < 48 && hi - lo > 1e-7; ++step) {
+  for (int step = 0; step < 32 && hi - lo > 1e-5; ++step) {
     if (fa < fb) {
       lo = a;
       a = b, fa = fb, scaleA = scaleB;
@@ -203,7 +205,6 @@ DomainFitOutcome fitDomain(const DomainFitData& data, const DomainParameters& st
     previous = logLikelihood;
 
     DomainParameters fitted = values;
-    maximiseState(stateData(classes, counts.occupancy[0]), fitted.rates.backgroundScale, fitted.rates.backgroundSize);
     // The foreground's two parts: each class's foreground weight split by the
     // parts' shares of its probability under the current values.
     std::vector<double> strongShare(static_cast<size_t>(classCount)), weakShare(static_cast<size_t>(classCount));
@@ -218,9 +219,18 @@ DomainFitOutcome fitDomain(const DomainFitData& data, const DomainParameters& st
       weakWeight += counts.occupancy[1][static_cast<size_t>(c)] * weak;
       foregroundWeight += counts.occupancy[1][static_cast<size_t>(c)];
     }
-    maximiseState(stateData(classes, counts.occupancy[1], &strongShare), fitted.rates.foregroundScale,
-                  fitted.rates.foregroundSize);
-    maximiseState(stateData(classes, counts.occupancy[1], &weakShare), fitted.rates.weakScale, fitted.rates.weakSize);
+    // The three parts are maximised apart, side by side.
+    forEachPart(std::min(options.threads, 3), 3, [&](int64_t part) {
+      if (part == 0)
+        maximiseState(stateData(classes, counts.occupancy[0]), fitted.rates.backgroundScale,
+                      fitted.rates.backgroundSize);
+      else if (part == 1)
+        maximiseState(stateData(classes, counts.occupancy[1], &strongShare), fitted.rates.foregroundScale,
+                      fitted.rates.foregroundSize);
+      else
+        maximiseState(stateData(classes, counts.occupancy[1], &weakShare), fitted.rates.weakScale,
+                      fitted.rates.weakSize);
+    });
     fitted.rates.weakShare = weakWeight / foregroundWeight;
     // The stronger part is the one named foreground_scale.
     if (fitted.rates.weakScale > fitted.rates.foregroundScale) {

@@ -46,6 +46,7 @@ LABELS = {
     "ours-posterior-alone": "ours, posterior", "ours-posterior-control": "ours, posterior, control",
     "ours-sampled-alone": "ours, sampled", "ours-sampled-control": "ours, sampled, control",
     "ours-domain-alone": "ours, domain", "ours-domain-control": "ours, domain, control",
+    "ours-domain-sampled-alone": "ours, domain, sampled", "ours-domain-sampled-control": "ours, domain, sampled, control",
     "macs2-alone": "macs2 --broad", "macs2-control": "macs2 --broad -c",
     "chromhmm-alone": "ChromHMM 2 states", "chromhmm-control": "ChromHMM 2 states, control",
 }

@@ -49,9 +49,9 @@ def example_samples():
         "contrast": {"treatment": genome("treatment.bedgraph.gz"),
                      "control": genome("control.bedgraph.gz"),
                      "parameters": genome("tesselminus.params")},
-        "reads": {"bam": genome("reads.bam"), "parameters": genome("tessel.params"), **READING},
+        "reads": {"bam": genome("reads.bam"), "model": "count", "parameters": genome("tessel.params"), **READING},
         "contrast_reads": {"treatment": genome("treatment.bam"), "control": genome("control.bam"),
-                           "parameters": genome("tesselminus.params"), **READING},
+                           "model": "difference", "parameters": genome("tesselminus.params"), **READING},
     }
 
 
@@ -596,7 +596,7 @@ def case_chromosome_lists_refused_before_any_run(folder, programs):
         samples[f"s{number}"] = {"bedgraph": bedgraph, "parameters": parameters, "sizes": path,
                                  **({"chromosomes": ["chrS", "chrQ"]} if "chrQ" in message else {})}
         messages.append(message.format(sizes=path))
-    samples["cram"] = {"bam": cram, "parameters": parameters}
+    samples["cram"] = {"bam": cram, "model": "count", "parameters": parameters}
     messages.append(f"{cram}: a CRAM file needs its reference: give --reference FASTA")
     workflow = Workflow(os.path.join(folder, "run"), programs, samples, sizes=None)
     done = workflow.run("--keep-going")

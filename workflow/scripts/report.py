@@ -70,16 +70,22 @@ def lines_of(path, encoding="utf-8"):
 
 
 def records_read(log):
-    """N of the program's count line in its console log."""
+    """N of the program's count line in its console log (tesseldomain's:
+    "tesseldomain: <chrom>: <bins> bins (...), <N> records, ...")."""
     for line in lines_of(log):
         if line.startswith(COUNT_LINE[0]) and line.endswith(COUNT_LINE[1]):
             return int(line[len(COUNT_LINE[0]):-len(COUNT_LINE[1])])
+        if line.startswith("tesseldomain: ") and " records, " in line:
+            return int(line.split(" records, ")[0].rsplit(" ", 1)[1].replace(",", ""))
     raise Refusal(f"{log}: no line '{COUNT_LINE[0]}N{COUNT_LINE[1]}'")
 
 
 def parameters(path, program):
     """The first six (tessel) or seven (tesselminus) lines, as written (a
     byte-order mark left out)."""
+    if program == "tesseldomain":  # name value  # what it is: the named values
+        named = (line.split("#", 1)[0].split() for line in lines_of(path, "utf-8-sig"))
+        return " ".join(f"{words[0]}={words[1]}" for words in named if len(words) == 2)
     wanted = 7 if program == "tesselminus" else 6
     return " ".join(line.strip() for line in lines_of(path, "utf-8-sig")[:wanted])
 

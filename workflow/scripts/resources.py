@@ -26,10 +26,17 @@ BINNING_BYTES_PER_BIN = {"alignments": 8, "bedgraph": 18}
 # probability and the bin value: 16 bytes a bin), whatever the number of
 # records, which are applied as they are read.
 RUN_BYTES_PER_BIN = 16
+# tesseldomain holds more a bin: the counts, their classes, the control's
+# counts and its window sums, the level, besides the path.
+DOMAIN_RUN_BYTES_PER_BIN = 64
 # tesselfit: one byte a bin of every chromosome, and the bin values and the
 # forward values of the one it reads or runs (20 bytes a bin), here taken for
 # every bin.
 FIT_BYTES_PER_BIN = 21
+# The domain fit: the class of every bin (4 bytes), the forward values of the
+# chromosome in hand, and while it reads one chromosome that one's counts,
+# control and level.
+DOMAIN_FIT_BYTES_PER_BIN = 24
 # tesselregions --bigwig, streaming each result file: libBigWig keeps the zoom
 # levels of the whole file until it is closed, 15 bytes an interval measured
 # (14.7 for 10^7 intervals of one chromosome), at most one interval a bin.
@@ -56,10 +63,10 @@ def observations_minutes(input_mb):
     return BASE_MINUTES + math.ceil(input_mb / 200)
 
 
-def fit_mb(bins):
+def fit_mb(bins, model="count"):
     """tesselfit keeps a byte a bin of every chromosome and the forward values
     of one (FIT_BYTES_PER_BIN; 17 bytes a bin measured, bench/RESULTS.md)."""
-    return JOB_PROCESS_MB + grown_mb(FIT_BYTES_PER_BIN, bins)
+    return JOB_PROCESS_MB + grown_mb(DOMAIN_FIT_BYTES_PER_BIN if model == "domain" else FIT_BYTES_PER_BIN, bins)
 
 
 def fit_minutes(bins):
@@ -69,10 +76,10 @@ def fit_minutes(bins):
     return BASE_MINUTES + 1 + math.ceil(bins * 200 * 100e-9 / 60)
 
 
-def run_mb(bins):
+def run_mb(bins, model="count"):
     """The program grows with the bins (RUN_BYTES_PER_BIN); its base covers its
     read buffers."""
-    return JOB_PROCESS_MB + grown_mb(RUN_BYTES_PER_BIN, bins)
+    return JOB_PROCESS_MB + grown_mb(DOMAIN_RUN_BYTES_PER_BIN if model == "domain" else RUN_BYTES_PER_BIN, bins)
 
 
 def run_minutes(bins):
