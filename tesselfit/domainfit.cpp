@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <array>
 #include <map>
 
 namespace tessel {
@@ -150,109 +151,212 @@ DomainParameters domainStart(const DomainFitData& data, DomainParameters p) {
   return p;
 }
 
-DomainFitOutcome fitDomain(const DomainFitData& data, const DomainParameters& start, const DomainFitOptions& options,
-                           const std::function<void(int, double)>& onIteration) {
+namespace {
+
+// One Baum-Welch step: the log-likelihood of values and the values its
+// expected counts maximise. Throws the refusal of fitted values outside the
+// model's domain.
+struct Step {
+  double logLikelihood;
+  DomainParameters next;
+};
+
+Step baumWelchStep(const DomainFitData& data, const DomainParameters& values, const DomainFitOptions& options,
+                   std::vector<ForwardValues>& forward, int iteration) {
   const std::vector<BinClass>& classes = data.classes.classes();
   const int classCount = data.classes.size();
+  const DomainEmissionModel model(values.rates, classes);
+  std::vector<ClassWeights> weights(static_cast<size_t>(classCount));
+  for (int c = 0; c < classCount; ++c) weights[static_cast<size_t>(c)] = {{model.pairFor(c).w0, model.pairFor(c).w1}};
+  const TransitionTable table = values.transitions();
+  std::vector<WideChainPart> parts;
+  for (const std::vector<int32_t>& chromosome : data.classOf)
+    appendChainParts(chromosome.data(), static_cast<int64_t>(chromosome.size()), weights.data(), PartBins, parts);
+  // Consecutive parts of at least UnitBins bins together are a unit of work
+  // with counts of its own (the classes are many: one set of counts a part of
+  // a genome of many contigs would not fit), added in unit order: the same
+  // sums on any number of threads.
+  std::vector<size_t> unitStart{0};
+  for (size_t p = 0, bins = 0; p < parts.size(); ++p) {
+    bins += static_cast<size_t>(parts[p].to - parts[p].from);
+    if (bins >= UnitBins && p + 1 < parts.size()) unitStart.push_back(p + 1), bins = 0;
+  }
+  unitStart.push_back(parts.size());
+  const size_t units = unitStart.size() - 1;
+  std::vector<ExpectedCounts> unitCounts(units, ExpectedCounts(classCount));
+  const int lanes = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(units), 1, std::max(options.threads, 1)));
+  if (forward.size() < static_cast<size_t>(lanes)) forward.resize(static_cast<size_t>(lanes));
+  std::atomic<size_t> next{0};
+  forEachPart(lanes, lanes, [&](int64_t lane) {
+    for (size_t u; (u = next.fetch_add(1)) < units;)
+      for (size_t p = unitStart[u]; p < unitStart[u + 1]; ++p)
+        addPosteriors(parts[p], weights.data(), table, forward[static_cast<size_t>(lane)], unitCounts[u]);
+  });
+  ExpectedCounts counts(classCount);
+  for (const ExpectedCounts& unit : unitCounts) counts.add(unit);
+  Step step{counts.scaledLogLikelihood, values};
+  for (int c = 0; c < classCount; ++c)
+    if (data.binsOfClass[static_cast<size_t>(c)] > 0) step.logLikelihood += data.binsOfClass[static_cast<size_t>(c)] * model.logTotal(c);
+
+  DomainParameters& fitted = step.next;
+  // The foreground's two parts: each class's foreground weight split by the
+  // parts' shares of its probability under the current values.
+  std::vector<double> strongShare(static_cast<size_t>(classCount)), weakShare(static_cast<size_t>(classCount));
+  double weakWeight = 0, foregroundWeight = 0;
+  for (int c = 0; c < classCount; ++c) {
+    const BinClass& bin = classes[static_cast<size_t>(c)];
+    if (bin.missing) continue;
+    const ForegroundParts parts = foregroundParts(values.rates, bin.count, levelOfClass(bin.levelClass));
+    const double weak = 1 / (1 + std::exp(parts.strong - parts.weak));
+    weakShare[static_cast<size_t>(c)] = weak;
+    strongShare[static_cast<size_t>(c)] = 1 - weak;
+    weakWeight += counts.occupancy[1][static_cast<size_t>(c)] * weak;
+    foregroundWeight += counts.occupancy[1][static_cast<size_t>(c)];
+  }
+  // The three parts are maximised apart, side by side.
+  forEachPart(std::min(options.threads, 3), 3, [&](int64_t part) {
+    if (part == 0)
+      maximiseState(stateData(classes, counts.occupancy[0]), fitted.rates.backgroundScale, fitted.rates.backgroundSize);
+    else if (part == 1)
+      maximiseState(stateData(classes, counts.occupancy[1], &strongShare), fitted.rates.foregroundScale,
+                    fitted.rates.foregroundSize);
+    else
+      maximiseState(stateData(classes, counts.occupancy[1], &weakShare), fitted.rates.weakScale, fitted.rates.weakSize);
+  });
+  fitted.rates.weakShare = weakWeight / foregroundWeight;
+  // The stronger part is the one named foreground_scale.
+  if (fitted.rates.weakScale > fitted.rates.foregroundScale) {
+    std::swap(fitted.rates.weakScale, fitted.rates.foregroundScale);
+    std::swap(fitted.rates.weakSize, fitted.rates.foregroundSize);
+    fitted.rates.weakShare = 1 - fitted.rates.weakShare;
+  }
+  fitted.enter = counts.transitions[0][1] / (counts.transitions[0][0] + counts.transitions[0][1]);
+  fitted.stay = counts.transitions[1][1] / (counts.transitions[1][0] + counts.transitions[1][1]);
+  const std::string after = " after iteration " + std::to_string(iteration);
+  for (const double rate : {fitted.rates.backgroundScale, fitted.rates.foregroundScale, fitted.rates.backgroundSize,
+                            fitted.rates.foregroundSize, fitted.rates.weakScale, fitted.rates.weakSize})
+    if (!isRate(rate)) throw Refusal("a fitted scale or size is not positive and finite" + after);
+  if (!isOpenProbability(fitted.rates.weakShare))
+    throw Refusal("the fitted share of the foreground's weaker part does not lie strictly between 0 and 1" + after);
+  if (!isOpenProbability(fitted.enter))
+    throw Refusal("the fitted enter probability does not lie strictly between 0 and 1" + after +
+                  " (no foreground domain begins)");
+  if (!isOpenProbability(fitted.stay))
+    throw Refusal("the fitted stay probability does not lie strictly between 0 and 1" + after);
+  return step;
+}
+
+// The fitted values as a point of the plane where every value is free: the
+// logarithms of scales and sizes, the log-odds of shares and probabilities.
+constexpr size_t Free = 9;
+using Point = std::array<double, Free>;
+
+double logit(double p) { return std::log(p) - std::log1p(-p); }
+double logistic(double x) { return 1 / (1 + std::exp(-x)); }
+
+Point pointOf(const DomainParameters& p) {
+  return {std::log(p.rates.backgroundScale), std::log(p.rates.foregroundScale), std::log(p.rates.backgroundSize),
+          std::log(p.rates.foregroundSize),  std::log(p.rates.weakScale),       std::log(p.rates.weakSize),
+          logit(p.rates.weakShare),          logit(p.enter),                    logit(p.stay)};
+}
+
+DomainParameters valuesAt(const Point& x, DomainParameters p) {
+  p.rates.backgroundScale = std::exp(x[0]);
+  p.rates.foregroundScale = std::exp(x[1]);
+  p.rates.backgroundSize = std::exp(x[2]);
+  p.rates.foregroundSize = std::exp(x[3]);
+  p.rates.weakScale = std::exp(x[4]);
+  p.rates.weakSize = std::exp(x[5]);
+  p.rates.weakShare = logistic(x[6]);
+  p.enter = logistic(x[7]);
+  p.stay = logistic(x[8]);
+  return p;
+}
+
+bool inDomain(const DomainParameters& p) {
+  for (const double rate : {p.rates.backgroundScale, p.rates.foregroundScale, p.rates.backgroundSize,
+                            p.rates.foregroundSize, p.rates.weakScale, p.rates.weakSize})
+    if (!isRate(rate)) return false;
+  return isOpenProbability(p.rates.weakShare) && isOpenProbability(p.enter) && isOpenProbability(p.stay);
+}
+
+}  // namespace
+
+// Baum-Welch converges slowly where the foreground's two parts trade bins:
+// each cycle of two steps is extrapolated along the squared step (the SQUAREM
+// scheme), and the point reached is kept only when it is more likely than the
+// second step's; otherwise the plain steps go on. Every value reported is one
+// of a point kept, so the log-likelihood never falls.
+DomainFitOutcome fitDomain(const DomainFitData& data, const DomainParameters& start, const DomainFitOptions& options,
+                           const std::function<void(int, double)>& onIteration) {
   DomainFitOutcome outcome;
-  DomainParameters values = start;
   std::vector<ForwardValues> forward(static_cast<size_t>(std::max(options.threads, 1)));
-  double previous = 0;
-  for (int iteration = 1; iteration <= options.maxIterations; ++iteration) {
-    const DomainEmissionModel model(values.rates, classes);
-    std::vector<ClassWeights> weights(static_cast<size_t>(classCount));
-    for (int c = 0; c < classCount; ++c) weights[static_cast<size_t>(c)] = {{model.pairFor(c).w0, model.pairFor(c).w1}};
-    const TransitionTable table = values.transitions();
-    std::vector<WideChainPart> parts;
-    for (const std::vector<int32_t>& chromosome : data.classOf)
-      appendChainParts(chromosome.data(), static_cast<int64_t>(chromosome.size()), weights.data(), PartBins, parts);
-    // Consecutive parts of at least UnitBins bins together are a unit of work
-    // with counts of its own (the classes are many: one set of counts a part
-    // of a genome of many contigs would not fit), added in unit order: the
-    // same sums on any number of threads.
-    std::vector<size_t> unitStart{0};
-    for (size_t p = 0, bins = 0; p < parts.size(); ++p) {
-      bins += static_cast<size_t>(parts[p].to - parts[p].from);
-      if (bins >= UnitBins && p + 1 < parts.size()) unitStart.push_back(p + 1), bins = 0;
-    }
-    unitStart.push_back(parts.size());
-    const size_t units = unitStart.size() - 1;
-    std::vector<ExpectedCounts> unitCounts(units, ExpectedCounts(classCount));
-    const int lanes = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(units), 1, std::max(options.threads, 1)));
-    std::atomic<size_t> next{0};
-    forEachPart(lanes, lanes, [&](int64_t lane) {
-      for (size_t u; (u = next.fetch_add(1)) < units;)
-        for (size_t p = unitStart[u]; p < unitStart[u + 1]; ++p)
-          addPosteriors(parts[p], weights.data(), table, forward[static_cast<size_t>(lane)], unitCounts[u]);
-    });
-    ExpectedCounts counts(classCount);
-    for (const ExpectedCounts& unit : unitCounts) counts.add(unit);
-    double logLikelihood = counts.scaledLogLikelihood;
-    for (int c = 0; c < classCount; ++c)
-      if (data.binsOfClass[static_cast<size_t>(c)] > 0) logLikelihood += data.binsOfClass[static_cast<size_t>(c)] * model.logTotal(c);
-    onIteration(iteration, logLikelihood);
+  int steps = 0;
+  const auto step = [&](const DomainParameters& values) { return baumWelchStep(data, values, options, forward, ++steps); };
+  DomainParameters current = start;
+  Step here = step(current);  // the likelihood of current and the step from it
+  int reported = 1;
+  onIteration(reported, here.logLikelihood);
+  outcome.parameters = current;
+  outcome.logLikelihood = here.logLikelihood;
+  const auto settle = [&](const DomainParameters& values, const Step& at) {
+    const double change = (at.logLikelihood - outcome.logLikelihood) / std::fabs(outcome.logLikelihood);
+    current = values;
+    here = at;
+    onIteration(++reported, at.logLikelihood);
+    outcome.lastChange = change;
     outcome.parameters = values;
-    outcome.logLikelihood = logLikelihood;
-    outcome.iterations = iteration;
-    if (iteration > 1) {
-      outcome.lastChange = (logLikelihood - previous) / std::fabs(previous);
-      if (std::fabs(outcome.lastChange) < options.tolerance) {
-        outcome.converged = true;
-        break;
+    outcome.logLikelihood = at.logLikelihood;
+    return std::fabs(change) < options.tolerance;
+  };
+  while (reported < options.maxIterations) {
+    const DomainParameters first = here.next;
+    const Step atFirst = step(first);
+    if (settle(first, atFirst)) {
+      outcome.converged = true;
+      break;
+    }
+    if (reported >= options.maxIterations) break;
+    // current is now first; its step, second, is the plain next point.
+    const Point x0 = pointOf(outcome.parameters), x1 = pointOf(here.next);
+    const Step atSecond = step(here.next);
+    const Point x2 = pointOf(atSecond.next);
+    Point r{}, v{};
+    double rr = 0, vv = 0;
+    for (size_t k = 0; k < Free; ++k) {
+      r[k] = x1[k] - x0[k];
+      v[k] = (x2[k] - x1[k]) - r[k];
+      rr += r[k] * r[k];
+      vv += v[k] * v[k];
+    }
+    bool extrapolated = false;
+    if (vv > 0 && rr > 0) {
+      const double alpha = std::min(-1.0, -std::sqrt(rr / vv));
+      Point x{};
+      for (size_t k = 0; k < Free; ++k) x[k] = x0[k] - 2 * alpha * r[k] + alpha * alpha * v[k];
+      const DomainParameters jumped = valuesAt(x, current);
+      if (inDomain(jumped)) {
+        try {
+          const Step atJump = step(jumped);
+          if (atJump.logLikelihood > atSecond.logLikelihood) {
+            extrapolated = true;
+            if (settle(jumped, atJump)) {
+              outcome.converged = true;
+              break;
+            }
+          }
+        } catch (const Refusal&) {
+          // A point the step cannot leave within the domain: the plain step instead.
+        }
       }
     }
-    if (iteration == options.maxIterations) break;
-    previous = logLikelihood;
-
-    DomainParameters fitted = values;
-    // The foreground's two parts: each class's foreground weight split by the
-    // parts' shares of its probability under the current values.
-    std::vector<double> strongShare(static_cast<size_t>(classCount)), weakShare(static_cast<size_t>(classCount));
-    double weakWeight = 0, foregroundWeight = 0;
-    for (int c = 0; c < classCount; ++c) {
-      const BinClass& bin = classes[static_cast<size_t>(c)];
-      if (bin.missing) continue;
-      const ForegroundParts parts = foregroundParts(values.rates, bin.count, levelOfClass(bin.levelClass));
-      const double weak = 1 / (1 + std::exp(parts.strong - parts.weak));
-      weakShare[static_cast<size_t>(c)] = weak;
-      strongShare[static_cast<size_t>(c)] = 1 - weak;
-      weakWeight += counts.occupancy[1][static_cast<size_t>(c)] * weak;
-      foregroundWeight += counts.occupancy[1][static_cast<size_t>(c)];
+    if (!extrapolated && settle(here.next, atSecond)) {
+      outcome.converged = true;
+      break;
     }
-    // The three parts are maximised apart, side by side.
-    forEachPart(std::min(options.threads, 3), 3, [&](int64_t part) {
-      if (part == 0)
-        maximiseState(stateData(classes, counts.occupancy[0]), fitted.rates.backgroundScale,
-                      fitted.rates.backgroundSize);
-      else if (part == 1)
-        maximiseState(stateData(classes, counts.occupancy[1], &strongShare), fitted.rates.foregroundScale,
-                      fitted.rates.foregroundSize);
-      else
-        maximiseState(stateData(classes, counts.occupancy[1], &weakShare), fitted.rates.weakScale,
-                      fitted.rates.weakSize);
-    });
-    fitted.rates.weakShare = weakWeight / foregroundWeight;
-    // The stronger part is the one named foreground_scale.
-    if (fitted.rates.weakScale > fitted.rates.foregroundScale) {
-      std::swap(fitted.rates.weakScale, fitted.rates.foregroundScale);
-      std::swap(fitted.rates.weakSize, fitted.rates.foregroundSize);
-      fitted.rates.weakShare = 1 - fitted.rates.weakShare;
-    }
-    fitted.enter = counts.transitions[0][1] / (counts.transitions[0][0] + counts.transitions[0][1]);
-    fitted.stay = counts.transitions[1][1] / (counts.transitions[1][0] + counts.transitions[1][1]);
-    const std::string after = " after iteration " + std::to_string(iteration);
-    for (const double rate : {fitted.rates.backgroundScale, fitted.rates.foregroundScale, fitted.rates.backgroundSize,
-                              fitted.rates.foregroundSize, fitted.rates.weakScale, fitted.rates.weakSize})
-      if (!isRate(rate)) throw Refusal("a fitted scale or size is not positive and finite" + after);
-    if (!isOpenProbability(fitted.rates.weakShare))
-      throw Refusal("the fitted share of the foreground's weaker part does not lie strictly between 0 and 1" + after);
-    if (!isOpenProbability(fitted.enter))
-      throw Refusal("the fitted enter probability does not lie strictly between 0 and 1" + after +
-                    " (no foreground domain begins)");
-    if (!isOpenProbability(fitted.stay))
-      throw Refusal("the fitted stay probability does not lie strictly between 0 and 1" + after);
-    values = fitted;
   }
+  outcome.iterations = reported;
+  outcome.steps = steps;
   return outcome;
 }
 

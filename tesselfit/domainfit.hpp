@@ -32,7 +32,8 @@ struct DomainFitOptions {
 struct DomainFitOutcome {
   DomainParameters parameters;
   double logLikelihood = 0;
-  int iterations = 0;
+  int iterations = 0;  // values reported, each more likely than the one before
+  int steps = 0;       // expectation steps made
   bool converged = false;
   double lastChange = 0;
 };

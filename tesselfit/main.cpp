@@ -228,8 +228,8 @@ void fitDomainAndWrite(const FitCommandLine& line) {
   const DomainFitOutcome outcome =
       fitDomain(data, start, {line.maxIterations, line.tolerance, threads}, printIteration);
   if (outcome.converged)
-    tell("converged after " + std::to_string(outcome.iterations) + " iterations (relative change " +
-         formatNumber(outcome.lastChange) + ")");
+    tell("converged after " + std::to_string(outcome.iterations) + " iterations, " + std::to_string(outcome.steps) +
+         " expectation steps (relative change " + formatNumber(outcome.lastChange) + ")");
   else
     tell("stopped after " + std::to_string(outcome.iterations) + " iterations: the relative change " +
          formatNumber(outcome.lastChange) + " is above the tolerance " + formatNumber(line.tolerance));
