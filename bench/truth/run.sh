@@ -6,6 +6,8 @@
 #
 #   quick: 100 Mb, 2 M reads a sample (minutes)
 #   full:  1 Gb, 20 M reads a sample (about 5 minutes a seed on 15 cores)
+#   shallow: 300 Mb, 3 M reads a sample (2 a bin of background, not 4) and
+#          twice the overdispersion (0.4): a genome shaped unlike the others
 # Seeds 1 2 3 by default: no setting is tuned to one simulated genome.
 set -euo pipefail
 export LC_ALL=C
@@ -25,6 +27,7 @@ usage() {
 usage: bench/truth/run.sh [--quick] [--seeds "S ..."] [--build DIR] [--threads N] [--jobs K]
                           [--scratch DIR] [--fresh]
   --quick        100 Mb and 2 M reads (default: 1 Gb and 20 M reads)
+  --shallow      300 Mb, 3 M reads and overdispersion 0.4
   --seeds LIST   the simulations' seeds (default "1 2 3")
   --build DIR    the build folder the workflow runs (default $ROOT/build)
   --threads N    snakemake --cores and ChromHMM -p of each caller run (default 4)
@@ -38,6 +41,7 @@ USAGE
 while [ $# -gt 0 ]; do
   case $1 in
     --quick) CONFIG=quick; shift ;;
+    --shallow) CONFIG=shallow; shift ;;
     --seeds) SEEDS=${2:?--seeds needs a list}; shift 2 ;;
     --build) BUILD=${2:?--build needs a folder}; shift 2 ;;
     --threads) THREADS=${2:?--threads needs a number}; shift 2 ;;
@@ -52,6 +56,8 @@ case $JOBS in ''|*[!0-9]*|0) echo "run.sh: --jobs $JOBS: a whole number from 1" 
 BUILD=$(cd "$BUILD" && pwd) || { echo "run.sh: no build folder $BUILD" >&2; exit 1; }
 if [ "$CONFIG" = quick ]; then
   SIZE=(--genome-mb 100 --reads 2000000)
+elif [ "$CONFIG" = shallow ]; then
+  SIZE=(--genome-mb 300 --reads 3000000 --dispersion 0.4)
 else
   SIZE=(--genome-mb 1000 --reads 20000000)
 fi
@@ -92,7 +98,7 @@ OUT=$HERE/results-$CONFIG
   echo "- build: $BUILD at commit $(git -C "$ROOT" rev-parse --short HEAD); started $started"
   echo "- tools: macs2 $(macs2 --version 2>&1 | awk '{ print $2 }'), ChromHMM $(dpkg-query -W -f '${Version}' chromhmm 2>/dev/null), snakemake $(snakemake --version), samtools $(samtools --version | awk 'NR == 1 { print $2 }')"
   echo "- genomes: simulate.py ${SIZE[*]} --control, seeds $SEEDS; callers with --threads $THREADS, $JOBS seed(s) at a time"
-  echo "- command: bench/truth/run.sh $([ "$CONFIG" = quick ] && echo "--quick ")--seeds \"$SEEDS\" --threads $THREADS --jobs $JOBS"
+  echo "- command: bench/truth/run.sh $([ "$CONFIG" != full ] && echo "--$CONFIG ")--seeds \"$SEEDS\" --threads $THREADS --jobs $JOBS"
   echo
   /usr/bin/python3 "$HERE/evaluate.py" "${dirs[@]}" --json "$OUT.json"
 } > "$OUT.md"
