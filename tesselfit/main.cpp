@@ -231,8 +231,9 @@ void fitDomainAndWrite(const FitCommandLine& line) {
     tell("converged after " + std::to_string(outcome.iterations) + " iterations, " + std::to_string(outcome.steps) +
          " expectation steps (relative change " + formatNumber(outcome.lastChange) + ")");
   else
-    tell("stopped after " + std::to_string(outcome.iterations) + " iterations: the relative change " +
-         formatNumber(outcome.lastChange) + " is above the tolerance " + formatNumber(line.tolerance));
+    tell("stopped after " + std::to_string(outcome.iterations) + " iterations, " + std::to_string(outcome.steps) +
+         " expectation steps: the relative change " + formatNumber(outcome.lastChange) + " is above the tolerance " +
+         formatNumber(line.tolerance));
   const DomainParameters& p = outcome.parameters;
   tell("background scale " + formatNumber(p.rates.backgroundScale) + " size " + formatNumber(p.rates.backgroundSize) +
        ", foreground scale " + formatNumber(p.rates.foregroundScale) + " size " + formatNumber(p.rates.foregroundSize) +

@@ -27,16 +27,18 @@ BINNING_BYTES_PER_BIN = {"alignments": 8, "bedgraph": 18}
 # records, which are applied as they are read.
 RUN_BYTES_PER_BIN = 16
 # tesseldomain holds more a bin: the counts, their classes, the control's
-# counts and its window sums, the level, besides the path.
-DOMAIN_RUN_BYTES_PER_BIN = 64
+# counts and its window sums, the level, besides the path (32 bytes a bin
+# measured on 10^7 bins, bench/RESULTS.md).
+DOMAIN_RUN_BYTES_PER_BIN = 40
 # tesselfit: one byte a bin of every chromosome, and the bin values and the
 # forward values of the one it reads or runs (20 bytes a bin), here taken for
 # every bin.
 FIT_BYTES_PER_BIN = 21
-# The domain fit: the class of every bin (4 bytes), the forward values of the
-# chromosome in hand, and while it reads one chromosome that one's counts,
-# control and level.
-DOMAIN_FIT_BYTES_PER_BIN = 24
+# The domain fit: the class of every bin (4 bytes), and for the chromosome in
+# hand its counts, control, window sums and level while it is read, then its
+# forward values (32 bytes a bin measured for one chromosome of 10^7 bins,
+# bench/RESULTS.md): taken for the whole sample, as if it were one chromosome.
+DOMAIN_FIT_BYTES_PER_BIN = 40
 # tesselregions --bigwig, streaming each result file: libBigWig keeps the zoom
 # levels of the whole file until it is closed, 15 bytes an interval measured
 # (14.7 for 10^7 intervals of one chromosome), at most one interval a bin.
