@@ -8,8 +8,10 @@
 #                          bam: sample, "control" a treatment:/control: sample
 #   ours-domain-<sample>   the same workflow with its defaults for alignments:
 #                          the domain model (tesseldomain), parameters fit,
-#                          mode posterior; ours-domain-sampled-<sample> with
-#                          mode sampled (seed 1)
+#                          mode posterior, in bins of 1 kb (bin_size: 1000);
+#                          ours-domain200-<sample> in bins of 200 bp;
+#                          ours-domain-sampled-<sample> with mode sampled
+#                          (seed 1), 1 kb
 #   macs2-<sample>         macs2 callpeak --broad, -g the genome's length, with
 #                          -c control.bam for "control"; defaults otherwise
 #   chromhmm-<sample>      ChromHMM BinarizeBam -b 200 (-c for "control"), then
@@ -103,19 +105,20 @@ timed() {
   fi
 }
 
-# ours MODE SAMPLE [domain]: the workflow's default for alignments is the
-# domain model (parameters fit, mode posterior); the first two rows of each
+# ours MODE SAMPLE [domain [BINSIZE]]: the workflow's default for alignments
+# is the domain model (parameters fit, mode posterior), here in bins of 1 kb
+# (ours-domain-*) and of 200 bp (ours-domain200-*); the first rows of each
 # sample run the count and difference models (model: count / difference).
 ours() {
-  local mode=$1 sample=$2 model=${3:-}
+  local mode=$1 sample=$2 model=${3:-} bin=${4:-200}
   local name=ours-$mode-$sample
-  [ "$model" = domain ] && name=ours-domain-$sample
+  [ "$model" = domain ] && name=ours-domain$([ "$bin" = 1000 ] || echo "$bin")-$sample
   [ "$model" = domain ] && [ "$mode" = sampled ] && name=ours-domain-sampled-$sample
   wanted "$name" || return 0
   local dir=$CALLERS/$name
   rm -rf "$dir"; mkdir -p "$dir"
   {
-    echo "bin_size: 200"
+    echo "bin_size: $bin"
     echo "fragment_length: auto"
     echo "mode: $mode"
     [ "$mode" = sampled ] && echo "seed: 1"
@@ -175,10 +178,12 @@ for mode in posterior sampled; do
   ours "$mode" alone
   [ "$CONTROL" = 1 ] && ours "$mode" control
 done
-ours posterior alone domain
-[ "$CONTROL" = 1 ] && ours posterior control domain
-ours sampled alone domain
-[ "$CONTROL" = 1 ] && ours sampled control domain
+ours posterior alone domain 1000
+[ "$CONTROL" = 1 ] && ours posterior control domain 1000
+ours posterior alone domain 200
+[ "$CONTROL" = 1 ] && ours posterior control domain 200
+ours sampled alone domain 1000
+[ "$CONTROL" = 1 ] && ours sampled control domain 1000
 macs2_run alone
 [ "$CONTROL" = 1 ] && macs2_run control
 chromhmm_run alone

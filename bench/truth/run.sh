@@ -21,11 +21,12 @@ JOBS=1
 SEEDS="1 2 3"
 SCRATCH=/tmp/tessel-truth
 FRESH=0
+ONLY=""
 
 usage() {
   cat <<USAGE
-usage: bench/truth/run.sh [--quick] [--seeds "S ..."] [--build DIR] [--threads N] [--jobs K]
-                          [--scratch DIR] [--fresh]
+usage: bench/truth/run.sh [--quick | --shallow] [--seeds "S ..."] [--build DIR] [--threads N] [--jobs K]
+                          [--scratch DIR] [--fresh] [--only LIST]
   --quick        100 Mb and 2 M reads (default: 1 Gb and 20 M reads)
   --shallow      300 Mb, 3 M reads and overdispersion 0.4
   --seeds LIST   the simulations' seeds (default "1 2 3")
@@ -35,6 +36,7 @@ usage: bench/truth/run.sh [--quick] [--seeds "S ..."] [--build DIR] [--threads N
   --scratch DIR  simulated genomes and the callers' outputs (default /tmp/tessel-truth),
                  in DIR/<config>/seed<S>; a genome already there is reused
   --fresh        simulate the genomes again
+  --only LIST    run only these callers (comma-separated), keeping the others' results
 USAGE
 }
 
@@ -48,6 +50,7 @@ while [ $# -gt 0 ]; do
     --jobs) JOBS=${2:?--jobs needs a number}; shift 2 ;;
     --scratch) SCRATCH=${2:?--scratch needs a folder}; shift 2 ;;
     --fresh) FRESH=1; shift ;;
+    --only) ONLY=${2:?--only needs a list}; shift 2 ;;
     -h|--help) usage; exit 0 ;;
     *) echo "run.sh: unknown argument $1" >&2; usage >&2; exit 1 ;;
   esac
@@ -69,8 +72,12 @@ one_seed() {
     /usr/bin/time -f "simulate.py seed $seed: %e s, %M kB" \
         /usr/bin/python3 "$HERE/simulate.py" "$dir" "${SIZE[@]}" --seed "$seed" --control
   fi
-  rm -rf "$dir/callers"
-  "$HERE/run-callers.sh" "$dir" --build "$BUILD" --threads "$THREADS"
+  if [ -n "$ONLY" ]; then
+    "$HERE/run-callers.sh" "$dir" --build "$BUILD" --threads "$THREADS" --only "$ONLY"
+  else
+    rm -rf "$dir/callers"
+    "$HERE/run-callers.sh" "$dir" --build "$BUILD" --threads "$THREADS"
+  fi
 }
 
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
@@ -95,7 +102,7 @@ OUT=$HERE/results-$CONFIG
   echo "### Configuration \`$CONFIG\`"
   echo
   echo "- machine: $(nproc) cores ($(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)), $(free -g | awk '/Mem:/ { print $2 }') GB"
-  echo "- build: $BUILD at commit $(git -C "$ROOT" rev-parse --short HEAD); started $started"
+  echo "- build: $BUILD at commit $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || cat "$ROOT/COMMIT" 2>/dev/null); started $started"
   echo "- tools: macs2 $(macs2 --version 2>&1 | awk '{ print $2 }'), ChromHMM $(dpkg-query -W -f '${Version}' chromhmm 2>/dev/null), snakemake $(snakemake --version), samtools $(samtools --version | awk 'NR == 1 { print $2 }')"
   echo "- genomes: simulate.py ${SIZE[*]} --control, seeds $SEEDS; callers with --threads $THREADS, $JOBS seed(s) at a time"
   echo "- command: bench/truth/run.sh $([ "$CONFIG" != full ] && echo "--$CONFIG ")--seeds \"$SEEDS\" --threads $THREADS --jobs $JOBS"
