@@ -18,8 +18,8 @@ double logNegativeBinomial(int32_t k, double mean, double size) {
 }
 
 ForegroundParts foregroundParts(const DomainRates& rates, int32_t count, double level) {
-  return {std::log1p(-rates.weakShare) + logNegativeBinomial(count, rates.foregroundScale * level, rates.foregroundSize),
-          std::log(rates.weakShare) + logNegativeBinomial(count, rates.weakScale * level, rates.weakSize)};
+  return {std::log1p(-rates.weakShare) + logNegativeBinomial(count, rates.foregroundScale * level, rates.size),
+          std::log(rates.weakShare) + logNegativeBinomial(count, rates.weakScale * level, rates.size)};
 }
 
 int32_t levelClassOf(double level) {
@@ -65,7 +65,7 @@ DomainEmissionModel::DomainEmissionModel(const DomainRates& rates, const std::ve
       continue;
     }
     const double level = levelOfClass(c.levelClass);
-    const double l0 = logNegativeBinomial(c.count, rates.backgroundScale * level, rates.backgroundSize);
+    const double l0 = logNegativeBinomial(c.count, rates.backgroundScale * level, rates.size);
     const ForegroundParts parts = foregroundParts(rates, c.count, level);
     const double l1 = logSum(parts.strong, parts.weak);
     const double total = logSum(l0, l1);

@@ -1,9 +1,12 @@
 // The domain model: negative binomial counts around a background that varies
 // along the chromosome. A bin's mean is the background level of its place
-// times a scale, with a size of its own (variance = mean + mean^2 / size):
-// one scale and size for the background; for the foreground a mixture of two,
-// a stronger and a weaker enrichment in fitted shares, since domains differ in
-// how enriched they are. The chain engine weighs values:
+// times a scale: one scale for the background; for the foreground a mixture
+// of two, a stronger and a weaker enrichment in fitted shares, since domains
+// differ in how enriched they are. One size for every count (variance = mean
+// + mean^2 / size): the spread is the library's, the enrichment scales the
+// mean, and so a higher count always weighs more for the foreground (a
+// foreground of a smaller size would explain zeros, a depletion, better than
+// the background does). The chain engine weighs values:
 // here a bin's value is its class, the pair of its count and its level in
 // steps of 1/32 of a doubling, so that every class is weighed once and the
 // forward filter, posterior, Viterbi path and sampler run unchanged.
@@ -20,12 +23,10 @@ namespace tessel {
 // Treatment reads a bin per unit of background level, and the sizes.
 struct DomainRates {
   double backgroundScale = 1;
-  double foregroundScale = 4;
-  double backgroundSize = 10;
-  double foregroundSize = 3;
-  double weakScale = 2;    // the weaker part of the foreground
-  double weakSize = 3;
-  double weakShare = 0.5;  // of the foreground's bins
+  double foregroundScale = 4;  // the stronger part of the foreground
+  double weakScale = 2;        // the weaker part
+  double weakShare = 0.5;      // of the foreground's bins
+  double size = 5;
 };
 
 // ln of the two parts of the foreground's probability of a count at a level,

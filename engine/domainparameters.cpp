@@ -25,7 +25,7 @@ struct Field {
   const char* what;
 };
 
-constexpr std::array<Field, 17> Fields{{
+constexpr std::array<Field, 15> Fields{{
     {"model", "the model of this file: domain (tesseldomain)"},
     {"bin_size", "positions a bin"},
     {"background", "where the background level comes from: control (its counts) or treatment (its own wide median)"},
@@ -34,12 +34,10 @@ constexpr std::array<Field, 17> Fields{{
     {"level_block", "positions: the treatment's mean in blocks of this width (treatment)"},
     {"level_median_window", "positions: the median of the block means over this window is the level (treatment)"},
     {"level_floor", "no level below this many reads a bin of its source (a tenth of the genome's mean)"},
+    {"size", "negative binomial size of every count, variance = mean + mean^2 / size"},
     {"background_scale", "background: mean treatment reads a bin per read a bin of level"},
     {"foreground_scale", "foreground, its stronger part: the same; its ratio to background_scale is the enrichment"},
-    {"background_size", "background: negative binomial size, variance = mean + mean^2 / size"},
-    {"foreground_size", "foreground, its stronger part: the same"},
-    {"weak_scale", "foreground, its weaker part: mean treatment reads a bin per read a bin of level"},
-    {"weak_size", "foreground, its weaker part: negative binomial size"},
+    {"weak_scale", "foreground, its weaker part: the same"},
     {"weak_share", "share of the foreground's bins in its weaker part"},
     {"enter", "probability that a background bin is followed by a foreground bin"},
     {"stay", "probability that a foreground bin is followed by a foreground bin"},
@@ -82,12 +80,10 @@ std::string domainParameterText(const DomainParameters& p) {
       std::to_string(p.block),
       std::to_string(p.medianWindow),
       numberText(p.levelFloor),
+      numberText(p.rates.size),
       numberText(p.rates.backgroundScale),
       numberText(p.rates.foregroundScale),
-      numberText(p.rates.backgroundSize),
-      numberText(p.rates.foregroundSize),
       numberText(p.rates.weakScale),
-      numberText(p.rates.weakSize),
       numberText(p.rates.weakShare),
       numberText(p.enter),
       numberText(p.stay),
@@ -167,15 +163,13 @@ DomainParameters parseDomainParameters(std::string_view text, const std::string&
       case 5: p.block = positions(); break;
       case 6: p.medianWindow = positions(); break;
       case 7: p.levelFloor = number(isRate, "must be positive and finite"); break;
-      case 8: p.rates.backgroundScale = number(isRate, "must be positive and finite"); break;
-      case 9: p.rates.foregroundScale = number(isRate, "must be positive and finite"); break;
-      case 10: p.rates.backgroundSize = number(isRate, "must be positive and finite"); break;
-      case 11: p.rates.foregroundSize = number(isRate, "must be positive and finite"); break;
-      case 12: p.rates.weakScale = number(isRate, "must be positive and finite"); break;
-      case 13: p.rates.weakSize = number(isRate, "must be positive and finite"); break;
-      case 14: p.rates.weakShare = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
-      case 15: p.enter = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
-      case 16: p.stay = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
+      case 8: p.rates.size = number(isRate, "must be positive and finite"); break;
+      case 9: p.rates.backgroundScale = number(isRate, "must be positive and finite"); break;
+      case 10: p.rates.foregroundScale = number(isRate, "must be positive and finite"); break;
+      case 11: p.rates.weakScale = number(isRate, "must be positive and finite"); break;
+      case 12: p.rates.weakShare = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
+      case 13: p.enter = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
+      case 14: p.stay = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
     }
   }
   for (size_t k = 0; k < Fields.size(); ++k)

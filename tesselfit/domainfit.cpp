@@ -77,41 +77,51 @@ double stateLikelihood(const StateData& d, double scale, double size) {
   return value;
 }
 
-// The scale and size of one state: the size by golden-section search of ln
-// size within 0.5 of the last one (a Baum-Welch step moves it by less once
-// the first steps are done; a size beyond is reached over several steps),
-// each point with its best scale.
-void maximiseState(const StateData& d, double& scale, double& size) {
-  if (d.count.empty()) return;
+// The three parts' scales and their one size: the size by golden-section
+// search of ln size within 0.5 of the last one (a Baum-Welch step moves it by
+// less once the first steps are done; a size beyond is reached over several
+// steps), each point with each part's best scale, the parts' expected
+// log-likelihoods added up. Parts without weight keep their scale.
+constexpr size_t Parts = 3;
+
+double partsLikelihood(const std::array<StateData, Parts>& parts, std::array<double, Parts>& scales, double size) {
+  double value = 0;
+  for (size_t k = 0; k < Parts; ++k) {
+    if (parts[k].count.empty()) continue;
+    scales[k] = bestScale(parts[k], size, scales[k]);
+    value += stateLikelihood(parts[k], scales[k], size);
+  }
+  return value;
+}
+
+void maximiseParts(const std::array<StateData, Parts>& parts, std::array<double, Parts>& scales, double& size) {
   constexpr double LowestLog = -6.9, HighestLog = 13.8;  // sizes of 0.001 to 10^6
   double lo = std::max(LowestLog, std::log(size) - 0.5), hi = std::min(HighestLog, std::log(size) + 0.5);
   const double golden = (std::sqrt(5.0) - 1) / 2;
   double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
-  double scaleA = bestScale(d, std::exp(a), scale), scaleB = bestScale(d, std::exp(b), scale);
-  double fa = stateLikelihood(d, scaleA, std::exp(a)), fb = stateLikelihood(d, scaleB, std::exp(b));
+  std::array<double, Parts> scalesA = scales, scalesB = scales;
+  double fa = partsLikelihood(parts, scalesA, std::exp(a)), fb = partsLikelihood(parts, scalesB, std::exp(b));
   for (int step = 0; step < 32 && hi - lo > 1e-5; ++step) {
     if (fa < fb) {
       lo = a;
-      a = b, fa = fb, scaleA = scaleB;
+      a = b, fa = fb, scalesA = scalesB;
       b = lo + golden * (hi - lo);
-      scaleB = bestScale(d, std::exp(b), scaleA);
-      fb = stateLikelihood(d, scaleB, std::exp(b));
+      fb = partsLikelihood(parts, scalesB, std::exp(b));
     } else {
       hi = b;
-      b = a, fb = fa, scaleB = scaleA;
+      b = a, fb = fa, scalesB = scalesA;
       a = hi - golden * (hi - lo);
-      scaleA = bestScale(d, std::exp(a), scaleB);
-      fa = stateLikelihood(d, scaleA, std::exp(a));
+      fa = partsLikelihood(parts, scalesA, std::exp(a));
     }
   }
-  // Keep the last values unless the search found better ones.
-  const double lastScale = bestScale(d, size, scale);
-  const double best = fa > fb ? fa : fb;
-  if (best >= stateLikelihood(d, lastScale, size)) {
+  // Keep the last size unless the search found a better one.
+  std::array<double, Parts> scalesLast = scales;
+  const double last = partsLikelihood(parts, scalesLast, size);
+  if ((fa > fb ? fa : fb) >= last) {
     size = std::exp(fa > fb ? a : b);
-    scale = fa > fb ? scaleA : scaleB;
+    scales = fa > fb ? scalesA : scalesB;
   } else {
-    scale = lastScale;
+    scales = scalesLast;
   }
 }
 
@@ -142,9 +152,7 @@ DomainParameters domainStart(const DomainFitData& data, DomainParameters p) {
   p.rates.backgroundScale = levels > 0 && counts > 0 ? counts / levels : 1;
   p.rates.foregroundScale = 4 * p.rates.backgroundScale;
   p.rates.weakScale = 1.5 * p.rates.backgroundScale;
-  p.rates.backgroundSize = 10;
-  p.rates.foregroundSize = 3;
-  p.rates.weakSize = 3;
+  p.rates.size = 5;
   p.rates.weakShare = 0.5;
   p.enter = 1e-3;
   p.stay = 0.98;
@@ -213,28 +221,25 @@ Step baumWelchStep(const DomainFitData& data, const DomainParameters& values, co
     weakWeight += counts.occupancy[1][static_cast<size_t>(c)] * weak;
     foregroundWeight += counts.occupancy[1][static_cast<size_t>(c)];
   }
-  // The three parts are maximised apart, side by side.
-  forEachPart(std::min(options.threads, 3), 3, [&](int64_t part) {
-    if (part == 0)
-      maximiseState(stateData(classes, counts.occupancy[0]), fitted.rates.backgroundScale, fitted.rates.backgroundSize);
-    else if (part == 1)
-      maximiseState(stateData(classes, counts.occupancy[1], &strongShare), fitted.rates.foregroundScale,
-                    fitted.rates.foregroundSize);
-    else
-      maximiseState(stateData(classes, counts.occupancy[1], &weakShare), fitted.rates.weakScale, fitted.rates.weakSize);
-  });
+  std::array<StateData, Parts> weighed{stateData(classes, counts.occupancy[0]),
+                                    stateData(classes, counts.occupancy[1], &strongShare),
+                                    stateData(classes, counts.occupancy[1], &weakShare)};
+  std::array<double, Parts> scales{fitted.rates.backgroundScale, fitted.rates.foregroundScale, fitted.rates.weakScale};
+  maximiseParts(weighed, scales, fitted.rates.size);
+  fitted.rates.backgroundScale = scales[0];
+  fitted.rates.foregroundScale = scales[1];
+  fitted.rates.weakScale = scales[2];
   fitted.rates.weakShare = weakWeight / foregroundWeight;
   // The stronger part is the one named foreground_scale.
   if (fitted.rates.weakScale > fitted.rates.foregroundScale) {
     std::swap(fitted.rates.weakScale, fitted.rates.foregroundScale);
-    std::swap(fitted.rates.weakSize, fitted.rates.foregroundSize);
     fitted.rates.weakShare = 1 - fitted.rates.weakShare;
   }
   fitted.enter = counts.transitions[0][1] / (counts.transitions[0][0] + counts.transitions[0][1]);
   fitted.stay = counts.transitions[1][1] / (counts.transitions[1][0] + counts.transitions[1][1]);
   const std::string after = " after iteration " + std::to_string(iteration);
-  for (const double rate : {fitted.rates.backgroundScale, fitted.rates.foregroundScale, fitted.rates.backgroundSize,
-                            fitted.rates.foregroundSize, fitted.rates.weakScale, fitted.rates.weakSize})
+  for (const double rate : {fitted.rates.backgroundScale, fitted.rates.foregroundScale, fitted.rates.weakScale,
+                            fitted.rates.size})
     if (!isRate(rate)) throw Refusal("a fitted scale or size is not positive and finite" + after);
   if (!isOpenProbability(fitted.rates.weakShare))
     throw Refusal("the fitted share of the foreground's weaker part does not lie strictly between 0 and 1" + after);
@@ -248,34 +253,31 @@ Step baumWelchStep(const DomainFitData& data, const DomainParameters& values, co
 
 // The fitted values as a point of the plane where every value is free: the
 // logarithms of scales and sizes, the log-odds of shares and probabilities.
-constexpr size_t Free = 9;
+constexpr size_t Free = 7;
 using Point = std::array<double, Free>;
 
 double logit(double p) { return std::log(p) - std::log1p(-p); }
 double logistic(double x) { return 1 / (1 + std::exp(-x)); }
 
 Point pointOf(const DomainParameters& p) {
-  return {std::log(p.rates.backgroundScale), std::log(p.rates.foregroundScale), std::log(p.rates.backgroundSize),
-          std::log(p.rates.foregroundSize),  std::log(p.rates.weakScale),       std::log(p.rates.weakSize),
-          logit(p.rates.weakShare),          logit(p.enter),                    logit(p.stay)};
+  return {std::log(p.rates.backgroundScale), std::log(p.rates.foregroundScale), std::log(p.rates.weakScale),
+          std::log(p.rates.size),            logit(p.rates.weakShare),          logit(p.enter),
+          logit(p.stay)};
 }
 
 DomainParameters valuesAt(const Point& x, DomainParameters p) {
   p.rates.backgroundScale = std::exp(x[0]);
   p.rates.foregroundScale = std::exp(x[1]);
-  p.rates.backgroundSize = std::exp(x[2]);
-  p.rates.foregroundSize = std::exp(x[3]);
-  p.rates.weakScale = std::exp(x[4]);
-  p.rates.weakSize = std::exp(x[5]);
-  p.rates.weakShare = logistic(x[6]);
-  p.enter = logistic(x[7]);
-  p.stay = logistic(x[8]);
+  p.rates.weakScale = std::exp(x[2]);
+  p.rates.size = std::exp(x[3]);
+  p.rates.weakShare = logistic(x[4]);
+  p.enter = logistic(x[5]);
+  p.stay = logistic(x[6]);
   return p;
 }
 
 bool inDomain(const DomainParameters& p) {
-  for (const double rate : {p.rates.backgroundScale, p.rates.foregroundScale, p.rates.backgroundSize,
-                            p.rates.foregroundSize, p.rates.weakScale, p.rates.weakSize})
+  for (const double rate : {p.rates.backgroundScale, p.rates.foregroundScale, p.rates.weakScale, p.rates.size})
     if (!isRate(rate)) return false;
   return isOpenProbability(p.rates.weakShare) && isOpenProbability(p.enter) && isOpenProbability(p.stay);
 }

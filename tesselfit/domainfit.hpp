@@ -1,9 +1,9 @@
 // The fit of the domain model: Baum-Welch over the (count, level) classes of
 // every chromosome. The expectation is the fit's scaled forward-backward; the
-// maximisation takes the transitions in closed form (no width cap) and, for
-// each state apart, its scale and negative binomial size: the scale by
-// Newton's method for a given size, the size by a golden-section search of
-// the likelihood maximised over the scale.
+// maximisation takes the transitions in closed form (no width cap), the
+// scales of the background and of the foreground's two parts by Newton's
+// method for a given size, and their one negative binomial size by a
+// golden-section search of the likelihood maximised over the scales.
 #pragma once
 
 #include "domainmodel.hpp"
@@ -42,8 +42,8 @@ struct DomainFitOutcome {
 void countClassBins(DomainFitData& data);
 
 // A start from the data: the background scale from the ratio of all counts
-// to all levels, the foreground's parts four and two times it in equal
-// shares, sizes of 10 and 3, domains of 50 bins entered once in 1000 bins.
+// to all levels, the foreground's parts four and 1.5 times it in equal
+// shares, a size of 5, domains of 50 bins entered once in 1000 bins.
 DomainParameters domainStart(const DomainFitData& data, DomainParameters settings);
 
 DomainFitOutcome fitDomain(const DomainFitData& data, const DomainParameters& start, const DomainFitOptions& options,

@@ -235,10 +235,10 @@ void fitDomainAndWrite(const FitCommandLine& line) {
          " expectation steps: the relative change " + formatNumber(outcome.lastChange) + " is above the tolerance " +
          formatNumber(line.tolerance));
   const DomainParameters& p = outcome.parameters;
-  tell("background scale " + formatNumber(p.rates.backgroundScale) + " size " + formatNumber(p.rates.backgroundSize) +
-       ", foreground scale " + formatNumber(p.rates.foregroundScale) + " size " + formatNumber(p.rates.foregroundSize) +
+  tell("size " + formatNumber(p.rates.size) + ", background scale " + formatNumber(p.rates.backgroundScale) +
+       ", foreground scale " + formatNumber(p.rates.foregroundScale) +
        " (enrichment " + formatNumber(p.rates.foregroundScale / p.rates.backgroundScale) + "), weaker part scale " +
-       formatNumber(p.rates.weakScale) + " size " + formatNumber(p.rates.weakSize) + " share " +
+       formatNumber(p.rates.weakScale) + " share " +
        formatNumber(p.rates.weakShare) + " (enrichment " + formatNumber(p.rates.weakScale / p.rates.backgroundScale) +
        "), enter probability " +
        formatNumber(p.enter) + ", stay probability " + formatNumber(p.stay) + " (domains of " +

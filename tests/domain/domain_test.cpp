@@ -81,9 +81,9 @@ TEST(DomainFit, RecoversTheChainAndItsRunsFindTheDomains) {
   EXPECT_EQ(v["background"], "control");
   EXPECT_EQ(v["bin_size"], "200");
   // The level is the larger of two window means, a little above the mean a
-  // bin: the scale a little below 1. Sizes and the chain within 15 %.
+  // bin: the scale a little below 1. The size and the chain within 15 %.
   EXPECT_NEAR(std::stod(v["background_scale"]), 0.95, 0.06);
-  EXPECT_NEAR(std::stod(v["background_size"]), 5, 0.75);
+  EXPECT_NEAR(std::stod(v["size"]), 5, 0.75);
   EXPECT_NEAR(1 - std::stod(v["stay"]), 0.01, 0.0015);
   EXPECT_NEAR(std::stod(v["enter"]), 0.0005, 0.000075);
 

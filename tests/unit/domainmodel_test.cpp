@@ -56,9 +56,9 @@ TEST(DomainModel, ClassesAndTheirPairs) {
     const BinClass& c = classes.classes()[static_cast<size_t>(id)];
     const double level = levelOfClass(c.levelClass);
     // The pair is the two probabilities over their sum, the sum kept apart.
-    const double l0 = logNegativeBinomial(c.count, rates.backgroundScale * level, rates.backgroundSize);
-    const double l1 = std::log((1 - rates.weakShare) * std::exp(logNegativeBinomial(c.count, rates.foregroundScale * level, rates.foregroundSize)) +
-                               rates.weakShare * std::exp(logNegativeBinomial(c.count, rates.weakScale * level, rates.weakSize)));
+    const double l0 = logNegativeBinomial(c.count, rates.backgroundScale * level, rates.size);
+    const double l1 = std::log((1 - rates.weakShare) * std::exp(logNegativeBinomial(c.count, rates.foregroundScale * level, rates.size)) +
+                               rates.weakShare * std::exp(logNegativeBinomial(c.count, rates.weakScale * level, rates.size)));
     EXPECT_NEAR(w.w0 + w.w1, 1, 1e-15) << id;
     EXPECT_NEAR(w.logW0 + model.logTotal(id), l0, 1e-9) << id;
     EXPECT_NEAR(w.logW1 + model.logTotal(id), l1, 1e-9) << id;
@@ -117,10 +117,8 @@ DomainParameters sample() {
   p.levelFloor = 0.25;
   p.rates.backgroundScale = 1.0 / 3;
   p.rates.foregroundScale = 7.25;
-  p.rates.backgroundSize = 4.5;
-  p.rates.foregroundSize = 0.125;
+  p.rates.size = 4.5;
   p.rates.weakScale = 2;
-  p.rates.weakSize = 9;
   p.rates.weakShare = 0.3;
   p.enter = 1e-7;
   p.stay = 0.999999;
@@ -134,7 +132,7 @@ TEST(DomainParameters, TheFileReadsBackAsWritten) {
   EXPECT_EQ(read.binSize, 50);
   EXPECT_EQ(read.source, LevelSource::Treatment);
   EXPECT_EQ(read.rates.backgroundScale, written.rates.backgroundScale);
-  EXPECT_EQ(read.rates.foregroundSize, written.rates.foregroundSize);
+  EXPECT_EQ(read.rates.size, written.rates.size);
   EXPECT_EQ(read.rates.weakShare, written.rates.weakShare);
   EXPECT_EQ(read.enter, written.enter);
   EXPECT_EQ(read.stay, written.stay);
@@ -159,11 +157,11 @@ TEST(DomainParameters, Refusals) {
     std::string text, message;
   };
   const std::vector<Case> cases{
-      {good + "colour\tred\n", "p:19: unknown name colour"},
-      {good + "stay\t0.5\n", "p:19: stay given twice (first on line 18)"},
+      {good + "colour\tred\n", "p:17: unknown name colour"},
+      {good + "stay\t0.5\n", "p:17: stay given twice (first on line 16)"},
       {replaced("stay", "# no stay"), "p: no value for stay"},
-      {replaced("enter", "enter\t0"), "p:17: enter = 0: must lie strictly between 0 and 1"},
-      {replaced("background_size", "background_size\tinf"), "p:12: background_size = inf: must be positive and finite"},
+      {replaced("enter", "enter\t0"), "p:15: enter = 0: must lie strictly between 0 and 1"},
+      {replaced("size", "size\tinf"), "p:10: size = inf: must be positive and finite"},
       {replaced("model", "model\tcount"), "p:2: model = count: this file is for the domain model"},
       {replaced("background", "background\tinput"), "p:4: background = input: must be control or treatment"},
       {replaced("bin_size", "bin_size"), "p:3: bin_size has no value"},

@@ -312,10 +312,8 @@ TEST(Posterior, DomainChainsAgreeWithEveryPath) {
   DomainRates rates;
   rates.backgroundScale = 0.9;
   rates.foregroundScale = 4;
-  rates.backgroundSize = 5;
-  rates.foregroundSize = 2;
+  rates.size = 3;
   rates.weakScale = 1.8;
-  rates.weakSize = 6;
   rates.weakShare = 0.4;
   std::uniform_int_distribution<int> count(0, 14), level(-40, 60), missing(0, 7);
   for (size_t L : {1, 5, 9, 12}) {
