@@ -20,10 +20,11 @@ void ExpectedCounts::add(const ExpectedCounts& other) {
   weighedBins += other.weighedBins;
 }
 
-void appendChainParts(const uint8_t* classOf, int64_t binCount, const ClassWeights* weights, int64_t partBins,
-                      std::vector<ChainPart>& parts) {
+template <class ClassIndex>
+void appendChainParts(const ClassIndex* classOf, int64_t binCount, const ClassWeights* weights, int64_t partBins,
+                      std::vector<ChainPartOf<ClassIndex>>& parts) {
   if (binCount <= 1) return;
-  ChainPart part{classOf, 1, binCount, 0};
+  ChainPartOf<ClassIndex> part{classOf, 1, binCount, 0};
   // The next part begins after the first certain bin at or after target, a
   // multiple of partBins; multiples whose first certain bin is the same give
   // one part.
@@ -33,18 +34,19 @@ void appendChainParts(const uint8_t* classOf, int64_t binCount, const ClassWeigh
     if (i >= binCount - 1) break;
     part.to = i + 1;
     parts.push_back(part);
-    part = ChainPart{classOf, i + 1, binCount, weights[classOf[i]].w[0] == 0 ? 1 : 0};
+    part = ChainPartOf<ClassIndex>{classOf, i + 1, binCount, weights[classOf[i]].w[0] == 0 ? 1 : 0};
     target = (i / partBins + 1) * partBins;
   }
   parts.push_back(part);
 }
 
-void addPosteriors(const ChainPart& part, const ClassWeights* weights, const TransitionTable& transitions,
+template <class ClassIndex>
+void addPosteriors(const ChainPartOf<ClassIndex>& part, const ClassWeights* weights, const TransitionTable& transitions,
                    ForwardValues& forward, ExpectedCounts& counts) {
   const int64_t bins = part.to - part.from;
   if (bins <= 0) return;
   if (forward.size() < static_cast<size_t>(2 * bins)) forward.resize(static_cast<size_t>(2 * bins));
-  const uint8_t* classOf = part.classOf + part.from;
+  const ClassIndex* classOf = part.classOf + part.from;
   const double t00 = transitions.t[0][0], t01 = transitions.t[0][1];
   const double t10 = transitions.t[1][0], t11 = transitions.t[1][1];
   const double before0 = part.stateBefore == 0 ? 1.0 : 0.0, before1 = 1.0 - before0;
@@ -86,7 +88,7 @@ void addPosteriors(const ChainPart& part, const ClassWeights* weights, const Tra
   double* occupancy0 = counts.occupancy[0].data();
   double* occupancy1 = counts.occupancy[1].data();
   const auto step = [&](int64_t i, double q0, double q1) {
-    const uint8_t c = classOf[i];
+    const ClassIndex c = classOf[i];
     const ClassWeights& e = weights[c];
     const double next0 = e.w[0] * b0, next1 = e.w[1] * b1;
     const double x00 = q0 * t00 * next0, x01 = q0 * t01 * next1;
@@ -111,5 +113,12 @@ void addPosteriors(const ChainPart& part, const ClassWeights* weights, const Tra
   counts.transitions[1][0] += n10;
   counts.transitions[1][1] += n11;
 }
+
+template void appendChainParts(const uint8_t*, int64_t, const ClassWeights*, int64_t, std::vector<ChainPart>&);
+template void appendChainParts(const int32_t*, int64_t, const ClassWeights*, int64_t, std::vector<WideChainPart>&);
+template void addPosteriors(const ChainPart&, const ClassWeights*, const TransitionTable&, ForwardValues&,
+                            ExpectedCounts&);
+template void addPosteriors(const WideChainPart&, const ClassWeights*, const TransitionTable&, ForwardValues&,
+                            ExpectedCounts&);
 
 }  // namespace tessel

@@ -43,24 +43,31 @@ struct ExpectedCounts {
 // which fixes the forward values at from whatever came before it; the last bin
 // of every part but a chromosome's last is of certain state too, which fixes
 // the backward values there whatever comes after it.
-struct ChainPart {
-  const uint8_t* classOf;  // of the whole chromosome
+// The classes are one byte a bin for the count and difference models, four
+// for the domain model's many (count, level) classes.
+template <class ClassIndex>
+struct ChainPartOf {
+  const ClassIndex* classOf;  // of the whole chromosome
   int64_t from, to;
   int stateBefore;
 };
+using ChainPart = ChainPartOf<uint8_t>;
+using WideChainPart = ChainPartOf<int32_t>;
 
 // The parts of a chromosome of binCount bins: one starting at bin 1, then one
 // after the first bin of certain state at or after every multiple of partBins.
 // They follow from the classes and the weights alone.
-void appendChainParts(const uint8_t* classOf, int64_t binCount, const ClassWeights* weights, int64_t partBins,
-                      std::vector<ChainPart>& parts);
+template <class ClassIndex>
+void appendChainParts(const ClassIndex* classOf, int64_t binCount, const ClassWeights* weights, int64_t partBins,
+                      std::vector<ChainPartOf<ClassIndex>>& parts);
 
 // Room for the filtered state probabilities of one part: two doubles a bin.
 using ForwardValues = std::vector<double>;
 
 // Adds the posteriors of one part to counts. Every value stays a number: the
 // scaled forward and backward values sum to 1 at each bin.
-void addPosteriors(const ChainPart& part, const ClassWeights* weights, const TransitionTable& transitions,
+template <class ClassIndex>
+void addPosteriors(const ChainPartOf<ClassIndex>& part, const ClassWeights* weights, const TransitionTable& transitions,
                    ForwardValues& forward, ExpectedCounts& counts);
 
 }  // namespace tessel

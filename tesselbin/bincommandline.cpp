@@ -29,6 +29,9 @@ const OptionTable BinOptions("tesselbin", BinUsageText,
                               {"--exclude", true},
                               {"--bigwig", true},
                               {"--enrichment-bigwig", true},
+                              {"--control-counts"},
+                              {"--replicates", true},
+                              {"--control-replicates", true},
                               {"--quiet"}});
 
 double scaleNumber(const std::string& text) {
@@ -37,13 +40,13 @@ double scaleNumber(const std::string& text) {
   return *value;
 }
 
-std::vector<std::string> chromosomeList(std::string_view text) {
+std::vector<std::string> commaList(std::string_view option, std::string_view text) {
   std::vector<std::string> names;
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(',', start);
     const std::string_view name = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
-    if (name.empty()) throw Refusal::usage("--chromosomes holds an empty name: '" + shown(text) + "'");
+    if (name.empty()) throw Refusal::usage(std::string(option) + " holds an empty name: '" + shown(text) + "'");
     names.emplace_back(name);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
@@ -68,7 +71,7 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
   line.sizesFile = given.value("--sizes");
   line.reference = given.value("--reference");
   line.binSize = given.number<WholeNumber<int32_t, 1>>("--bin-size", 200);
-  if (const auto names = given.value("--chromosomes")) line.chromosomes = chromosomeList(*names);
+  if (const auto names = given.value("--chromosomes")) line.chromosomes = commaList("--chromosomes", *names);
   if (const auto fragment = given.value("--fragment-length")) {
     line.automaticFragmentLength = *fragment == "auto";
     if (!line.automaticFragmentLength) line.fragmentLength = given.number<WholeNumber<int32_t, 0, 1000000>>("--fragment-length", 0);
@@ -82,6 +85,10 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
   line.excludeFile = given.value("--exclude");
   line.signalBigWig = given.value("--bigwig");
   line.enrichmentBigWig = given.value("--enrichment-bigwig");
+  line.controlCounts = given.has("--control-counts");
+  if (const auto files = given.value("--replicates")) line.treatmentReplicates = commaList("--replicates", *files);
+  if (const auto files = given.value("--control-replicates"))
+    line.controlReplicates = commaList("--control-replicates", *files);
   if (line.listChromosomes && given.has("--output")) throw Refusal::usage("--list-chromosomes writes no output folder: leave out -o");
   if (line.outputFolder.empty() && !line.listChromosomes) throw Refusal::usage("no output folder: give -o DIR");
   const std::vector<std::string>& inputs = given.positional();
@@ -96,13 +103,29 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
     if (line.kind != InputKind::Alignments && given.has(option))
       throw Refusal::usage(std::string(option) + " applies to alignment input only");
   if (line.kind == InputKind::BedGraph)
-    for (const char* option : {"--fragment-length", "--scale-control", "--exclude", "--bigwig", "--enrichment-bigwig"})
+    for (const char* option : {"--fragment-length", "--scale-control", "--exclude", "--bigwig", "--enrichment-bigwig",
+                               "--control-counts", "--replicates", "--control-replicates"})
       if (given.has(option)) throw Refusal::usage(std::string(option) + " applies to reads, not to --bedgraph");
   if (line.paired && given.has("--fragment-length"))
     throw Refusal::usage("--fragment-length applies to single reads; --paired takes each fragment from its pair");
   if (given.has("--scale-control") && !line.control) throw Refusal::usage("--scale-control needs a CONTROL");
   if (given.has("--enrichment-bigwig") && !line.control) throw Refusal::usage("--enrichment-bigwig needs a CONTROL");
+  if (line.controlCounts && !line.control) throw Refusal::usage("--control-counts needs a CONTROL");
+  if (!line.controlReplicates.empty() && !line.control) throw Refusal::usage("--control-replicates needs a CONTROL");
   return line;
+}
+
+std::vector<std::string> BinCommandLine::treatmentFiles() const {
+  std::vector<std::string> files{treatment};
+  files.insert(files.end(), treatmentReplicates.begin(), treatmentReplicates.end());
+  return files;
+}
+
+std::vector<std::string> BinCommandLine::controlFiles() const {
+  if (!control) return {};
+  std::vector<std::string> files{*control};
+  files.insert(files.end(), controlReplicates.begin(), controlReplicates.end());
+  return files;
 }
 
 }  // namespace tessel

@@ -12,7 +12,7 @@ inline constexpr const char* BinUsageText =
     "usage: tesselbin [options] -o DIR TREATMENT [CONTROL]\n"
     "Bins reads (BAM, CRAM or SAM; BED with --bed) or a bedGraph (--bedgraph) into one\n"
     "observation file per chromosome: DIR/<chrom>.txt, DIR/chrom.sizes, DIR/summary.tsv.\n"
-    "With a CONTROL each bin holds treatment - control.\n"
+    "With a CONTROL each bin holds treatment - control (--control-counts: both counts, in two files).\n"
     "  -o, --output DIR          the output folder (written whole or not at all)\n"
     "  --list-chromosomes        only print the chromosomes that would be binned (chrom.sizes), no DIR\n"
     "  --bed                     the inputs are BED intervals, one read each (strand: column 6)\n"
@@ -26,6 +26,10 @@ inline constexpr const char* BinUsageText =
     "  --keep-duplicates         keep records flagged as duplicates\n"
     "  --min-mapq N              drop records whose mapping quality is below N (default 0)\n"
     "  --scale-control NUMBER    control scale (default: kept treatment / kept control reads)\n"
+    "  --control-counts          with a CONTROL, DIR/<chrom>.txt holds the treatment's counts and\n"
+    "                            DIR/<chrom>.control.txt the control's, unscaled (the input of tesseldomain)\n"
+    "  --replicates A,B,...      further treatment files, pooled with TREATMENT (names without commas)\n"
+    "  --control-replicates A,B  further control files, pooled with CONTROL\n"
     "  --exclude BED             drop reads counted in these regions (a blacklist); DIR/excluded.bed lists their bins\n"
     "  --bigwig FILE             the treatment's reads per bin as counts per million kept reads, a bigWig\n"
     "  --enrichment-bigwig FILE  log2((treatment + 1) / (control x scale + 1)) per bin, a bigWig (needs CONTROL)\n"
@@ -39,6 +43,9 @@ struct BinCommandLine {
   std::string outputFolder;
   std::string treatment;
   std::optional<std::string> control;
+  std::vector<std::string> treatmentReplicates;  // pooled with the treatment
+  std::vector<std::string> controlReplicates;    // pooled with the control
+  bool controlCounts = false;  // the control's counts in files of their own, not subtracted
   InputKind kind = InputKind::Alignments;
   std::optional<std::string> sizesFile;
   std::optional<std::string> reference;
@@ -55,7 +62,11 @@ struct BinCommandLine {
   std::optional<std::string> signalBigWig;
   std::optional<std::string> enrichmentBigWig;
   bool listChromosomes = false;
-  bool quiet = false;  // no progress line, even on a terminal  // print the chromosomes of the run instead of binning
+  bool quiet = false;  // no progress line, even on a terminal
+
+  // The treatment's files, then the control's: the first given, then its replicates.
+  std::vector<std::string> treatmentFiles() const;
+  std::vector<std::string> controlFiles() const;
 };
 
 // Reads the arguments; nothing when --help or --version was answered. A

@@ -74,6 +74,13 @@ void checkBothHeaders(const ChromosomeList& sizes, const Lengths& treatment, con
   }
 }
 
+// Each replicate lists the binned chromosomes with their lengths, as the
+// first file of its kind does.
+void checkReplicates(const BinCommandLine& line, const ChromosomeList& chromosomes) {
+  for (const std::vector<std::string>* files : {&line.treatmentReplicates, &line.controlReplicates})
+    for (const std::string& file : *files) checkListedLengths(chromosomes, headerOf(line, file), file);
+}
+
 }  // namespace
 
 ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
@@ -93,11 +100,13 @@ ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
       checkListedLengths(chromosomes, *control, *line.control);
       checkBothHeaders(chromosomes, treatment, line.treatment, *control, *line.control);
     }
+    checkReplicates(line, chromosomes);
     return chromosomes;
   }
   ChromosomeList chromosomes(treatment, line.treatment);
   chromosomes.choose(line.chromosomes, line.binSize);
   if (control) checkAgree(chromosomes, *control, *line.control, !line.chromosomes);
+  checkReplicates(line, chromosomes);
   return chromosomes;
 }
 

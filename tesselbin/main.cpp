@@ -54,15 +54,24 @@ int main(int argc, char** argv) try {
     const FragmentLength fragment = fragmentLengthOf(line, chromosomes);
     summary.fragmentLength = {fragment.source, fragment.length};
     ReadCounts treatment(chromosomes, line.binSize, fragment.length, exclusions);
-    summary.treatment = countReads(line, line.treatment, chromosomes, treatment);
+    for (const std::string& file : line.treatmentFiles())
+      summary.treatmentParts.emplace_back(file, countReads(line, file, chromosomes, treatment));
+    summary.treatment = pooled(summary.treatmentParts);
     ReadCounts control(chromosomes, line.binSize, fragment.length, exclusions);
     double scale = 1;
     if (line.control) {
-      summary.control = countReads(line, *line.control, chromosomes, control);
+      for (const std::string& file : line.controlFiles())
+        summary.controlParts.emplace_back(file, countReads(line, file, chromosomes, control));
+      summary.control = pooled(summary.controlParts);
       scale = controlScale(line, summary.treatment, summary.control);
       summary.controlScale = {line.scaleControl ? "given" : "kept_reads", scale};
     }
-    writeCountFiles(folder, chromosomes, treatment, line.control ? &control : nullptr, scale, summary);
+    if (line.controlCounts) {
+      writeCountFiles(folder, chromosomes, treatment, nullptr, 1, summary);
+      writeControlCountFiles(folder, chromosomes, control, summary);
+    } else {
+      writeCountFiles(folder, chromosomes, treatment, line.control ? &control : nullptr, scale, summary);
+    }
     if (line.excludeFile) writeExcludedBins(folder, exclusions.binsText(chromosomes, line.binSize));
     if (line.signalBigWig)
       writeSignalBigWig(*line.signalBigWig, chromosomes, treatment, summary.treatment.kept, line.binSize);

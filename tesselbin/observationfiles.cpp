@@ -2,6 +2,7 @@
 #include "observationfiles.hpp"
 
 #include "console.hpp"
+#include "domaininput.hpp"
 #include "wholefile.hpp"
 #include "refusal.hpp"
 
@@ -38,11 +39,14 @@ char* appendInteger(char* out, int64_t value) { return std::to_chars(out, out + 
 
 }  // namespace
 
-void writeCountFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const ReadCounts& treatment,
-                     const ReadCounts* control, double scale, RunSummary& summary) {
+namespace {
+
+void writeBinFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const ReadCounts& treatment,
+                   const ReadCounts* control, double scale, RunSummary& summary, const char* suffix,
+                   std::vector<ChromosomeTotal>& totals) {
   for (const int32_t index : chromosomes.chosenIndices()) {
     const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
-    WholeFile file = folder.file(chromosome.name + ".txt");
+    WholeFile file = folder.file(chromosome.name + suffix);
     LineBuffer lines(file);
     const std::vector<uint32_t>& first = treatment.of(index);
     const std::vector<uint32_t> none;
@@ -81,8 +85,20 @@ void writeCountFiles(const OutputFolder& folder, const ChromosomeList& chromosom
     lines.flush();
     file.commit();
     total.sum = std::to_string(sum);
-    summary.chromosomes.push_back(std::move(total));
+    totals.push_back(std::move(total));
   }
+}
+
+}  // namespace
+
+void writeCountFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const ReadCounts& treatment,
+                     const ReadCounts* control, double scale, RunSummary& summary) {
+  writeBinFiles(folder, chromosomes, treatment, control, scale, summary, ".txt", summary.chromosomes);
+}
+
+void writeControlCountFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const ReadCounts& control,
+                            RunSummary& summary) {
+  writeBinFiles(folder, chromosomes, control, nullptr, 1, summary, ControlCountsSuffix, summary.controlTotals);
 }
 
 void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const BedGraphBins& bins,

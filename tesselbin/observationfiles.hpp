@@ -13,6 +13,9 @@ namespace tessel {
 // treatment - round(control x scale) per bin; without a control, the counts.
 void writeCountFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const ReadCounts& treatment,
                      const ReadCounts* control, double scale, RunSummary& summary);
+// The control's counts as they are, unscaled, in DIR/<chrom>.control.txt.
+void writeControlCountFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const ReadCounts& control,
+                            RunSummary& summary);
 // The exact values of the bins, as exact decimal text.
 void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const BedGraphBins& bins,
                      RunSummary& summary);

@@ -28,7 +28,28 @@ void tallyRows(std::string& text, const std::string& role, const ReadTally& tall
 }
 
 
+// Each replicate file as "<role>.<k>", from 1, when there is more than one.
+void partRows(std::string& text, const std::string& role, const std::vector<std::pair<std::string, ReadTally>>& parts,
+              bool alignments, bool leftOut, bool excluding) {
+  if (parts.size() < 2) return;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const std::string part = role + "." + std::to_string(k + 1);
+    row(text, "input", part, shown(parts[k].first));
+    tallyRows(text, part, parts[k].second, alignments, leftOut, excluding);
+  }
+}
+
 }  // namespace
+
+ReadTally pooled(const std::vector<std::pair<std::string, ReadTally>>& parts) {
+  ReadTally sum;
+  for (const auto& [file, tally] : parts) {
+    sum.seen += tally.seen;
+    sum.kept += tally.kept;
+    for (size_t i = 0; i < sum.dropped.size(); ++i) sum.dropped[i] += tally.dropped[i];
+  }
+  return sum;
+}
 
 std::string summaryText(const RunSummary& summary) {
   std::string text = "what\tof\tvalue\n";
@@ -39,6 +60,8 @@ std::string summaryText(const RunSummary& summary) {
   const bool excluding = summary.excludeFile.has_value();
   tallyRows(text, "treatment", summary.treatment, summary.alignments, leftOut, excluding);
   if (summary.controlFile) tallyRows(text, "control", summary.control, summary.alignments, leftOut, excluding);
+  partRows(text, "treatment", summary.treatmentParts, summary.alignments, leftOut, excluding);
+  partRows(text, "control", summary.controlParts, summary.alignments, leftOut, excluding);
   row(text, "bin_size", ".", std::to_string(summary.binSize));
   if (summary.fragmentLength) {
     row(text, "fragment_length", summary.fragmentLength->first, std::to_string(summary.fragmentLength->second));
@@ -48,6 +71,10 @@ std::string summaryText(const RunSummary& summary) {
   for (const ChromosomeTotal& chromosome : summary.chromosomes) {
     row(text, "records", shown(chromosome.name), std::to_string(chromosome.records));
     row(text, "sum", shown(chromosome.name), chromosome.sum);
+  }
+  for (const ChromosomeTotal& chromosome : summary.controlTotals) {
+    row(text, "control_records", shown(chromosome.name), std::to_string(chromosome.records));
+    row(text, "control_sum", shown(chromosome.name), chromosome.sum);
   }
   return text;
 }

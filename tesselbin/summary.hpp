@@ -30,7 +30,15 @@ struct RunSummary {
   std::vector<ChromosomeTotal> chromosomes;
   std::vector<std::string> leftOut;  // header chromosomes of length 0, not binned
   std::optional<std::string> excludeFile;
+  // With replicates, each file's own tally (the pooled one above is their sum).
+  std::vector<std::pair<std::string, ReadTally>> treatmentParts;
+  std::vector<std::pair<std::string, ReadTally>> controlParts;
+  bool controlCounts = false;                 // the control's counts written apart
+  std::vector<ChromosomeTotal> controlTotals;  // of those files
 };
+
+// The tally of several files read as one.
+ReadTally pooled(const std::vector<std::pair<std::string, ReadTally>>& parts);
 
 std::string summaryText(const RunSummary& summary);
 

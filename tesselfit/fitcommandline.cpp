@@ -51,12 +51,16 @@ std::optional<FitCommandLine> readFitCommandLine(int argc, char** argv) {
     line.model = FitModelKind::Count;
   } else if (positional[0] == "difference") {
     line.model = FitModelKind::Difference;
+  } else if (positional[0] == "domain") {
+    line.model = FitModelKind::Domain;
+    if (!folderForm) throw Refusal::usage("the domain model is fitted to a folder of tesselbin: domain PARAMETERS DIR");
   } else {
-    throw Refusal::usage("the model " + shown(positional[0]) + " is neither count nor difference");
+    throw Refusal::usage("the model " + shown(positional[0]) + " is neither count, difference nor domain");
   }
   line.parameterFile = positional[1];
   if (folderForm) {
     const BinFolder folder = readBinFolder(positional[2]);
+    line.folder = positional[2];
     line.binSize = folder.binSize;
     for (const Chromosome& chromosome : folder.chromosomes.all())
       line.chromosomes.push_back({folder.observationFile(chromosome), chromosome.bins});

@@ -1,6 +1,7 @@
 // The command line of tesselfit:
 //   tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]
 //   tesselfit [options] count|difference PARAMETERS DIR   (a folder of tesselbin)
+//   tesselfit [options] domain PARAMETERS DIR
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,10 @@ namespace tessel {
 inline constexpr const char* FitUsageText =
     "usage: tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]\n"
     "       tesselfit [options] count|difference PARAMETERS DIR\n"
+    "       tesselfit [options] domain PARAMETERS DIR\n"
     "\tcount|difference: the model of tessel (count) or of tesselminus (difference),\n"
+    "\tdomain: the domain model of tesseldomain (a folder only; its background from the control's\n"
+    "\t        counts where the folder has them, tesselbin --control-counts, else from the treatment),\n"
     "\tPARAMETERS: the parameter file to write (whole or not at all),\n"
     "\tBINSIZE: the bin size in positions,\n"
     "\tOBSERVATIONS:CHROMOSOMESIZE: an observation file and its number of bins, one per chromosome,\n"
@@ -27,7 +31,7 @@ inline constexpr const char* FitUsageText =
     "\t--quiet: no progress line on a terminal,\n"
     "\t--help, --version; -- ends the options.\n";
 
-enum class FitModelKind { Count, Difference };
+enum class FitModelKind { Count, Difference, Domain };
 
 struct ChromosomeInput {
   std::string observationFile;
@@ -39,6 +43,7 @@ struct FitCommandLine {
   std::string parameterFile;
   int32_t binSize = 0;
   std::vector<ChromosomeInput> chromosomes;
+  std::string folder;  // of the folder form
   int maxIterations = 200;
   double tolerance = 1e-6;
   std::optional<std::string> initialFile;

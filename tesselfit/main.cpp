@@ -6,6 +6,9 @@
 #include "console.hpp"
 #include "countfit.hpp"
 #include "differencefit.hpp"
+#include "domainfit.hpp"
+#include "domaininput.hpp"
+#include "wholefile.hpp"
 #include "fitcommandline.hpp"
 #include "fitstart.hpp"
 #include "fittedparameters.hpp"
@@ -14,6 +17,8 @@
 #include "report.hpp"
 #include "threads.hpp"
 #include "transition.hpp"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -159,13 +164,100 @@ void fitAndWrite(const FitCommandLine& line) {
   tell("wrote " + shown(line.parameterFile));
 }
 
+// The domain model: the background level of every chromosome from the
+// control's counts when the folder has them, else from the treatment; the
+// classes of all chromosomes numbered together; Baum-Welch; the named file.
+void fitDomainAndWrite(const FitCommandLine& line) {
+  const int threads = line.threads ? *line.threads : runThreads();
+  const BinFolder folder = readBinFolder(line.folder);
+  const ExcludedBins excluded(folder);
+  DomainParameters settings;
+  settings.binSize = folder.binSize;
+  bool controls = !folder.chromosomes.all().empty();
+  for (const Chromosome& chromosome : folder.chromosomes.all())
+    controls = controls && ::access(controlCountsFile(folder, chromosome).c_str(), F_OK) == 0;
+  settings.source = controls ? LevelSource::Control : LevelSource::Treatment;
+  if (line.initialFile) {
+    const DomainParameters initial = readDomainParameterFile(*line.initialFile);
+    if (initial.binSize != folder.binSize || initial.source != settings.source)
+      throw Refusal::about(*line.initialFile, "its bin_size and background (" + std::to_string(initial.binSize) + ", " +
+                                                  (initial.source == LevelSource::Control ? "control" : "treatment") +
+                                                  ") are not those of " + shown(line.folder));
+    settings = initial;
+  } else {
+    // A tenth of the genome's mean: only windows without reads come near it.
+    settings.levelFloor = 0.1 * meanOfSource(folder, excluded, settings.source, threads);
+    if (!isRate(settings.levelFloor)) throw Refusal::about(line.folder, "holds no reads to take a background level from");
+  }
+  tell(std::string("background level from the ") + (controls ? "control's counts" : "treatment's own wide median"));
+
+  DomainFitData data;
+  std::vector<std::string> leftOut;
+  int64_t bins = 0, missing = 0;
+  Progress progress("tesselfit", line.quiet);
+  progress.step("reading the observation files");
+  for (const Chromosome& chromosome : folder.chromosomes.all()) {
+    progress.done(static_cast<int64_t>(data.classOf.size() + leftOut.size()), "files", 0);
+    const DomainChromosome read = readDomainChromosome(folder, chromosome, excluded, settings, threads);
+    if (read.records == 0) {
+      leftOut.push_back(chromosome.name);
+      continue;
+    }
+    std::vector<int32_t> classOf(static_cast<size_t>(chromosome.bins));
+    classifyBins(read.counts.data(), read.level.data(), read.missing.empty() ? nullptr : read.missing.data(),
+                 chromosome.bins, data.classes, classOf.data());
+    data.classOf.push_back(std::move(classOf));
+    bins += chromosome.bins;
+    missing += read.missingBins;
+  }
+  progress.clear();
+  if (!leftOut.empty()) {
+    constexpr size_t Named = 20;
+    std::string names;
+    for (size_t k = 0; k < std::min(leftOut.size(), Named); ++k) names += (k == 0 ? "" : ", ") + shown(leftOut[k]);
+    if (leftOut.size() > Named) names += ", ...";
+    tell("left out " + formatNumber(int64_t(leftOut.size())) +
+         (leftOut.size() == 1 ? " chromosome without data: " : " chromosomes without data: ") + names);
+  }
+  if (data.classOf.empty()) throw Refusal("no observation file holds a record: nothing to fit");
+  countClassBins(data);
+  tell(formatNumber(int64_t(data.classOf.size())) + (data.classOf.size() == 1 ? " chromosome, " : " chromosomes, ") +
+       formatNumber(bins) + " bins (" + formatNumber(missing) + " without data), " +
+       formatNumber(int64_t{data.classes.size()}) + " classes of count and level");
+  const DomainParameters start = line.initialFile ? settings : domainStart(data, settings);
+  const DomainFitOutcome outcome =
+      fitDomain(data, start, {line.maxIterations, line.tolerance, threads}, printIteration);
+  if (outcome.converged)
+    tell("converged after " + std::to_string(outcome.iterations) + " iterations, " + std::to_string(outcome.steps) +
+         " expectation steps (relative change " + formatNumber(outcome.lastChange) + ")");
+  else
+    tell("stopped after " + std::to_string(outcome.iterations) + " iterations, " + std::to_string(outcome.steps) +
+         " expectation steps: the relative change " + formatNumber(outcome.lastChange) + " is above the tolerance " +
+         formatNumber(line.tolerance));
+  const DomainParameters& p = outcome.parameters;
+  tell("size " + formatNumber(p.rates.size) + ", background scale " + formatNumber(p.rates.backgroundScale) +
+       ", foreground scale " + formatNumber(p.rates.foregroundScale) +
+       " (enrichment " + formatNumber(p.rates.foregroundScale / p.rates.backgroundScale) + "), weaker part scale " +
+       formatNumber(p.rates.weakScale) + " share " +
+       formatNumber(p.rates.weakShare) + " (enrichment " + formatNumber(p.rates.weakScale / p.rates.backgroundScale) +
+       "), enter probability " +
+       formatNumber(p.enter) + ", stay probability " + formatNumber(p.stay) + " (domains of " +
+       formatNumber(static_cast<double>(folder.binSize) / (1 - p.stay)) + " positions on average)");
+  WholeFile file(line.parameterFile);
+  file.write(domainParameterText(p));
+  file.commit();
+  tell("wrote " + shown(line.parameterFile));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
   const std::optional<FitCommandLine> given = readFitCommandLine(argc, argv);
   if (!given) return 0;
-  if (isCountModel(given->model))
+  if (given->model == FitModelKind::Domain)
+    fitDomainAndWrite(*given);
+  else if (isCountModel(given->model))
     fitAndWrite<CountFit>(*given);
   else
     fitAndWrite<DifferenceFit>(*given);

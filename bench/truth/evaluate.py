@@ -7,11 +7,12 @@ Each OUTDIR is a folder of bench/truth/simulate.py (truth.bed, genome.sizes,
 cnv.bed, artefacts.bed) with the callers' folders that bench/truth/run-callers.sh
 wrote under OUTDIR/callers/:
 
-- ours-<mode>-<sample>: the workflow's results/<sample>.regions.broadPeak(.gz)
+- ours-<mode>-<sample> (and ours-domain...-<sample>): the workflow's results/<sample>.regions.broadPeak(.gz)
   (scores: the BED score, the mean probability x 1000; the pValue -log10(1 - P)
   where the run gave one; the region P of runs/<chrom>.regions.tsv) and the
   per-bin probabilities of runs/<chrom>.result (bins not listed: below 0.01,
-  counted as 0.005);
+  counted as 0.005; a run in bins of 1 kb gives each of its five 200 bp bins
+  its probability, the bin size read from the run's config.yaml);
 - macs2-<sample>: <sample>_peaks.broadPeak (score: the q-value column);
 - chromhmm-<sample>: the segments of the state of higher emission
   (model/emissions_2.txt, model/*_segments.bed) and that state's posterior per
@@ -45,6 +46,10 @@ UNLISTED = 0.005   # our result files list bins above 0.01 only
 LABELS = {
     "ours-posterior-alone": "ours, posterior", "ours-posterior-control": "ours, posterior, control",
     "ours-sampled-alone": "ours, sampled", "ours-sampled-control": "ours, sampled, control",
+    "ours-domain-alone": "ours, domain (1 kb bins)", "ours-domain-control": "ours, domain (1 kb bins), control",
+    "ours-domain-sampled-alone": "ours, domain (1 kb), sampled",
+    "ours-domain-sampled-control": "ours, domain (1 kb), sampled, control",
+    "ours-domain200-alone": "ours, domain (200 bp bins)", "ours-domain200-control": "ours, domain (200 bp bins), control",
     "macs2-alone": "macs2 --broad", "macs2-control": "macs2 --broad -c",
     "chromhmm-alone": "ChromHMM 2 states", "chromhmm-control": "ChromHMM 2 states, control",
 }
@@ -202,8 +207,22 @@ class Calls:
         self.calibrated = [n for n in scores if n in ("region P", "score / 1000", "mean posterior")]
 
 
+def run_bin_size(directory):
+    """The bin size of a workflow run: its config.yaml's bin_size (200 where
+    it has none); the result files' bins are of that size."""
+    path = os.path.join(directory, "config.yaml")
+    if os.path.exists(path):
+        for line in text_of(path).splitlines():
+            if line.startswith("bin_size:"):
+                return int(line.split(":", 1)[1])
+    return BIN
+
+
 def read_ours(directory, dataset, sample):
     results = os.path.join(directory, "results")
+    size = run_bin_size(directory)
+    if size % BIN:
+        raise Unreadable(f"{directory}: bin size {size} is not a multiple of {BIN}")
     peaks = first(os.path.join(results, f"{sample}.regions.broadPeak.gz"),
                   os.path.join(results, f"{sample}.regions.broadPeak"))
     if peaks is None:
@@ -226,12 +245,13 @@ def read_ours(directory, dataset, sample):
     posteriors = {}
     for chrom, length in dataset.sizes.items():
         path = os.path.join(runs, f"{chrom}.result")
-        bins = np.full(-(-length // BIN), UNLISTED)
+        # A run's bin of several 200 bp bins gives each of them its probability.
+        run_bins = np.full(-(-length // size), UNLISTED)
         if os.path.exists(path):
             table = numbers_of(path, columns=4)
             if len(table):
-                bins[table[:, 0].astype(np.int64)] = table[:, 2]
-        posteriors[chrom] = bins
+                run_bins[table[:, 0].astype(np.int64)] = table[:, 2]
+        posteriors[chrom] = np.repeat(run_bins, size // BIN)[: -(-length // BIN)]
     return Calls(intervals, scores, posteriors)
 
 

@@ -6,6 +6,12 @@
 #                          with parameters: fit, fragment_length: auto, mode
 #                          posterior or sampled (seed 1); sample "alone" is a
 #                          bam: sample, "control" a treatment:/control: sample
+#   ours-domain-<sample>   the same workflow with its defaults for alignments:
+#                          the domain model (tesseldomain), parameters fit,
+#                          mode posterior, in bins of 1 kb (bin_size: 1000);
+#                          ours-domain200-<sample> in bins of 200 bp;
+#                          ours-domain-sampled-<sample> with mode sampled
+#                          (seed 1), 1 kb
 #   macs2-<sample>         macs2 callpeak --broad, -g the genome's length, with
 #                          -c control.bam for "control"; defaults otherwise
 #   chromhmm-<sample>      ChromHMM BinarizeBam -b 200 (-c for "control"), then
@@ -52,7 +58,7 @@ BUILD=$(cd "$BUILD" && pwd) || { echo "run-callers.sh: no build folder $BUILD" >
 for file in treatment.bam genome.sizes; do
   [ -s "$OUTDIR/$file" ] || { echo "run-callers.sh: $OUTDIR/$file is missing (run simulate.py first)" >&2; exit 1; }
 done
-for program in tessel tesselminus tesselregions tesselbin tesselfit; do
+for program in tessel tesselminus tesselregions tesselbin tesselfit tesseldomain; do
   [ -x "$BUILD/$program" ] || { echo "run-callers.sh: $BUILD/$program is not built" >&2; exit 1; }
 done
 for tool in snakemake macs2 ChromHMM samtools /usr/bin/time; do
@@ -99,18 +105,25 @@ timed() {
   fi
 }
 
+# ours MODE SAMPLE [domain [BINSIZE]]: the workflow's default for alignments
+# is the domain model (parameters fit, mode posterior), here in bins of 1 kb
+# (ours-domain-*) and of 200 bp (ours-domain200-*); the first rows of each
+# sample run the count and difference models (model: count / difference).
 ours() {
-  local mode=$1 sample=$2 name=ours-$1-$2
+  local mode=$1 sample=$2 model=${3:-} bin=${4:-200}
+  local name=ours-$mode-$sample
+  [ "$model" = domain ] && name=ours-domain$([ "$bin" = 1000 ] || echo "$bin")-$sample
+  [ "$model" = domain ] && [ "$mode" = sampled ] && name=ours-domain-sampled-$sample
   wanted "$name" || return 0
   local dir=$CALLERS/$name
   rm -rf "$dir"; mkdir -p "$dir"
   {
-    echo "bin_size: 200"
+    echo "bin_size: $bin"
     echo "fragment_length: auto"
     echo "mode: $mode"
     [ "$mode" = sampled ] && echo "seed: 1"
     echo "output: results"
-    echo "programs: {tessel: $BUILD/tessel, tesselminus: $BUILD/tesselminus, tesselregions: $BUILD/tesselregions, tesselbin: $BUILD/tesselbin, tesselfit: $BUILD/tesselfit}"
+    echo "programs: {tessel: $BUILD/tessel, tesselminus: $BUILD/tesselminus, tesselregions: $BUILD/tesselregions, tesselbin: $BUILD/tesselbin, tesselfit: $BUILD/tesselfit, tesseldomain: $BUILD/tesseldomain}"
     echo "samples:"
     echo "  $sample:"
     if [ "$sample" = alone ]; then
@@ -119,7 +132,13 @@ ours() {
       echo "    treatment: $OUTDIR/treatment.bam"
       echo "    control: $OUTDIR/control.bam"
     fi
-    echo "    parameters: fit"
+    if [ "$model" = domain ]; then
+      # The domain model's defaults: parameters fit, mode posterior.
+      [ "$mode" = sampled ] && echo "    mode: sampled"
+    else
+      echo "    model: $([ "$sample" = alone ] && echo count || echo difference)"
+      echo "    parameters: fit"
+    fi
   } > "$CALLERS/$name.yaml"
   timed "$name" snakemake -s "$ROOT/workflow/Snakefile" --directory "$dir" --cores "$THREADS" \
       --configfile "$CALLERS/$name.yaml"
@@ -159,6 +178,12 @@ for mode in posterior sampled; do
   ours "$mode" alone
   [ "$CONTROL" = 1 ] && ours "$mode" control
 done
+ours posterior alone domain 1000
+[ "$CONTROL" = 1 ] && ours posterior control domain 1000
+ours posterior alone domain 200
+[ "$CONTROL" = 1 ] && ours posterior control domain 200
+ours sampled alone domain 1000
+[ "$CONTROL" = 1 ] && ours sampled control domain 1000
 macs2_run alone
 [ "$CONTROL" = 1 ] && macs2_run control
 chromhmm_run alone

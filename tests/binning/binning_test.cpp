@@ -262,6 +262,56 @@ TEST(Control, ScaledToTheTreatmentDepthAndSubtracted) {
   }
 }
 
+// --control-counts: the treatment's counts and the control's, unscaled, in
+// files of their own (the domain model's input); --replicates and
+// --control-replicates pool further files, each with its own tally.
+TEST(Control, CountsBesideTheTreatmentsAndReplicatesPooled) {
+  if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed";
+  TempDir dir;
+  const std::string treatment = bamOf(dir, "treatment", readsAt({0, 0, 0, 1, 1, 5}));
+  const std::string second = bamOf(dir, "second", readsAt({1, 8}));
+  const std::string control = bamOf(dir, "control", readsAt({0, 0, 1, 3}));
+  const std::string again = bamOf(dir, "again", readsAt({3, 9, 9}));
+  const Outcome one = runIn(dir, Bin, {"--bin-size=100", "--control-counts", "-o", "one", treatment, control});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(folderFile(dir, "one", "chrA.txt"), "0\t3\n1\t2\n5\t1\n");
+  EXPECT_EQ(folderFile(dir, "one", "chrA.control.txt"), "0\t2\n1\t1\n3\t1\n");
+  const std::string summary = folderFile(dir, "one", "summary.tsv");
+  EXPECT_EQ(summaryValue(summary, "records", "chrA"), "3");
+  EXPECT_EQ(summaryValue(summary, "control_records", "chrA"), "3");
+  EXPECT_EQ(summaryValue(summary, "control_sum", "chrA"), "4");
+  EXPECT_EQ(summary.find("treatment.1"), std::string::npos) << "one file a role: no rows of its own";
+
+  const Outcome pooled = runIn(dir, Bin, {"--bin-size=100", "--control-counts", "--replicates", second,
+                                          "--control-replicates", again, "-o", "pooled", treatment, control});
+  ASSERT_EQ(pooled.status, 0) << pooled.err;
+  EXPECT_EQ(folderFile(dir, "pooled", "chrA.txt"), "0\t3\n1\t3\n5\t1\n8\t1\n");
+  EXPECT_EQ(folderFile(dir, "pooled", "chrA.control.txt"), "0\t2\n1\t1\n3\t2\n9\t2\n");
+  const std::string rows = folderFile(dir, "pooled", "summary.tsv");
+  EXPECT_EQ(summaryValue(rows, "kept", "treatment"), "8");
+  EXPECT_EQ(summaryValue(rows, "input", "treatment.1"), treatment);
+  EXPECT_EQ(summaryValue(rows, "kept", "treatment.1"), "6");
+  EXPECT_EQ(summaryValue(rows, "input", "treatment.2"), second);
+  EXPECT_EQ(summaryValue(rows, "kept", "treatment.2"), "2");
+  EXPECT_EQ(summaryValue(rows, "kept", "control.2"), "3");
+  EXPECT_EQ(summaryValue(rows, "kept", "control"), "7");
+
+  // Replicates without --control-counts: pooled, then the difference.
+  const Outcome difference = runIn(dir, Bin, {"--bin-size=100", "--scale-control", "1", "--replicates", second,
+                                              "-o", "difference", treatment, control});
+  ASSERT_EQ(difference.status, 0) << difference.err;
+  EXPECT_EQ(folderFile(dir, "difference", "chrA.txt"), "0\t1\n1\t2\n3\t-1\n5\t1\n8\t1\n");
+  for (const auto& [args, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--control-counts", "-o", "x", treatment}, "tesselbin: --control-counts needs a CONTROL (see tesselbin --help)"},
+           {{"--control-replicates", again, "-o", "x", treatment}, "tesselbin: --control-replicates needs a CONTROL (see tesselbin --help)"},
+           {{"--replicates", "a,,b", "-o", "x", treatment}, "tesselbin: --replicates holds an empty name: 'a,,b' (see tesselbin --help)"},
+       }) {
+    const Outcome refused = runIn(dir, Bin, args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, error + "\n");
+  }
+}
+
 // Fragments of 180 bp around 150 binding sites and in the background, one read
 // (36 bp, either strand) from each, sorted by position as aligners' BAM files are.
 TEST(FragmentLength, AutoRecoversASimulatedLengthWithinTenPercent) {

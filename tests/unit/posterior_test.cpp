@@ -3,6 +3,7 @@
 // against the sum over every path and a plain scaled forward-backward.
 #include "countmodel.hpp"
 #include "differencemodel.hpp"
+#include "domainmodel.hpp"
 #include "pathfinders.hpp"
 #include "regionfile.hpp"
 
@@ -303,3 +304,23 @@ TEST(RegionFile, ProbabilityTexts) {
 }
 
 }  // namespace
+
+// The domain model's classes as the values of the chain: counts at levels that
+// vary from bin to bin, and bins without data (weighed 1 in both states).
+TEST(Posterior, DomainChainsAgreeWithEveryPath) {
+  std::mt19937 random(21);
+  DomainRates rates;
+  rates.backgroundScale = 0.9;
+  rates.foregroundScale = 4;
+  rates.size = 3;
+  rates.weakScale = 1.8;
+  rates.weakShare = 0.4;
+  std::uniform_int_distribution<int> count(0, 14), level(-40, 60), missing(0, 7);
+  for (size_t L : {1, 5, 9, 12}) {
+    DomainClasses classes;
+    std::vector<int32_t> ids(L);
+    for (int32_t& id : ids) id = missing(random) == 0 ? classes.missingId() : classes.idOf(count(random), level(random));
+    const DomainEmissionModel model(rates, classes.classes());
+    checkAgainstEveryPath(model, ids, transitionInBins(40, 30));
+  }
+}

@@ -91,12 +91,12 @@ class Configuration(Folder):
         return settings_of(config, repository="/repo", source="my.yaml")
 
     def test_alignment_samples_and_their_tesselbin_commands(self):
-        pair = {"treatment": self.sam, "control": self.bam, "parameters": "p"}
+        pair = {"treatment": self.sam, "control": self.bam, "model": "difference", "parameters": "p"}
         settings = self.settings(
             sizes=None, fragment_length="auto", min_mapq=10, keep_duplicates="true",
-            samples={"one": {"bam": self.sam, "parameters": "p", "chromosomes": ["chrT"]},
+            samples={"one": {"bam": self.sam, "model": "count", "parameters": "p", "chromosomes": ["chrT"]},
                      "two": {**pair, "scale_control": 1, "fragment_length": 0},
-                     "paired": {"bam": self.sam, "parameters": "p", "paired": True, "fragment_length": 0},
+                     "paired": {"bam": self.sam, "model": "count", "parameters": "p", "paired": True, "fragment_length": 0},
                      "graph": {"bedgraph": self.bedgraph, "parameters": "p", "sizes": self.sizes}})
         one, two, paired, graph = (settings.samples[n] for n in ("one", "two", "paired", "graph"))
         # Without a sizes file, the chromosomes of the header, the first input's.
@@ -118,8 +118,8 @@ class Configuration(Folder):
     def test_exclude_goes_to_alignment_samples(self):
         black = self.write("black.bed", "chrS\t0\t100\n")
         settings = self.settings(sizes=None, exclude=black, samples={
-            "reads": {"bam": self.sam, "parameters": "p"},
-            "own": {"bam": self.sam, "parameters": "p", "exclude": "own.bed.gz"},
+            "reads": {"bam": self.sam, "model": "count", "parameters": "p"},
+            "own": {"bam": self.sam, "model": "count", "parameters": "p", "exclude": "own.bed.gz"},
             "graph": {"bedgraph": self.bedgraph, "parameters": "p", "sizes": self.sizes}})
         self.assertEqual(tesselbin_arguments(settings.samples["reads"]),
                          ["--bin-size", "200", "--exclude", black, "--", self.sam])
@@ -131,13 +131,13 @@ class Configuration(Folder):
     def test_pair_of_alignments_needs_pybigwig(self):
         # The report reads a treatment/control alignment sample's reads in regions
         # from its signal bigWig: without pyBigWig, refused before any job runs.
-        pair = {"treatment": self.sam, "control": self.bam, "parameters": "p"}
+        pair = {"treatment": self.sam, "control": self.bam, "model": "difference", "parameters": "p"}
         hidden = sys.modules.get("pyBigWig")
         sys.modules["pyBigWig"] = None  # import then fails as where it is not installed
         try:
             with self.assertRaises(Refusal) as refused:
                 self.settings(sizes=None, samples={"two": pair})
-            self.settings(sizes=None, samples={"one": {"bam": self.sam, "parameters": "p"}})
+            self.settings(sizes=None, samples={"one": {"bam": self.sam, "model": "count", "parameters": "p"}})
         finally:
             if hidden is None:
                 del sys.modules["pyBigWig"]
@@ -152,7 +152,7 @@ class Configuration(Folder):
         self.assertFalse(self.settings(compress="false", frozen_time=None).compress)
         self.assertEqual(self.settings(frozen_time="").clock, [])
         sample = self.settings(sizes=None, keep_duplicates="false", paired="no", scale_control=None,
-                               samples={"s": {"bam": self.sam, "parameters": "p"}}).samples["s"]
+                               samples={"s": {"bam": self.sam, "model": "count", "parameters": "p"}}).samples["s"]
         self.assertEqual(tesselbin_arguments(sample), ["--bin-size", "200", "--", self.sam])
 
     def test_a_sample_and_its_chromosomes(self):
@@ -195,7 +195,7 @@ class Configuration(Folder):
              "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
             ({"samples": {"s": {"treatment": "t", "parameters": "p"}}},
              "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
-            ({"samples": {"s": {"bedgraph": "b"}}},
+            ({"samples": {"s": {"bedgraph": self.bedgraph}}},
              "config: sample s: parameters (the program's parameter file, or fit) is missing"),
             ({"samples": {"s": {"bedgraf": "b", **pair}}}, "config: sample s: unknown key bedgraf"),
             ({"samples": {"a/b": pair}}, "my.yaml: sample name 'a/b' cannot be used as a file name"),
@@ -218,15 +218,15 @@ class Configuration(Folder):
             ({"exclude": 3}, "config: exclude must be a file path, got 3"),
             ({"sizes": None, "samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p"}}},
              "config: sample s: sizes (the chromosome sizes file) is missing"),
-            ({"samples": {"s": {"bam": self.sam, "parameters": "p", "paired": True, "fragment_length": 200}}},
+            ({"samples": {"s": {"bam": self.sam, "model": "count", "parameters": "p", "paired": True, "fragment_length": 200}}},
              "config: sample s: fragment_length applies to single reads"),
-            ({"fragment_length": "long", "samples": {"s": {"bam": self.sam, "parameters": "p"}}},
+            ({"fragment_length": "long", "samples": {"s": {"bam": self.sam, "model": "count", "parameters": "p"}}},
              "config: fragment_length must be auto or a whole number from 0 to 1000000, got 'long'"),
-            ({"min_mapq": 256, "samples": {"s": {"bam": self.sam, "parameters": "p"}}},
+            ({"min_mapq": 256, "samples": {"s": {"bam": self.sam, "model": "count", "parameters": "p"}}},
              "config: min_mapq must be a whole number from 0 to 255, got 256"),
-            ({"paired": "sometimes", "samples": {"s": {"bam": self.sam, "parameters": "p"}}},
+            ({"paired": "sometimes", "samples": {"s": {"bam": self.sam, "model": "count", "parameters": "p"}}},
              "config: paired must be true or false, got 'sometimes'"),
-            ({"scale_control": -1, "samples": {"s": {"bam": self.sam, "parameters": "p"}}},
+            ({"scale_control": -1, "samples": {"s": {"bam": self.sam, "model": "count", "parameters": "p"}}},
              "config: scale_control must be a number of 0 or more"),
             ({"chromosomes": ["chrS", "chr1,chr2"]},
              "config: chromosomes[1] must be a chromosome name without a comma, got 'chr1,chr2'"),
@@ -242,7 +242,7 @@ class Configuration(Folder):
             ({"compress": "maybe"}, "config: compress must be auto, true or false, got 'maybe'"),
             ({"compress": 1}, "config: compress must be auto, true or false, got 1"),
             ({"programs": {"tesel": "x"}},
-             "config: programs: unknown key tesel (known: tessel, tesselbin, tesselfit, tesselminus, tesselregions)"),
+             "config: programs: unknown key tesel (known: tessel, tesselbin, tesseldomain, tesselfit, tesselminus, tesselregions)"),
             ({"programs": {"tessel": ""}}, "config: programs: tessel must be a file path, got ''"),
             ({"programs": {"tessel": sys.executable}},
              "config: programs: tesselregions: /repo/build/tesselregions is not an executable file"),

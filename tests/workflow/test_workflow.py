@@ -54,9 +54,9 @@ def example_samples():
         "contrast": {"treatment": genome("treatment.bedgraph.gz"),
                      "control": genome("control.bedgraph.gz"),
                      "parameters": genome("tesselminus.params")},
-        "reads": {"bam": genome("reads.bam"), "parameters": genome("tessel.params"), **READING},
+        "reads": {"bam": genome("reads.bam"), "model": "count", "parameters": genome("tessel.params"), **READING},
         "contrast_reads": {"treatment": genome("treatment.bam"), "control": genome("control.bam"),
-                           "parameters": genome("tesselminus.params"), **READING},
+                           "model": "difference", "parameters": genome("tesselminus.params"), **READING},
     }
 
 
@@ -656,6 +656,56 @@ def case_excluded_reads_are_dropped_and_listed(folder, programs):
     check(row["Reads kept"] == str(len(kept)), f"the report's kept reads: {row}")
 
 
+def case_domain_model_by_default(folder, programs):
+    """Alignment samples without a model key run the domain model: tesselbin
+    with --control-counts for a pair, one tesselfit domain, then tesseldomain
+    --posterior on every chromosome; each file the same as the programs' by
+    hand. A parameter file of the count model under the domain model, and the
+    domain model for a bedGraph, are refused before any job runs."""
+    build = os.path.dirname(programs["tessel"])
+    tools = {name: os.path.join(build, name) for name in ("tesselfit", "tesseldomain")}
+    for name, path in tools.items():
+        if not os.access(path, os.X_OK):
+            raise Failure(f"{name} is not built beside tessel ({path})")
+    examples = example_samples()
+    samples = {name: {key: value for key, value in examples[name].items() if key not in ("model", "parameters")}
+               for name in ("reads", "contrast_reads")}
+    workflow = Workflow(os.path.join(folder, "workflow"), {**programs, **tools}, samples)
+    workflow.succeed()
+    hand = os.path.join(folder, "hand")
+    os.makedirs(hand)
+    for name, sample in samples.items():
+        pair = "treatment" in sample
+        bins = os.path.join(hand, name)
+        inputs = [sample["treatment"], sample["control"]] if pair else [sample["bam"]]
+        subprocess.run([programs["tesselbin"], "--quiet", "--sizes", os.path.join(GENOME, "genome.sizes"),
+                        "--fragment-length", "150", "--min-mapq", "10", *(["--control-counts"] if pair else []),
+                        "-o", bins, "--", *inputs], capture_output=True, check=True)
+        expected = os.path.join(hand, f"{name}.params")
+        subprocess.run([tools["tesselfit"], "--quiet", "domain", expected, bins], capture_output=True, check=True)
+        fitted = text(workflow.path(name, "fitted.params"))
+        check(fitted == text(expected), f"{name}: fitted.params differs from tesselfit domain by hand")
+        check(f"\nbackground\t{'control' if pair else 'treatment'}\t" in fitted, f"{name}: {fitted}")
+        for chrom in sizes_of(os.path.join(GENOME, "genome.sizes")):
+            result, regions = os.path.join(hand, f"{name}.{chrom}.result"), os.path.join(hand, f"{name}.{chrom}.regions")
+            subprocess.run([tools["tesseldomain"], "--posterior", "--regions", regions, expected, bins, chrom, result],
+                           capture_output=True, check=True)
+            check(text(workflow.path(name, "runs", f"{chrom}.result")) == text(result), f"{name} {chrom}: result file")
+            check(text(workflow.path(name, "runs", f"{chrom}.regions.tsv")) == text(regions), f"{name} {chrom}: regions")
+            for line in text(workflow.path(name, "runs", f"{chrom}.regions.broadPeak")).splitlines():
+                check(line.split("\t")[7] != "-1", f"{name} {chrom}: a posterior run's broadPeak without pValue: {line}")
+        _, row = mqc_table(workflow.path(name, f"{name}_tessel_mqc.tsv"))
+        check(row["Program"] == "tesseldomain" and "model domain" in row["Parameters"], f"{name}: {row}")
+    for entry, message in (
+            ({"bam": examples["reads"]["bam"], "parameters": os.path.join(GENOME, "tessel.params")},
+             "is not a domain model file (tesselfit domain writes one); give model: count"),
+            ({"bedgraph": examples["sampleA"]["bedgraph"], "model": "domain"},
+             "model domain takes alignment files")):
+        refused = Workflow(os.path.join(folder, "refused"), {**programs, **tools}, {"s": entry}).run("--dry-run")
+        said = refused.stdout + refused.stderr  # snakemake prints a WorkflowError of the Snakefile on stdout
+        check(refused.returncode != 0 and message in said, f"{message!r} missing from:\n{said[-2000:]}")
+
+
 def small_genome(folder, lines):
     """A one-chromosome genome of 40 bins with the given bedGraph lines."""
     os.makedirs(folder, exist_ok=True)
@@ -806,7 +856,7 @@ def case_chromosome_lists_refused_before_any_run(folder, programs):
         samples[f"s{number}"] = {"bedgraph": bedgraph, "parameters": parameters, "sizes": path,
                                  **({"chromosomes": ["chrS", "chrQ"]} if "chrQ" in message else {})}
         messages.append(message.format(sizes=path))
-    samples["cram"] = {"bam": cram, "parameters": parameters}
+    samples["cram"] = {"bam": cram, "model": "count", "parameters": parameters}
     messages.append(f"{cram}: a CRAM file needs its reference: give --reference FASTA")
     workflow = Workflow(os.path.join(folder, "run"), programs, samples, sizes=None)
     done = workflow.run("--keep-going")

@@ -17,7 +17,10 @@ from snakemake.utils import validate
 
 SCHEMA = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                       "schemas", "config.schema.yaml")
-PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit")
+PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit", "tesseldomain")
+# The model of each program; alignment samples run the domain model unless
+# their model key names one of the two specified models.
+MODEL_PROGRAMS = {"domain": "tesseldomain", "count": "tessel", "difference": "tesselminus"}
 # How tesselbin reads alignments; defaults at the top, overridden per sample.
 READ_KEYS = ("fragment_length", "min_mapq", "keep_duplicates", "paired", "scale_control",
              "reference", "exclude")
@@ -39,7 +42,7 @@ class Refusal(Exception):
 
 class Sample(NamedTuple):
     name: str
-    program: str              # tessel for one input, tesselminus for a pair
+    program: str              # tesseldomain, or tessel for one input and tesselminus for a pair
     kind: str                 # alignments or bedgraph: what tesselbin reads
     inputs: dict              # bam or bedgraph, or treatment and control -> path
     parameters: str
@@ -52,6 +55,7 @@ class Sample(NamedTuple):
     options: list             # the program's options: --posterior, or --seed N, or none
     mode: str                 # sampled or posterior
     source: str               # the file the chromosome list comes from: sizes, or the first input
+    model: str                # domain, count or difference
 
 
 class Settings(NamedTuple):
@@ -219,12 +223,48 @@ def reading_of(settings, program, where):
     return options
 
 
+def domain_file(path):
+    """Whether a parameter file is one of the domain model (its first named
+    value is model domain)."""
+    try:
+        with open(path, encoding="utf-8-sig", errors="replace") as lines:
+            for line in lines:
+                words = line.split("#", 1)[0].split()
+                if words:
+                    return words[:2] == ["model", "domain"]
+    except OSError as error:
+        raise Refusal(f"{path}: cannot be read ({error.strerror or error})") from None
+    return False
+
+
+def model_of(name, entry, kind, roles):
+    """The sample's model: the domain model by default for alignments, the
+    specified models by the model key or for bedGraphs (whose values the
+    domain model cannot take apart)."""
+    where = f"sample {name}: "
+    pair = "treatment" in roles
+    model = entry.get("model", "domain" if kind == "alignments" else ("difference" if pair else "count"))
+    if model == "domain" and kind != "alignments":
+        fail(f"{where}model domain takes alignment files (its counts come from the reads), not bedGraphs")
+    if model != "domain" and (model == "difference") != pair:
+        fail(f"{where}model {model} takes " + ("treatment and control" if model == "difference" else "bam or bedgraph"))
+    parameters = entry.get("parameters")
+    if parameters is None and model != "domain":
+        fail(f"{where}parameters (the program's parameter file, or fit) is missing")
+    if model == "domain" and parameters not in (None, FIT_PARAMETERS) and not domain_file(parameters):
+        fail(f"{where}parameters {parameters} is not a domain model file (tesselfit domain writes one); "
+             f"give model: {'difference' if pair else 'count'} for a parameter file of "
+             f"{'tesselminus' if pair else 'tessel'}")
+    return model
+
+
 def sample_of(name, entry, defaults, seed):
     where = f"sample {name}: "
     roles = [role for role in ("bam", "bedgraph", "treatment", "control") if role in entry]
-    program = "tesselminus" if "treatment" in roles else "tessel"
     inputs = {role: entry[role] for role in roles}
     kind = input_kind(name, inputs)
+    model = model_of(name, entry, kind, roles)
+    program = MODEL_PROGRAMS[model]
     if kind == "bedgraph":
         for key in READ_KEYS:
             if key in entry:
@@ -234,18 +274,19 @@ def sample_of(name, entry, defaults, seed):
         fail(f"{where}bin_size is missing")
     if "sizes" not in settings and kind == "bedgraph":
         fail(f"{where}sizes (the chromosome sizes file) is missing")
-    mode = settings["mode"]
+    # The domain model's runs are exact posteriors unless the sample says otherwise.
+    mode = entry.get("mode", "posterior") if model == "domain" else settings["mode"]
     if mode == "posterior":
         options = ["--posterior"]
     else:
         options = [] if seed is None else ["--seed", str(seed)]
     alignments = kind == "alignments"
-    return Sample(name, program, kind, inputs, entry["parameters"], settings.get("sizes", ""),
+    return Sample(name, program, kind, inputs, entry.get("parameters", FIT_PARAMETERS), settings.get("sizes", ""),
                   settings["bin_size"], settings.get("chromosomes"),
                   reading_of(settings, program, where) if alignments else [],
                   settings.get("reference", "") if alignments else "",
                   settings.get("exclude", "") if alignments else "", options, mode,
-                  settings.get("sizes") or inputs[roles[0]])
+                  settings.get("sizes") or inputs[roles[0]], model)
 
 
 def tesselbin_arguments(sample):
@@ -258,6 +299,8 @@ def tesselbin_arguments(sample):
         options += ["--sizes", sample.sizes]
     if sample.chromosomes:
         options += ["--chromosomes", ",".join(sample.chromosomes)]
+    if sample.model == "domain" and "control" in sample.inputs:
+        options.append("--control-counts")
     return options + sample.reading + ["--", *sample.inputs.values()]
 
 

@@ -125,10 +125,13 @@ def lines_of(path, encoding="utf-8"):
 
 
 def records_read(log):
-    """N of the program's count line in its console log."""
+    """N of the program's count line in its console log (tesseldomain's:
+    "tesseldomain: <chrom>: <bins> bins (...), <N> records, ...")."""
     for line in lines_of(log):
         if line.startswith(COUNT_LINE[0]) and line.endswith(COUNT_LINE[1]):
             return int(line[len(COUNT_LINE[0]):-len(COUNT_LINE[1])])
+        if line.startswith("tesseldomain: ") and " records, " in line:
+            return int(line.split(" records, ")[0].rsplit(" ", 1)[1].replace(",", ""))
     raise Refusal(f"{log}: no line '{COUNT_LINE[0]}N{COUNT_LINE[1]}'")
 
 
@@ -168,7 +171,11 @@ def stay_probability(stretch, bin_size):
 
 def named_values(path, program, bin_size):
     """The model's values by name, derived from the parameter file as the
-    program derives them, in the six significant digits of its console."""
+    program derives them, in the six significant digits of its console; the
+    domain model's file names its values itself (name value  # what it is)."""
+    if program == "tesseldomain":
+        named = (line.split("#", 1)[0].split() for line in lines_of(path, "utf-8-sig"))
+        return "; ".join(f"{words[0]} {words[1]}" for words in named if len(words) == 2)
     if program == "tesselminus":
         p = parameter_values(path, 7)
         values = [("background rate", quotient(p[3] / 1e6 * p[5], SCALE_DIVISOR)),
@@ -262,11 +269,12 @@ def signal_in_regions(signal, chrom, length, regions, bin_size, kept):
 
 def reads_in_regions(kind, program, folder, signal_path, lengths, regions, bin_size, kept):
     """The kept treatment reads in a bin of a region: from the observation
-    files of a count sample, from the signal bigWig of a treatment/control one;
-    None for bedGraph samples, which have no reads."""
+    files of a count sample and of a domain one (which hold the treatment's
+    counts), from the signal bigWig of a treatment/control one; None for
+    bedGraph samples, which have no reads."""
     if kind != "alignments":
         return None
-    if program == "tessel":
+    if program in ("tessel", "tesseldomain"):
         return sum(counts_in_regions(os.path.join(folder, f"{chrom}.txt"), chromosome_regions, bin_size)
                    for chrom, chromosome_regions in zip(lengths, regions))
     import pyBigWig

@@ -33,10 +33,19 @@ READ_TRACKS_BINS_PER_MINUTE = 20e6
 # probability and the bin value: 16 bytes a bin), whatever the number of
 # records, which are applied as they are read.
 RUN_BYTES_PER_BIN = 16
+# tesseldomain holds more a bin: the counts, their classes, the control's
+# counts and its window sums, the level, besides the path (32 bytes a bin
+# measured on 10^7 bins, bench/RESULTS.md).
+DOMAIN_RUN_BYTES_PER_BIN = 40
 # tesselfit: one byte a bin of every chromosome, and the bin values and the
 # forward values of the one it reads or runs (20 bytes a bin), here taken for
 # every bin.
 FIT_BYTES_PER_BIN = 21
+# The domain fit: the class of every bin (4 bytes), and for the chromosome in
+# hand its counts, control, window sums and level while it is read, then its
+# forward values (32 bytes a bin measured for one chromosome of 10^7 bins,
+# bench/RESULTS.md): taken for the whole sample, as if it were one chromosome.
+DOMAIN_FIT_BYTES_PER_BIN = 40
 # tesselregions --bigwig, streaming each result file: libBigWig keeps the zoom
 # levels of the whole file until it is closed, 15 bytes an interval measured
 # (14.7 for 10^7 intervals of one chromosome), at most one interval a bin.
@@ -67,10 +76,10 @@ def observations_minutes(kind, input_mb, bins):
     return BASE_MINUTES + math.ceil(input_mb / 200) + tracks
 
 
-def fit_mb(bins):
+def fit_mb(bins, model="count"):
     """tesselfit keeps a byte a bin of every chromosome and the forward values
     of one (FIT_BYTES_PER_BIN; 17 bytes a bin measured, bench/RESULTS.md)."""
-    return JOB_PROCESS_MB + grown_mb(FIT_BYTES_PER_BIN, bins)
+    return JOB_PROCESS_MB + grown_mb(DOMAIN_FIT_BYTES_PER_BIN if model == "domain" else FIT_BYTES_PER_BIN, bins)
 
 
 def fit_minutes(bins):
@@ -80,10 +89,10 @@ def fit_minutes(bins):
     return BASE_MINUTES + 1 + math.ceil(bins * 200 * 100e-9 / 60)
 
 
-def run_mb(bins):
+def run_mb(bins, model="count"):
     """The program grows with the bins (RUN_BYTES_PER_BIN); its base covers its
     read buffers."""
-    return JOB_PROCESS_MB + grown_mb(RUN_BYTES_PER_BIN, bins)
+    return JOB_PROCESS_MB + grown_mb(DOMAIN_RUN_BYTES_PER_BIN if model == "domain" else RUN_BYTES_PER_BIN, bins)
 
 
 def run_minutes(bins):

@@ -1,0 +1,84 @@
+// tesseldomain: marks the foreground domains of one chromosome with the
+// domain model: negative binomial counts around a background level taken from
+// the control (or the treatment's own wide median), by the same chain engine
+// as tessel.
+#include "console.hpp"
+#include "domaincommandline.hpp"
+#include "domaininput.hpp"
+#include "domainmodel.hpp"
+#include "numerics.hpp"
+#include "path.hpp"
+#include "pathfinders.hpp"
+#include "refusal.hpp"
+#include "regionfile.hpp"
+#include "resultfile.hpp"
+#include "takenfile.hpp"
+#include "threads.hpp"
+
+#include <cstdio>
+#include <new>
+
+using namespace tessel;
+
+namespace {
+
+void tell(const std::string& line) { std::fputs(("tesseldomain: " + line + "\n").c_str(), stderr); }
+
+const Chromosome& chromosomeOf(const BinFolder& folder, const std::string& name) {
+  const int32_t index = folder.chromosomes.find(name);
+  if (index < 0)
+    throw Refusal::about(folder.folder + "/" + SizesFileName, "does not list the chromosome " + shown(name));
+  return folder.chromosomes.all()[static_cast<size_t>(index)];
+}
+
+Transition chainOf(const DomainParameters& parameters) {
+  Transition transition{};
+  transition.enter = parameters.enter;
+  transition.stay = parameters.stay;
+  transition.table = parameters.transitions();
+  return transition;
+}
+
+void requireBinSize(const DomainParameters& parameters, const BinFolder& folder, const std::string& parameterFile) {
+  if (parameters.binSize != folder.binSize)
+    throw Refusal::about(parameterFile, "its bin_size " + std::to_string(parameters.binSize) + " is not the bin size " +
+                                            std::to_string(folder.binSize) + " of " + shown(folder.folder));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
+  const std::optional<DomainCommandLine> given = readDomainCommandLine(argc, argv);
+  if (!given) return 0;
+  const DomainCommandLine& line = *given;
+  const int threads = line.threads ? *line.threads : runThreads();
+  const DomainParameters parameters = readDomainParameterFile(line.parameterFile);
+  const BinFolder folder = readBinFolder(line.folder);
+  requireBinSize(parameters, folder, line.parameterFile);
+  const Chromosome& chromosome = chromosomeOf(folder, line.chromosome);
+  PathArrays path(chromosome.bins);
+  if (!line.posterior) seedStandardGenerator(line.seed);
+  const DomainChromosome data = readDomainChromosome(folder, chromosome, ExcludedBins(folder), parameters, threads);
+  DomainClasses classes;
+  BinValueArray classOfBin(chromosome.bins);
+  classifyBins(data.counts.data(), data.level.data(), data.missing.empty() ? nullptr : data.missing.data(),
+               chromosome.bins, classes, classOfBin.data());
+  const DomainEmissionModel model(parameters.rates, classes.classes());
+  const Transition transition = chainOf(parameters);
+  const RegionList regions = line.posterior
+                                 ? posteriorPathFinder(classOfBin, model, transition, path, line.weighing())
+                                 : sampledPathFinder(classOfBin, model, transition, path, line.weighing(), {threads});
+  RunOutputs outputs(line.resultFile, line.regionFile);
+  writeResults(outputs.result(), path, data.counts, threads);
+  if (outputs.hasRegions()) writeRegions(outputs.regions(), chromosome.name, folder.binSize, regions, path, data.counts);
+  tell(shown(chromosome.name) + ": " + formatNumber(int64_t{chromosome.bins}) + " bins (" +
+       formatNumber(data.missingBins) + " without data), " + formatNumber(int64_t{data.records}) + " records, " +
+       formatNumber(int64_t{classes.size()}) + " classes" +
+       (line.regionFile ? ", " + formatNumber(static_cast<int64_t>(regions.size())) + " regions" : std::string()));
+  return 0;
+} catch (const Refusal& refusal) {
+  return refusal.reportFor("tesseldomain");
+} catch (const std::bad_alloc&) {
+  return Refusal("out of memory").reportFor("tesseldomain");
+}

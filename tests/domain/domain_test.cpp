@@ -1,0 +1,254 @@
+// The domain model as users run it: tesselfit domain on folders of simulated
+// chains with known values, tesseldomain on the fitted file (the result and
+// region files, posterior and sampled runs, bins without data), and the
+// refusals of both.
+#include "programs.hpp"
+#include "tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  return fields;
+}
+
+// The named values of a parameter file.
+std::map<std::string, std::string> valuesOf(const std::string& text) {
+  std::map<std::string, std::string> values;
+  for (const std::string& line : linesOf(text)) {
+    const std::vector<std::string> fields = fieldsOf(line);
+    if (fields.size() >= 2 && line[0] != '#') values[fields[0]] = fields[1];
+  }
+  return values;
+}
+
+// A simulated folder: chromosomes c1.., 200 bp bins, domains of 100 bins on
+// average entered once in 2000 bins, at three times the background.
+struct Simulation {
+  TempDir dir;
+  std::string folder = dir.file("bins");
+  Simulation(int chromosomes, long bins, const std::string& seed = "7") {
+    std::filesystem::create_directory(folder);
+    const Outcome made = runIn(dir, SIMULATEDOMAIN_PROGRAM,
+                               {seed, std::to_string(bins), std::to_string(chromosomes), "0.0005", "0.99", "1", "3", "5", folder});
+    EXPECT_EQ(made.status, 0) << made.err;
+  }
+  Outcome fit(const std::string& parameters, const std::vector<std::string>& options = {}) const {
+    std::vector<std::string> args = options;
+    for (const std::string& a : {std::string("domain"), parameters, folder}) args.push_back(a);
+    return runIn(dir, TESSELFIT_PROGRAM, args);
+  }
+  Outcome run(const std::vector<std::string>& args) const { return runIn(dir, TESSELDOMAIN_PROGRAM, args); }
+};
+
+// Bins of state 1 in a result file.
+std::set<long> foregroundOf(const std::string& result) {
+  std::set<long> bins;
+  for (const std::string& line : linesOf(result)) {
+    const std::vector<std::string> f = fieldsOf(line);
+    if (f.size() == 4 && f[1] == "1") bins.insert(std::stol(f[0]));
+  }
+  return bins;
+}
+
+TEST(DomainFit, RecoversTheChainAndItsRunsFindTheDomains) {
+  const Simulation s(1, 200000);
+  const Outcome fitted = s.fit("fitted.params", {"--threads", "2"});
+  ASSERT_EQ(fitted.status, 0) << fitted.err;
+  EXPECT_NE(fitted.err.find("tesselfit: background level from the control's counts\n"), std::string::npos) << fitted.err;
+  EXPECT_EQ(fitted.out, "");
+  std::map<std::string, std::string> v = valuesOf(readFile(s.dir.file("fitted.params")));
+  EXPECT_EQ(v["model"], "domain");
+  EXPECT_EQ(v["background"], "control");
+  EXPECT_EQ(v["bin_size"], "200");
+  // The level is the larger of two window means, a little above the mean a
+  // bin: the scale a little below 1. The size and the chain within 15 %.
+  EXPECT_NEAR(std::stod(v["background_scale"]), 0.95, 0.06);
+  EXPECT_NEAR(std::stod(v["size"]), 5, 0.75);
+  EXPECT_NEAR(1 - std::stod(v["stay"]), 0.01, 0.0015);
+  EXPECT_NEAR(std::stod(v["enter"]), 0.0005, 0.000075);
+
+  // The log-likelihood of every value reported never falls.
+  double previous = -INFINITY;
+  int iterations = 0;
+  for (const std::string& line : linesOf(fitted.err)) {
+    double value;
+    if (std::sscanf(line.c_str(), "tesselfit: iteration %*d: log-likelihood %lf", &value) != 1) continue;
+    EXPECT_GE(value, previous) << line;
+    previous = value;
+    ++iterations;
+  }
+  EXPECT_GT(iterations, 2);
+
+  const Outcome run = s.run({"--posterior", "--regions", "c1.regions", "fitted.params", s.folder, "c1", "c1.result"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("tesseldomain: c1: 200000 bins (0 without data), "), std::string::npos) << run.err;
+  std::set<long> truth;
+  for (const std::string& line : linesOf(readFile(s.folder + "/c1.truth"))) truth.insert(std::stol(line));
+  const std::set<long> called = foregroundOf(readFile(s.dir.file("c1.result")));
+  long both = 0;
+  for (long bin : called) both += truth.count(bin);
+  EXPECT_GT(double(both) / double(truth.size()), 0.9) << "recall";
+  EXPECT_GT(double(both) / double(called.size()), 0.9) << "precision";
+  // Fewer than 1.5 regions a true domain: no domain cut into pieces.
+  std::set<long> starts;
+  for (long bin : truth)
+    if (!truth.count(bin - 1)) starts.insert(bin);
+  const std::vector<std::string> regions = linesOf(readFile(s.dir.file("c1.regions")));
+  EXPECT_LT(double(regions.size()), 1.5 * double(starts.size()));
+}
+
+TEST(DomainFit, TheSameFileOnAnyNumberOfThreadsAndFromTheTreatmentAlone) {
+  const Simulation s(3, 40000);
+  ASSERT_EQ(s.fit("one.params", {"--threads", "1"}).status, 0);
+  ASSERT_EQ(s.fit("three.params", {"--threads", "3"}).status, 0);
+  EXPECT_EQ(readFile(s.dir.file("one.params")), readFile(s.dir.file("three.params")));
+
+  // Without the control's files the level is the treatment's own.
+  for (int c = 1; c <= 3; ++c) std::filesystem::remove(s.folder + "/c" + std::to_string(c) + ".control.txt");
+  const Outcome alone = s.fit("alone.params");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_NE(alone.err.find("background level from the treatment's own wide median"), std::string::npos);
+  EXPECT_EQ(valuesOf(readFile(s.dir.file("alone.params")))["background"], "treatment");
+  const Outcome run = s.run({"alone.params", s.folder, "c2", "c2.result"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string written = readFile(s.dir.file("c2.result"));
+  EXPECT_FALSE(written.empty());
+  // The control's file is needed where the parameters take the level from it;
+  // the refused run leaves the result file as it was.
+  const Outcome refused = s.run({"one.params", s.folder, "c2", "c2.result"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tesseldomain: " + s.folder + "/c2.control.txt: missing: the parameters take the background "
+                         "from a control (tesselbin --control-counts writes this file)\n");
+  EXPECT_EQ(readFile(s.dir.file("c2.result")), written);
+}
+
+TEST(DomainRun, PosteriorAndSampledRuns) {
+  const Simulation s(1, 20000);
+  ASSERT_EQ(s.fit("p").status, 0);
+  const auto result = [&](const std::vector<std::string>& options, const std::string& name) {
+    std::vector<std::string> args = options;
+    for (const std::string& a : {std::string("p"), s.folder, std::string("c1"), name}) args.push_back(a);
+    const Outcome run = s.run(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return readFile(s.dir.file(name));
+  };
+  const std::string posterior = result({"--posterior", "--regions", "a.regions"}, "a");
+  EXPECT_EQ(result({"--posterior", "--regions", "b.regions"}, "b"), posterior);
+  EXPECT_EQ(readFile(s.dir.file("a.regions")), readFile(s.dir.file("b.regions")));
+  const std::string seeded = result({"--seed", "5"}, "c");
+  EXPECT_EQ(result({"--seed", "5"}, "d"), seeded);
+  EXPECT_NE(result({"--seed", "6"}, "e"), seeded);
+  EXPECT_NE(seeded, posterior);
+  // The clock seeds a run without --seed: frozen, the run is the seed's.
+  if (haveCommand("faketime")) {
+    const Outcome frozen = runIn(s.dir, TESSELDOMAIN_PROGRAM, {"p", s.folder, "c1", "f"}, frozenAt(FrozenTime));
+    EXPECT_EQ(frozen.status, 0);
+    EXPECT_EQ(readFile(s.dir.file("f")), result({"--seed", std::to_string(FrozenEpoch)}, "g"));
+  }
+  // Result lines: bin, state, probability, the treatment's count.
+  std::map<long, std::string> counts;
+  for (const std::string& line : linesOf(readFile(s.folder + "/c1.txt"))) {
+    const std::vector<std::string> f = fieldsOf(line);
+    counts[std::stol(f[0])] = f[1];
+  }
+  for (const std::string& line : linesOf(posterior)) {
+    const std::vector<std::string> f = fieldsOf(line);
+    ASSERT_EQ(f.size(), 4u) << line;
+    EXPECT_EQ(counts.count(std::stol(f[0])) ? counts[std::stol(f[0])] : "0", f[3]) << line;
+    EXPECT_GT(std::stod(f[2]), 0.01) << line;
+  }
+  // Region lines of ten columns, named by the chromosome; --paths K weighs them by K paths.
+  const std::vector<std::string> regions = linesOf(readFile(s.dir.file("a.regions")));
+  ASSERT_FALSE(regions.empty());
+  for (const std::string& line : regions) {
+    const std::vector<std::string> f = fieldsOf(line);
+    ASSERT_EQ(f.size(), 10u) << line;
+    EXPECT_EQ(f[0], "c1");
+  }
+  result({"--seed", "5", "--regions", "k.regions", "--paths", "50"}, "k");
+  EXPECT_EQ(readFile(s.dir.file("k")), seeded);
+  for (const std::string& line : linesOf(readFile(s.dir.file("k.regions")))) {
+    const double share = std::stod(fieldsOf(line)[6]) * 50;
+    EXPECT_NEAR(share, std::round(share), 1e-3) << line;
+  }
+}
+
+// A bin without data (listed in excluded.bed) weighs the same in both states:
+// a block of huge counts there is no domain, and a run that takes the file
+// says how many bins it left out.
+TEST(DomainRun, ExcludedBinsWeighAsMissing) {
+  const Simulation s(1, 20000);
+  ASSERT_EQ(s.fit("p").status, 0);
+  std::string counts = readFile(s.folder + "/c1.txt");
+  std::string block;
+  for (int bin = 100; bin < 110; ++bin) block += std::to_string(bin) + "\t900\n";
+  // The block replaces the records of bins 100..109 (a later record wins).
+  writeFile(s.folder + "/c1.txt", counts + block);
+  ASSERT_EQ(s.run({"--posterior", "p", s.folder, "c1", "with"}).status, 0);
+  const std::set<long> with = foregroundOf(readFile(s.dir.file("with")));
+  EXPECT_TRUE(with.count(105)) << "a block of 900 a bin is foreground";
+  writeFile(s.folder + "/excluded.bed", "c1\t20000\t22000\n");
+  const Outcome run = s.run({"--posterior", "p", s.folder, "c1", "without"});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("20000 bins (10 without data)"), std::string::npos) << run.err;
+  const std::set<long> without = foregroundOf(readFile(s.dir.file("without")));
+  for (long bin = 100; bin < 110; ++bin) EXPECT_FALSE(without.count(bin)) << bin;
+}
+
+TEST(DomainRun, Refusals) {
+  const Simulation s(1, 2000);
+  ASSERT_EQ(s.fit("p").status, 0);
+  std::string other = readFile(s.dir.file("p"));
+  other.replace(other.find("bin_size\t200"), 12, "bin_size\t100");
+  writeFile(s.dir.file("p100"), other);
+  writeFile(s.dir.file("bad"), "model\tdomain\nstay\t2\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string f = s.folder;
+  const std::vector<Case> cases{
+      {{"p", f, "c1"}, "tesseldomain: a parameter file, a folder of tesselbin, a chromosome and a result file are needed, "
+                       "got 3 arguments (see tesseldomain --help)"},
+      {{"--posterior", "--seed", "1", "p", f, "c1", "r"}, "tesseldomain: --seed is for sampled runs, not with --posterior (see tesseldomain --help)"},
+      {{"--paths", "5", "p", f, "c1", "r"}, "tesseldomain: --paths needs --regions (see tesseldomain --help)"},
+      {{"--paths", "0", "--regions", "x", "p", f, "c1", "r"}, "tesseldomain: --paths must be a whole number from 1 to 2147483647, got '0' (see tesseldomain --help)"},
+      {{"p", f, "c9", "r"}, "tesseldomain: " + f + "/chrom.sizes: does not list the chromosome c9"},
+      {{"p100", f, "c1", "r"}, "tesseldomain: p100: its bin_size 100 is not the bin size 200 of " + f},
+      {{"bad", f, "c1", "r"}, "tesseldomain: bad:2: stay = 2: must lie strictly between 0 and 1"},
+      {{"missing", f, "c1", "r"}, "tesseldomain: missing: cannot be read (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = s.run(c.args);
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(run.err, c.err + "\n");
+    EXPECT_FALSE(std::filesystem::exists(s.dir.file("r"))) << c.err;
+  }
+  // The fit takes the domain model from a folder only.
+  const Outcome fit = runIn(s.dir, TESSELFIT_PROGRAM, {"domain", "q", "200", f + "/c1.txt:2000"});
+  EXPECT_EQ(fit.status, 1);
+  EXPECT_EQ(fit.err, "tesselfit: the domain model is fitted to a folder of tesselbin: domain PARAMETERS DIR (see tesselfit --help)\n");
+}
+
+}  // namespace
