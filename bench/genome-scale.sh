@@ -122,7 +122,7 @@ steps = collections.defaultdict(lambda: [0, 0.0, float("inf"), 0.0])
 def rule_of(path):
     name = path.split("/")[-1]
     if name == "chrom.sizes": return "chromosomes"
-    if name == "observations": return "observations"
+    if name == "observations" or name.endswith((".signal.bw", ".enrichment.bw")): return "observations"
     if name == "fitted.params": return "fit"
     if name.endswith((".result", ".regions.tsv")): return "run"
     if "/runs/" in path: return "regions"

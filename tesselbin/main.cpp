@@ -9,10 +9,13 @@
 #include "observationfiles.hpp"
 #include "readpasses.hpp"
 #include "signaltracks.hpp"
+#include "threads.hpp"
 
 #include "console.hpp"
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <new>
 
 using namespace tessel;
@@ -66,17 +69,25 @@ int main(int argc, char** argv) try {
       scale = controlScale(line, summary.treatment, summary.control);
       summary.controlScale = {line.scaleControl ? "given" : "kept_reads", scale};
     }
-    if (line.controlCounts) {
-      writeCountFiles(folder, chromosomes, treatment, nullptr, 1, summary);
-      writeControlCountFiles(folder, chromosomes, control, summary);
-    } else {
-      writeCountFiles(folder, chromosomes, treatment, line.control ? &control : nullptr, scale, summary);
-    }
-    if (line.excludeFile) writeExcludedBins(folder, exclusions.binsText(chromosomes, line.binSize));
+    // The observation files and each read track side by side: a bigWig is
+    // libBigWig compressing on one thread, about as long as the reading.
+    const int64_t keptReads = summary.treatment.kept;
+    std::vector<std::function<void()>> writes;
+    writes.emplace_back([&] {
+      if (line.controlCounts) {
+        writeCountFiles(folder, chromosomes, treatment, nullptr, 1, summary);
+        writeControlCountFiles(folder, chromosomes, control, summary);
+      } else {
+        writeCountFiles(folder, chromosomes, treatment, line.control ? &control : nullptr, scale, summary);
+      }
+      if (line.excludeFile) writeExcludedBins(folder, exclusions.binsText(chromosomes, line.binSize));
+    });
     if (line.signalBigWig)
-      writeSignalBigWig(*line.signalBigWig, chromosomes, treatment, summary.treatment.kept, line.binSize);
+      writes.emplace_back([&] { writeSignalBigWig(*line.signalBigWig, chromosomes, treatment, keptReads, line.binSize); });
     if (line.enrichmentBigWig)
-      writeEnrichmentBigWig(*line.enrichmentBigWig, chromosomes, treatment, control, scale, line.binSize);
+      writes.emplace_back(
+          [&] { writeEnrichmentBigWig(*line.enrichmentBigWig, chromosomes, treatment, control, scale, line.binSize); });
+    forEachPart(line.threads, static_cast<int64_t>(writes.size()), [&](int64_t k) { writes[static_cast<size_t>(k)](); });
   }
   writeSizesFile(folder, chromosomes);
   writeSummaryFile(folder, summary);
