@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FitRefusals,
     ::testing::Values(
         Refused{"unknown_model", {"counts", "out.params", "200", "obs.txt:30"}, Some,
-                "the model counts is neither count nor difference (see tesselfit --help)"},
+                "the model counts is neither count, difference nor domain (see tesselfit --help)"},
         Refused{"no_observations", {"count", "out.params", "200"}, Some,
                 "a model, a parameter file, and a bin size with observation files or a folder of tesselbin are needed (see tesselfit --help)"},
         Refused{"bin_size", {"count", "out.params", "200bp", "obs.txt:30"}, Some,

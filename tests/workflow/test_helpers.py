@@ -90,12 +90,13 @@ class Configuration(Folder):
         return settings_of(config, repository="/repo", source="my.yaml")
 
     def test_alignment_samples_and_their_tesselbin_commands(self):
-        pair = {"treatment": self.sam, "control": self.bam, "parameters": "p"}
+        pair = {"treatment": self.sam, "control": self.bam, "model": "difference", "parameters": "p"}
         settings = self.settings(
             sizes=None, fragment_length="auto", min_mapq=10, keep_duplicates="true",
-            samples={"one": {"bam": self.sam, "parameters": "p", "chromosomes": ["chrT"]},
+            samples={"one": {"bam": self.sam, "model": "count", "parameters": "p", "chromosomes": ["chrT"]},
                      "two": {**pair, "scale_control": 1, "fragment_length": 0},
-                     "paired": {"bam": self.sam, "parameters": "p", "paired": True, "fragment_length": 0},
+                     "paired": {"bam": self.sam, "model": "count", "parameters": "p", "paired": True,
+                                "fragment_length": 0},
                      "graph": {"bedgraph": self.bedgraph, "parameters": "p", "sizes": self.sizes}})
         one, two, paired, graph = (settings.samples[n] for n in ("one", "two", "paired", "graph"))
         # Without a sizes file, the chromosomes of the header, the first input's.
@@ -114,12 +115,27 @@ class Configuration(Folder):
         self.assertEqual(tesselbin_arguments(graph),
                          ["--bin-size", "200", "--bedgraph", "--sizes", self.sizes, "--", self.bedgraph])
 
+    def test_alignment_samples_run_the_domain_model_by_default(self):
+        settings = self.settings(sizes=None, samples={
+            "alone": {"bam": self.sam},
+            "pair": {"treatment": self.sam, "control": self.bam, "mode": "sampled"},
+            "count": {"bam": self.sam, "model": "count", "parameters": "p"}}, seed=3,
+            programs={name: sys.executable for name in ("tessel", "tesseldomain", "tesselfit", "tesselregions", "tesselbin")})
+        alone, pair, count = (settings.samples[n] for n in ("alone", "pair", "count"))
+        self.assertEqual((alone.program, alone.model, alone.parameters, alone.mode, alone.options),
+                         ("tesseldomain", "domain", "fit", "posterior", ["--posterior"]))
+        self.assertEqual(tesselbin_arguments(alone), ["--bin-size", "200", "--", self.sam])
+        # A control's counts beside the treatment's; a sample's own mode holds.
+        self.assertEqual((pair.program, pair.mode, pair.options), ("tesseldomain", "sampled", ["--seed", "3"]))
+        self.assertEqual(tesselbin_arguments(pair), ["--bin-size", "200", "--control-counts", "--", self.sam, self.bam])
+        self.assertEqual((count.program, count.mode), ("tessel", "sampled"))
+
     def test_command_line_values_read_as_yaml_reads_them(self):
         # snakemake --config compress=false frozen_time= gives 'false' and None.
         self.assertFalse(self.settings(compress="false", frozen_time=None).compress)
         self.assertEqual(self.settings(frozen_time="").clock, [])
         sample = self.settings(sizes=None, keep_duplicates="false", paired="no", scale_control=None,
-                               samples={"s": {"bam": self.sam, "parameters": "p"}}).samples["s"]
+                               samples={"s": {"bam": self.sam, "model": "count", "parameters": "p"}}).samples["s"]
         self.assertEqual(tesselbin_arguments(sample), ["--bin-size", "200", "--", self.sam])
 
     def test_a_sample_and_its_chromosomes(self):
@@ -164,6 +180,16 @@ class Configuration(Folder):
              "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
             ({"samples": {"s": {"bedgraph": "b"}}},
              "config: sample s: parameters (the program's parameter file, or fit) is missing"),
+            ({"samples": {"s": {"bam": self.sam, "model": "count"}}},
+             "config: sample s: parameters (the program's parameter file, or fit) is missing"),
+            ({"samples": {"s": {"bam": self.sam, "model": "difference", "parameters": "p"}}},
+             "config: sample s: model difference takes treatment and control"),
+            ({"samples": {"s": {"bedgraph": self.bedgraph, "model": "domain", "parameters": "fit"}}},
+             "config: sample s: model domain takes alignment files"),
+            ({"samples": {"s": {"bam": self.sam, "parameters": self.bedgraph}}},
+             f"config: sample s: parameters {self.bedgraph} is not a domain model file"),
+            ({"samples": {"s": {"bam": self.sam, "model": "peaks"}}},
+             "config: sample s: model must be domain, count or difference, got 'peaks'"),
             ({"samples": {"s": {"bedgraf": "b", **pair}}}, "config: sample s: unknown key bedgraf"),
             ({"samples": {"a/b": pair}}, "my.yaml: sample name 'a/b' cannot be used as a file name"),
             ({"samples": {"..": pair}}, "my.yaml: sample name '..' cannot be used as a file name"),
@@ -206,7 +232,7 @@ class Configuration(Folder):
             ({"compress": "maybe"}, "config: compress must be auto, true or false, got 'maybe'"),
             ({"compress": 1}, "config: compress must be auto, true or false, got 1"),
             ({"programs": {"tesel": "x"}},
-             "config: programs: unknown key tesel (known: tessel, tesselbin, tesselfit, tesselminus, tesselregions)"),
+             "config: programs: unknown key tesel (known: tessel, tesselbin, tesseldomain, tesselfit, tesselminus, tesselregions)"),
             ({"programs": {"tessel": ""}}, "config: programs: tessel must be a file path, got ''"),
             ({"programs": {"tessel": sys.executable}},
              "config: programs: tesselregions: /repo/build/tesselregions is not an executable file"),

@@ -233,6 +233,13 @@ def domain_file(path):
     return False
 
 
+def require_parameters(name, entry, roles):
+    """A sample of the specified models (its model key, or a bedGraph) names
+    its parameter file; the domain model's default is fit."""
+    if "parameters" not in entry and (entry.get("model", "domain") != "domain" or "bedgraph" in roles):
+        fail(f"sample {name}: parameters (the program's parameter file, or fit) is missing")
+
+
 def model_of(name, entry, kind, roles):
     """The sample's model: the domain model by default for alignments, the
     specified models by the model key or for bedGraphs (whose values the
@@ -244,20 +251,27 @@ def model_of(name, entry, kind, roles):
         fail(f"{where}model domain takes alignment files (its counts come from the reads), not bedGraphs")
     if model != "domain" and (model == "difference") != pair:
         fail(f"{where}model {model} takes " + ("treatment and control" if model == "difference" else "bam or bedgraph"))
-    parameters = entry.get("parameters")
-    if parameters is None and model != "domain":
+    if "parameters" not in entry and model != "domain":
         fail(f"{where}parameters (the program's parameter file, or fit) is missing")
+    return model
+
+
+def require_domain_file(name, entry, model, roles):
+    """A domain sample's parameter file, when it names one, is of the domain
+    model: a file of tessel or tesselminus there is a model key left out."""
+    parameters = entry.get("parameters")
     if model == "domain" and parameters not in (None, FIT_PARAMETERS) and not domain_file(parameters):
-        fail(f"{where}parameters {parameters} is not a domain model file (tesselfit domain writes one); "
+        pair = "treatment" in roles
+        fail(f"sample {name}: parameters {parameters} is not a domain model file (tesselfit domain writes one); "
              f"give model: {'difference' if pair else 'count'} for a parameter file of "
              f"{'tesselminus' if pair else 'tessel'}")
-    return model
 
 
 def sample_of(name, entry, defaults, seed):
     where = f"sample {name}: "
     roles = [role for role in ("bam", "bedgraph", "treatment", "control") if role in entry]
     inputs = {role: entry[role] for role in roles}
+    require_parameters(name, entry, roles)
     kind = input_kind(name, inputs)
     model = model_of(name, entry, kind, roles)
     program = MODEL_PROGRAMS[model]
@@ -277,9 +291,11 @@ def sample_of(name, entry, defaults, seed):
     else:
         options = [] if seed is None else ["--seed", str(seed)]
     alignments = kind == "alignments"
+    reading = reading_of(settings, program, where) if alignments else []
+    require_domain_file(name, entry, model, roles)
     return Sample(name, program, kind, inputs, entry.get("parameters", FIT_PARAMETERS), settings.get("sizes", ""),
                   settings["bin_size"], settings.get("chromosomes"),
-                  reading_of(settings, program, where) if alignments else [],
+                  reading,
                   settings.get("reference", "") if alignments else "", options, mode,
                   settings.get("sizes") or inputs[roles[0]], model)
 
