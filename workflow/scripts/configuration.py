@@ -236,7 +236,8 @@ def domain_file(path):
 def require_parameters(name, entry, roles):
     """A sample of the specified models (its model key, or a bedGraph) names
     its parameter file; the domain model's default is fit."""
-    if "parameters" not in entry and (entry.get("model", "domain") != "domain" or "bedgraph" in roles):
+    model = entry.get("model", "count" if "bedgraph" in roles else "domain")
+    if "parameters" not in entry and model != "domain":
         fail(f"sample {name}: parameters (the program's parameter file, or fit) is missing")
 
 
