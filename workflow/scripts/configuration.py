@@ -18,7 +18,7 @@ SCHEMA = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
                       "schemas", "config.schema.yaml")
 PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit", "tesseldomain")
 # The model of each program; alignment samples run the domain model unless
-# their model key names one of the two specified models.
+# their model key names tessel's (count) or tesselminus's (difference).
 MODEL_PROGRAMS = {"domain": "tesseldomain", "count": "tessel", "difference": "tesselminus"}
 # How tesselbin reads alignments; defaults at the top, overridden per sample.
 READ_KEYS = ("fragment_length", "min_mapq", "keep_duplicates", "paired", "scale_control",
@@ -234,7 +234,7 @@ def domain_file(path):
 
 
 def require_parameters(name, entry, roles):
-    """A sample of the specified models (its model key, or a bedGraph) names
+    """A sample of tessel's or tesselminus's model (its model key, or a bedGraph) names
     its parameter file; the domain model's default is fit."""
     model = entry.get("model", "count" if "bedgraph" in roles else "domain")
     if "parameters" not in entry and model != "domain":
@@ -243,7 +243,7 @@ def require_parameters(name, entry, roles):
 
 def model_of(name, entry, kind, roles):
     """The sample's model: the domain model by default for alignments, the
-    specified models by the model key or for bedGraphs (whose values the
+    count and difference models by the model key or for bedGraphs (whose values the
     domain model cannot take apart)."""
     where = f"sample {name}: "
     pair = "treatment" in roles
