@@ -14,8 +14,8 @@ trap 'rm -rf "$DATA"' EXIT
 /usr/bin/python3 - "$RESULTS" "$DATA" <<'PY'
 import json, sys
 results, data = json.load(open(sys.argv[1])), sys.argv[2]
-rows = [("ours, count", "ours-posterior"), ("ours, domain", "ours-domain"),
-        ("macs2", "macs2"), ("ChromHMM", "chromhmm")]
+rows = [("tessel/minus\\nfitted", "ours-posterior"), ("tesseldomain\\n1 kb", "ours-domain"),
+        ("macs2\\n--broad", "macs2"), ("ChromHMM\\n2 states", "chromhmm")]
 figures = results["figures"]
 def mean(name, key):
     values = [f[name][key] for f in figures if name in f]
@@ -23,8 +23,8 @@ def mean(name, key):
 with open(f"{data}/f1.dat", "w") as out:
     for label, prefix in rows:
         out.write(f'"{label}" {mean(prefix + "-alone", "f1"):.4f} {mean(prefix + "-control", "f1"):.4f}\n')
-curves = [("domain model, alone", "ours-domain-alone"), ("domain model, control", "ours-domain-control"),
-          ("count model, alone", "ours-posterior-alone"), ("ChromHMM, alone", "chromhmm-alone"),
+curves = [("tesseldomain, alone", "ours-domain-alone"), ("tesseldomain, control", "ours-domain-control"),
+          ("tessel, fitted, alone", "ours-posterior-alone"), ("ChromHMM, alone", "chromhmm-alone"),
           ("ChromHMM, control", "chromhmm-control")]
 with open(f"{data}/reliability.dat", "w") as out:
     for label, name in curves:
@@ -52,6 +52,7 @@ gnuplot <<GP
 set terminal pngcairo size 1100,480 font "sans,11"
 set output "$OUT"
 set multiplot layout 1,2
+set bmargin 5
 set title "Base-pair F1 on the simulated genome"
 set style data histograms
 set style histogram clustered gap 1
@@ -61,9 +62,11 @@ set yrange [0:1]
 set ylabel "F1"
 set key top left
 set grid ytics
+set xtics font ",10"
 plot "$DATA/f1.dat" using 2:xtic(1) title "treatment alone" lc rgb "#4c72b0", \
      "" using 3 title "with a control" lc rgb "#dd8452"
 unset style
+set xtics font ",11"
 set title "Reliability of bin posteriors"
 set xlabel "mean posterior of the bins in a tenth"
 set ylabel "share of their bp truly foreground"

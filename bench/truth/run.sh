@@ -105,7 +105,7 @@ OUT=$HERE/results-$CONFIG
   echo "- build: $BUILD at commit $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || cat "$ROOT/COMMIT" 2>/dev/null); started $started"
   echo "- tools: macs2 $(macs2 --version 2>&1 | awk '{ print $2 }'), ChromHMM $(dpkg-query -W -f '${Version}' chromhmm 2>/dev/null), snakemake $(snakemake --version), samtools $(samtools --version | awk 'NR == 1 { print $2 }')"
   echo "- genomes: simulate.py ${SIZE[*]} --control, seeds $SEEDS; callers with --threads $THREADS, $JOBS seed(s) at a time"
-  echo "- command: bench/truth/run.sh $([ "$CONFIG" != full ] && echo "--$CONFIG ")--seeds \"$SEEDS\" --threads $THREADS --jobs $JOBS"
+  echo "- command: bench/truth/run.sh $([ "$CONFIG" != full ] && echo "--$CONFIG ")--seeds \"$SEEDS\" --threads $THREADS --jobs $JOBS$([ -n "$ONLY" ] && echo " --only $ONLY (the other callers' figures from an earlier run on the same genomes)")"
   echo
   /usr/bin/python3 "$HERE/evaluate.py" "${dirs[@]}" --json "$OUT.json"
 } > "$OUT.md"

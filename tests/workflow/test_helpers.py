@@ -96,7 +96,8 @@ class Configuration(Folder):
             sizes=None, fragment_length="auto", min_mapq=10, keep_duplicates="true",
             samples={"one": {"bam": self.sam, "model": "count", "parameters": "p", "chromosomes": ["chrT"]},
                      "two": {**pair, "scale_control": 1, "fragment_length": 0},
-                     "paired": {"bam": self.sam, "model": "count", "parameters": "p", "paired": True, "fragment_length": 0},
+                     "paired": {"bam": self.sam, "model": "count", "parameters": "p", "paired": True,
+                                "fragment_length": 0},
                      "graph": {"bedgraph": self.bedgraph, "parameters": "p", "sizes": self.sizes}})
         one, two, paired, graph = (settings.samples[n] for n in ("one", "two", "paired", "graph"))
         # Without a sizes file, the chromosomes of the header, the first input's.
@@ -146,6 +147,21 @@ class Configuration(Folder):
         self.assertEqual(str(refused.exception),
                          f"config: sample two: its reads in regions are read from its signal bigWig with pyBigWig, "
                          f"which {sys.executable} cannot import (Debian package python3-pybigwig)")
+
+    def test_alignment_samples_run_the_domain_model_by_default(self):
+        settings = self.settings(sizes=None, samples={
+            "alone": {"bam": self.sam},
+            "pair": {"treatment": self.sam, "control": self.bam, "mode": "sampled"},
+            "count": {"bam": self.sam, "model": "count", "parameters": "p"}}, seed=3,
+            programs={name: sys.executable for name in ("tessel", "tesseldomain", "tesselfit", "tesselregions", "tesselbin")})
+        alone, pair, count = (settings.samples[n] for n in ("alone", "pair", "count"))
+        self.assertEqual((alone.program, alone.model, alone.parameters, alone.mode, alone.options),
+                         ("tesseldomain", "domain", "fit", "posterior", ["--posterior"]))
+        self.assertEqual(tesselbin_arguments(alone), ["--bin-size", "200", "--", self.sam])
+        # A control's counts beside the treatment's; a sample's own mode holds.
+        self.assertEqual((pair.program, pair.mode, pair.options), ("tesseldomain", "sampled", ["--seed", "3"]))
+        self.assertEqual(tesselbin_arguments(pair), ["--bin-size", "200", "--control-counts", "--", self.sam, self.bam])
+        self.assertEqual((count.program, count.mode), ("tessel", "sampled"))
 
     def test_command_line_values_read_as_yaml_reads_them(self):
         # snakemake --config compress=false frozen_time= gives 'false' and None.
@@ -197,6 +213,16 @@ class Configuration(Folder):
              "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
             ({"samples": {"s": {"bedgraph": self.bedgraph}}},
              "config: sample s: parameters (the program's parameter file, or fit) is missing"),
+            ({"samples": {"s": {"bam": self.sam, "model": "count"}}},
+             "config: sample s: parameters (the program's parameter file, or fit) is missing"),
+            ({"samples": {"s": {"bam": self.sam, "model": "difference", "parameters": "p"}}},
+             "config: sample s: model difference takes treatment and control"),
+            ({"samples": {"s": {"bedgraph": self.bedgraph, "model": "domain", "parameters": "fit"}}},
+             "config: sample s: model domain takes alignment files"),
+            ({"samples": {"s": {"bam": self.sam, "parameters": self.bedgraph}}},
+             f"config: sample s: parameters {self.bedgraph} is not a domain model file"),
+            ({"samples": {"s": {"bam": self.sam, "model": "peaks"}}},
+             "config: sample s: model must be domain, count or difference, got 'peaks'"),
             ({"samples": {"s": {"bedgraf": "b", **pair}}}, "config: sample s: unknown key bedgraf"),
             ({"samples": {"a/b": pair}}, "my.yaml: sample name 'a/b' cannot be used as a file name"),
             ({"samples": {"..": pair}}, "my.yaml: sample name '..' cannot be used as a file name"),

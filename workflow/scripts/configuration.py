@@ -19,7 +19,7 @@ SCHEMA = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
                       "schemas", "config.schema.yaml")
 PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit", "tesseldomain")
 # The model of each program; alignment samples run the domain model unless
-# their model key names one of the two specified models.
+# their model key names tessel's (count) or tesselminus's (difference).
 MODEL_PROGRAMS = {"domain": "tesseldomain", "count": "tessel", "difference": "tesselminus"}
 # How tesselbin reads alignments; defaults at the top, overridden per sample.
 READ_KEYS = ("fragment_length", "min_mapq", "keep_duplicates", "paired", "scale_control",
@@ -237,9 +237,17 @@ def domain_file(path):
     return False
 
 
+def require_parameters(name, entry, roles):
+    """A sample of tessel's or tesselminus's model (its model key, or a bedGraph) names
+    its parameter file; the domain model's default is fit."""
+    model = entry.get("model", "count" if "bedgraph" in roles else "domain")
+    if "parameters" not in entry and model != "domain":
+        fail(f"sample {name}: parameters (the program's parameter file, or fit) is missing")
+
+
 def model_of(name, entry, kind, roles):
     """The sample's model: the domain model by default for alignments, the
-    specified models by the model key or for bedGraphs (whose values the
+    count and difference models by the model key or for bedGraphs (whose values the
     domain model cannot take apart)."""
     where = f"sample {name}: "
     pair = "treatment" in roles
@@ -248,20 +256,27 @@ def model_of(name, entry, kind, roles):
         fail(f"{where}model domain takes alignment files (its counts come from the reads), not bedGraphs")
     if model != "domain" and (model == "difference") != pair:
         fail(f"{where}model {model} takes " + ("treatment and control" if model == "difference" else "bam or bedgraph"))
-    parameters = entry.get("parameters")
-    if parameters is None and model != "domain":
+    if "parameters" not in entry and model != "domain":
         fail(f"{where}parameters (the program's parameter file, or fit) is missing")
+    return model
+
+
+def require_domain_file(name, entry, model, roles):
+    """A domain sample's parameter file, when it names one, is of the domain
+    model: a file of tessel or tesselminus there is a model key left out."""
+    parameters = entry.get("parameters")
     if model == "domain" and parameters not in (None, FIT_PARAMETERS) and not domain_file(parameters):
-        fail(f"{where}parameters {parameters} is not a domain model file (tesselfit domain writes one); "
+        pair = "treatment" in roles
+        fail(f"sample {name}: parameters {parameters} is not a domain model file (tesselfit domain writes one); "
              f"give model: {'difference' if pair else 'count'} for a parameter file of "
              f"{'tesselminus' if pair else 'tessel'}")
-    return model
 
 
 def sample_of(name, entry, defaults, seed):
     where = f"sample {name}: "
     roles = [role for role in ("bam", "bedgraph", "treatment", "control") if role in entry]
     inputs = {role: entry[role] for role in roles}
+    require_parameters(name, entry, roles)
     kind = input_kind(name, inputs)
     model = model_of(name, entry, kind, roles)
     program = MODEL_PROGRAMS[model]
@@ -281,9 +296,11 @@ def sample_of(name, entry, defaults, seed):
     else:
         options = [] if seed is None else ["--seed", str(seed)]
     alignments = kind == "alignments"
+    reading = reading_of(settings, program, where) if alignments else []
+    require_domain_file(name, entry, model, roles)
     return Sample(name, program, kind, inputs, entry.get("parameters", FIT_PARAMETERS), settings.get("sizes", ""),
                   settings["bin_size"], settings.get("chromosomes"),
-                  reading_of(settings, program, where) if alignments else [],
+                  reading,
                   settings.get("reference", "") if alignments else "",
                   settings.get("exclude", "") if alignments else "", options, mode,
                   settings.get("sizes") or inputs[roles[0]], model)
