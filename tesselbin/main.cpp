@@ -14,6 +14,7 @@
 #include "console.hpp"
 
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <vector>
 #include <new>
@@ -25,6 +26,39 @@ namespace {
 // --list-chromosomes: what chrom.sizes would hold, on standard output.
 void listChromosomes(const ChromosomeList& chromosomes) {
   writeData(sizesText(chromosomes));
+}
+
+// The treatment's files and the control's, read side by side when there are
+// threads for both: reading a BAM is bound by its one parsing thread, not by
+// decompression, so each side gets half of the decompression threads. The
+// control's progress stays quiet (one progress line on a terminal), and a
+// refusal of the treatment comes first, as one after the other would give it.
+void countSamples(const BinCommandLine& line, const ChromosomeList& chromosomes, ReadCounts& treatment,
+                  ReadCounts& control, RunSummary& summary) {
+  const bool sideBySide = line.control && line.threads >= 2;
+  BinCommandLine treatmentLine = line, controlLine = line;
+  if (sideBySide) {
+    treatmentLine.threads = line.threads / 2;
+    controlLine.threads = line.threads - line.threads / 2;
+    controlLine.quiet = true;
+  }
+  std::exception_ptr failed[2];
+  const auto side = [&](int64_t which) {
+    try {
+      if (which == 0) {
+        for (const std::string& file : line.treatmentFiles())
+          summary.treatmentParts.emplace_back(file, countReads(treatmentLine, file, chromosomes, treatment));
+      } else if (line.control) {
+        for (const std::string& file : line.controlFiles())
+          summary.controlParts.emplace_back(file, countReads(controlLine, file, chromosomes, control));
+      }
+    } catch (...) {
+      failed[which] = std::current_exception();
+    }
+  };
+  forEachPart(sideBySide ? 2 : 1, 2, side);
+  for (const std::exception_ptr& failure : failed)
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -57,14 +91,11 @@ int main(int argc, char** argv) try {
     const FragmentLength fragment = fragmentLengthOf(line, chromosomes);
     summary.fragmentLength = {fragment.source, fragment.length};
     ReadCounts treatment(chromosomes, line.binSize, fragment.length, exclusions);
-    for (const std::string& file : line.treatmentFiles())
-      summary.treatmentParts.emplace_back(file, countReads(line, file, chromosomes, treatment));
-    summary.treatment = pooled(summary.treatmentParts);
     ReadCounts control(chromosomes, line.binSize, fragment.length, exclusions);
+    countSamples(line, chromosomes, treatment, control, summary);
+    summary.treatment = pooled(summary.treatmentParts);
     double scale = 1;
     if (line.control) {
-      for (const std::string& file : line.controlFiles())
-        summary.controlParts.emplace_back(file, countReads(line, file, chromosomes, control));
       summary.control = pooled(summary.controlParts);
       scale = controlScale(line, summary.treatment, summary.control);
       summary.controlScale = {line.scaleControl ? "given" : "kept_reads", scale};

@@ -519,6 +519,7 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
     const std::string many = readFile(dir.file(bamOf(dir, "many", sam)));
     const std::string endOfFile = many.substr(many.size() - 28);
     writeFile(dir.file("cutblock.bam"), many.substr(0, many.size() / 2) + endOfFile);
+    writeFile(dir.file("cutblock2.bam"), many.substr(0, many.size() / 3) + endOfFile);
   }
 
   std::vector<std::string> args;
@@ -543,6 +544,13 @@ const std::vector<BadCase> BadCases = {
     {"CutInsideABlockOnOneThread", {"-o", "out", "--threads", "1", "cutblock.bam"},
      "tesselbin: cutblock.bam: damaged or truncated alignment data (or a CRAM reference that does not match)"},
     {"CutInsideABlockOnFourThreads", {"-o", "out", "--threads", "4", "cutblock.bam"},
+     "tesselbin: cutblock.bam: damaged or truncated alignment data (or a CRAM reference that does not match)"},
+    // Treatment and control are read side by side on several threads: each
+    // one's damage is found, and the treatment's is told first, as one after
+    // the other tells it.
+    {"ControlCutInsideABlockReadBesideTheTreatment", {"-o", "out", "--threads", "4", "many.bam", "cutblock.bam"},
+     "tesselbin: cutblock.bam: damaged or truncated alignment data (or a CRAM reference that does not match)"},
+    {"BothCutInsideABlockTheTreatmentFirst", {"-o", "out", "--threads", "4", "cutblock.bam", "cutblock2.bam"},
      "tesselbin: cutblock.bam: damaged or truncated alignment data (or a CRAM reference that does not match)"},
     {"CramWithoutReference", {"-o", "out", "reads.cram"},
      "tesselbin: reads.cram: a CRAM file needs its reference: give --reference FASTA"},
