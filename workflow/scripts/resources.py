@@ -5,7 +5,7 @@ whose limits count the job's own Snakemake processes as well as the program.
 The figures were measured with bench/cluster-timings.sh (bench/job-usage.py
 sums the memory of every process of a SLURM job) on the example and on the
 simulated genome of bench/simulated-genome.py (24 human-sized chromosomes);
-README.md's cluster section has the tables. Each ask leaves at least twice
+bench/RESULTS.md's cluster section has the tables. Each ask leaves at least twice
 the time and a quarter more memory than was seen. The bins are those of the
 chromosomes a sample runs, from the chromosome list its checkpoint writes."""
 import math
