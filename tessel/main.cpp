@@ -1,5 +1,6 @@
 // tessel: marks foreground stretches of read counts along one chromosome (or,
 // with --batch, along each chromosome of a list, one run after another).
+#include "chainoutputs.hpp"
 #include "commandline.hpp"
 #include "console.hpp"
 #include "countmodel.hpp"
@@ -8,12 +9,8 @@
 #include "observations.hpp"
 #include "parameters.hpp"
 #include "path.hpp"
-#include "pathfinders.hpp"
 #include "refusal.hpp"
-#include "regionfile.hpp"
 #include "report.hpp"
-#include "resultfile.hpp"
-#include "takenfile.hpp"
 #include "threads.hpp"
 
 using namespace tessel;
@@ -32,12 +29,7 @@ void run(const CommandLine& line, const CountValues& values, int threads) {
   const CountEmissionModel model(values.rates);
   printRates(values.rates.foreground, values.rates.background);
   printWidthLine(values.transition);
-  const RegionList regions = line.posterior
-                                ? posteriorPathFinder(binValues, model, values.transition, path, line.regions.weighing())
-                                : sampledPathFinder(binValues, model, values.transition, path, line.regions.weighing(), {threads});
-  RunOutputs outputs(line.resultFile, line.regions.file);
-  writeResults(outputs.result(), path, binValues, threads);
-  if (outputs.hasRegions()) writeRegions(outputs.regions(), line.regions.chromosome, line.binSize, regions, path, binValues);
+  findPathAndWrite(line, binValues, model, values.transition, path, threads);
 }
 
 }  // namespace
