@@ -59,16 +59,7 @@ LevelWindows DomainParameters::windows() const {
   return w;
 }
 
-TransitionTable DomainParameters::transitions() const {
-  TransitionTable table;
-  table.t[0][0] = 1 - enter;
-  table.t[0][1] = enter;
-  table.t[1][0] = 1 - stay;
-  table.t[1][1] = stay;
-  for (int from = 0; from < 2; ++from)
-    for (int to = 0; to < 2; ++to) table.logT[from][to] = std::log(table.t[from][to]);
-  return table;
-}
+TransitionTable DomainParameters::transitions() const { return makeTransitionTable(enter, stay); }
 
 std::string domainParameterText(const DomainParameters& p) {
   const std::array<std::string, Fields.size()> values{

@@ -15,6 +15,8 @@ double enterProbability(double numerator) { return numerator / ScaleDivisor; }
 // `a`, the probability of staying in the foreground: a^width is one half.
 double stayProbability(double width) { return std::exp(std::log(0.5) * (1.0 / width)); }
 
+}  // namespace
+
 TransitionTable makeTransitionTable(double enter, double stay) {
   TransitionTable table;
   table.t[0][0] = 1 - enter;
@@ -25,8 +27,6 @@ TransitionTable makeTransitionTable(double enter, double stay) {
     for (int to = 0; to < 2; ++to) table.logT[from][to] = std::log(table.t[from][to]);
   return table;
 }
-
-}  // namespace
 
 Transition transitionInBins(double enterNumerator, double width) {
   Transition transition;

@@ -18,6 +18,9 @@ struct TransitionTable {
   double logT[2][2];
 };
 
+// The table of an enter and a stay probability, and its logarithms.
+TransitionTable makeTransitionTable(double enter, double stay);
+
 struct Transition {
   double cappedWidth;  // the width parameter, capped, in positions
   double width;        // in bins

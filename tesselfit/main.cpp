@@ -36,6 +36,18 @@ constexpr bool isCountModel(FitModelKind kind) { return kind == FitModelKind::Co
 
 void tell(const std::string& line) { std::fputs(("tesselfit: " + line + "\n").c_str(), stderr); }
 
+// The chromosomes left out of a fit for want of data; a draft assembly may
+// leave out thousands: the first ones name them.
+void tellLeftOut(const std::vector<std::string>& leftOut) {
+  if (leftOut.empty()) return;
+  constexpr size_t Named = 20;
+  std::string names;
+  for (size_t k = 0; k < std::min(leftOut.size(), Named); ++k) names += (k == 0 ? "" : ", ") + shown(leftOut[k]);
+  if (leftOut.size() > Named) names += ", ...";
+  tell("left out " + formatNumber(int64_t(leftOut.size())) +
+       (leftOut.size() == 1 ? " chromosome without data: " : " chromosomes without data: ") + names);
+}
+
 // The chromosomes to fit: every observation file with a record. Those
 // without one (a chromosome of the alignments' header with no read) would
 // weigh in as long runs of zeros, so they are left out and named.
@@ -60,15 +72,7 @@ std::vector<ChromosomeClasses> readChromosomes(const FitCommandLine& line, int t
     bins += input.chromosomeSize;
   }
   progress.clear();
-  if (!leftOut.empty()) {
-    // A draft assembly may leave out thousands: the first ones name them.
-    constexpr size_t Named = 20;
-    std::string names;
-    for (size_t k = 0; k < std::min(leftOut.size(), Named); ++k) names += (k == 0 ? "" : ", ") + shown(leftOut[k]);
-    if (leftOut.size() > Named) names += ", ...";
-    tell("left out " + formatNumber(int64_t(leftOut.size())) +
-         (leftOut.size() == 1 ? " chromosome without data: " : " chromosomes without data: ") + names);
-  }
+  tellLeftOut(leftOut);
   if (chromosomes.empty()) throw Refusal("no observation file holds a record: nothing to fit");
   tell(formatNumber(int64_t(chromosomes.size())) + (chromosomes.size() == 1 ? " chromosome, " : " chromosomes, ") +
        formatNumber(bins) + " bins");
@@ -211,14 +215,7 @@ void fitDomainAndWrite(const FitCommandLine& line) {
     missing += read.missingBins;
   }
   progress.clear();
-  if (!leftOut.empty()) {
-    constexpr size_t Named = 20;
-    std::string names;
-    for (size_t k = 0; k < std::min(leftOut.size(), Named); ++k) names += (k == 0 ? "" : ", ") + shown(leftOut[k]);
-    if (leftOut.size() > Named) names += ", ...";
-    tell("left out " + formatNumber(int64_t(leftOut.size())) +
-         (leftOut.size() == 1 ? " chromosome without data: " : " chromosomes without data: ") + names);
-  }
+  tellLeftOut(leftOut);
   if (data.classOf.empty()) throw Refusal("no observation file holds a record: nothing to fit");
   countClassBins(data);
   tell(formatNumber(int64_t(data.classOf.size())) + (data.classOf.size() == 1 ? " chromosome, " : " chromosomes, ") +
