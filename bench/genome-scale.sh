@@ -130,6 +130,7 @@ def rule_of(path):
     if "/runs/" in path: return "regions"
     if name.endswith("_mqc.tsv"): return "report"
     if name.endswith("multiqc_report.html"): return "multiqc"
+    if name.endswith((".signal.bw", ".enrichment.bw")): return "observations"  # the binning job's read tracks
     if name.endswith(".bw"): return "bigwig"
     return "merge"
 def seconds(text):

@@ -232,13 +232,24 @@ def bed_regions(paths):
     return regions
 
 
+# The rows of summary.tsv about input files; the others are one a chromosome
+# or so, four rows each of 300,000 scaffolds.
+INPUT_ROWS = ("input", "seen", "kept")
+
+
 def summary_rows(folder):
-    """The rows of the binning's summary.tsv: (what, of, value)."""
+    """The rows of the binning's summary.tsv about its input files: (what, of,
+    value); each row is checked, streamed."""
     path = os.path.join(folder, "summary.tsv")
-    rows = [tuple(line.split("\t", 2)) for line in lines_of(path)[1:]]
-    for number, row in enumerate(rows, 2):
-        if len(row) != 3:
-            raise Refusal(f"{path}:{number}: not three tab-separated fields")
+    rows = []
+    with open(path, encoding="utf-8") as lines:
+        next(lines, None)
+        for number, line in enumerate(lines, 2):
+            row = tuple(line.rstrip("\n").split("\t", 2))
+            if len(row) != 3:
+                raise Refusal(f"{path}:{number}: not three tab-separated fields")
+            if row[0] in INPUT_ROWS or row[0].startswith("dropped_"):
+                rows.append(row)
     return rows
 
 
