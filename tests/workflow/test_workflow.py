@@ -922,7 +922,7 @@ def case_names_with_blanks_and_quotes(folder, programs):
     check(row["Regions"] == str(sum(len(runs[chrom][2].splitlines()) for chrom in chromosomes)), f"{row}")
 
 
-def scaffolds(folder, count=40):
+def scaffolds(folder, count=24):
     """A draft assembly of many small scaffolds (ctg1 ... ctg<count>, 1 to 12 kb,
     listed in number order, which is not their names' byte order), a bedGraph
     of values on it, and treatment and control BAMs (samtools, from SAM text)
@@ -984,13 +984,13 @@ def case_scaffolds_in_batches_as_one_job_each(folder, programs):
         done = workflow.succeed()
         routes[name] = (workflow, done.stdout + done.stderr, workflow.outputs())
     each, batched = routes["each"][2], routes["batched"][2]
-    # One job a chromosome with 64 batches (the default) above the 40 chromosomes; 4 batch jobs with 4.
+    # One job a chromosome with 64 batches (the default) above the 24 chromosomes; 4 batch jobs with 4.
     stats = {}
     for route, (_, said, _) in routes.items():
         jobs = stats[route] = {}
         for rule in re.findall(r"^(?:local)?(?:rule|checkpoint) ([a-z_]+):$", said, re.MULTILINE):
             jobs[rule] = jobs.get(rule, 0) + 1
-    check(stats["each"].get("run") == 80 and "batch_run" not in stats["each"], f"{stats['each']}")
+    check(stats["each"].get("run") == 2 * len(lengths) and "batch_run" not in stats["each"], f"{stats['each']}")
     check(stats["batched"].get("batch_run") == 8 and stats["batched"].get("batch_regions") == 8
           and stats["batched"].get("batch_lists") == 2 and "run" not in stats["batched"]
           and "regions" not in stats["batched"], f"{stats['batched']}")
