@@ -124,10 +124,13 @@ def rule_of(path):
     if name == "chrom.sizes": return "chromosomes"
     if name == "observations" or name.endswith((".signal.bw", ".enrichment.bw")): return "observations"
     if name == "fitted.params": return "fit"
+    if "/batches/" in path:  # a batched sample's lists folder, run folders and tracks
+        return "lists" if name == "lists" else "run" if name.isdigit() else "regions"
     if name.endswith((".result", ".regions.tsv")): return "run"
     if "/runs/" in path: return "regions"
     if name.endswith("_mqc.tsv"): return "report"
     if name.endswith("multiqc_report.html"): return "multiqc"
+    if name.endswith((".signal.bw", ".enrichment.bw")): return "observations"  # the binning job's read tracks
     if name.endswith(".bw"): return "bigwig"
     return "merge"
 def seconds(text):
@@ -146,7 +149,7 @@ usage = [line.rstrip("\n").split("\t") for line in open(f"{run}/usage.tsv")]
 whole = max((float(row[1]) for row in usage if row[0] == "all"), default=0.0)
 largest = max((row for row in usage if row[0] != "all"), key=lambda row: float(row[1]), default=None)
 wall = end - start
-order = ["chromosomes", "observations", "fit", "run", "regions", "merge", "bigwig", "report", "multiqc"]
+order = ["chromosomes", "observations", "lists", "fit", "run", "regions", "merge", "bigwig", "report", "multiqc"]
 detail = ", ".join(f"{name} {steps[name][0]} job{'s' if steps[name][0] != 1 else ''}"
                    f" {steps[name][1]:.1f} s in {steps[name][3] - steps[name][2]:.0f} s"
                    for name in order if name in steps)

@@ -5,6 +5,39 @@
 
 #include <bigWig.h>
 
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// libBigWig finds a chromosome's id by comparing its name with each name of
+// the list in turn (bwGetTid), for every chromosome it writes and again for
+// every chromosome of the zoom levels at the close: quadratic in the
+// chromosomes, minutes for the 300,000 scaffolds of a draft assembly. The
+// library calls bwGetTid through the dynamic symbol table, so the definition
+// below, in the program, takes its place: the same answer (the first
+// chromosome of that name, or -1), from a hash table for the files written
+// here; the library's scan for any other.
+std::mutex chromosomeIdsLock;
+std::unordered_map<const void*, const std::unordered_map<std::string_view, uint32_t>*> chromosomeIds;  // by file
+
+}  // namespace
+
+extern "C" uint32_t bwGetTid(const bigWigFile_t* fp, const char* chrom) {
+  if (chrom == nullptr) return UINT32_MAX;
+  {
+    const std::lock_guard<std::mutex> lock(chromosomeIdsLock);
+    const auto ids = chromosomeIds.find(fp);
+    if (ids != chromosomeIds.end()) {
+      const auto id = ids->second->find(chrom);
+      return id == ids->second->end() ? UINT32_MAX : id->second;
+    }
+  }
+  for (int64_t i = 0; i < fp->cl->nKeys; ++i)
+    if (std::strcmp(chrom, fp->cl->chrom[i]) == 0) return static_cast<uint32_t>(i);
+  return UINT32_MAX;
+}
+
 namespace tessel {
 
 namespace {
@@ -45,10 +78,21 @@ BigWigFile::BigWigFile(const std::string& name, const std::vector<BigWigChromoso
   // The list copies the names; the file owns the list and frees it on close.
   file->cl = bwCreateChromList(names.data(), lengths.data(), static_cast<int64_t>(names.size()));
   if (file->cl == nullptr || bwWriteHdr(file) != 0) throw cannotWrite(name);
+  for (size_t i = 0; i < names_.size(); ++i) ids_.emplace(names_[i], static_cast<uint32_t>(i));
+  const std::lock_guard<std::mutex> lock(chromosomeIdsLock);
+  chromosomeIds[file] = &ids_;
 }
 
 BigWigFile::~BigWigFile() {
-  if (file_ != nullptr) bwClose(handle(file_));
+  if (file_ != nullptr) close();
+}
+
+void BigWigFile::close() {
+  bwClose(handle(file_));
+  const std::lock_guard<std::mutex> lock(chromosomeIdsLock);
+  const auto ids = chromosomeIds.find(file_);
+  if (ids != chromosomeIds.end() && ids->second == &ids_) chromosomeIds.erase(ids);
+  file_ = nullptr;
 }
 
 void BigWigFile::add(uint32_t chromosome, uint32_t start, uint32_t end, float value) {
@@ -82,8 +126,7 @@ void BigWigFile::flush() {
 void BigWigFile::commit() {
   flush();
   // Closing writes the last block, the zoom levels and the indices.
-  bwClose(handle(file_));
-  file_ = nullptr;
+  close();
   whole_.commit();
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessel {
@@ -37,9 +39,11 @@ class BigWigFile {
 
  private:
   void flush();
+  void close();
 
   std::string name_;
   std::vector<std::string> names_;
+  std::unordered_map<std::string_view, uint32_t> ids_;  // of names_: the library's chromosome lookup
   WholeFile whole_;
   struct Library;
   std::unique_ptr<Library> library_;

@@ -1,4 +1,5 @@
-// tesseldomain: marks the foreground domains of one chromosome with the
+// tesseldomain: marks the foreground domains of one chromosome (or, with
+// --batch, of each chromosome of a list, one run after another) with the
 // domain model: negative binomial counts around a background level taken from
 // the control (or the treatment's own wide median), by the same chain engine
 // as tessel.
@@ -45,6 +46,31 @@ void requireBinSize(const DomainParameters& parameters, const BinFolder& folder,
                                             std::to_string(folder.binSize) + " of " + shown(folder.folder));
 }
 
+// One chromosome, from the folder's files to its result and region files and
+// its console line.
+void run(const DomainCommandLine& line, const DomainRun& one, const Chromosome& chromosome, const BinFolder& folder,
+         const ExcludedBins& excluded, const DomainParameters& parameters, const Transition& transition, int threads) {
+  PathArrays path(chromosome.bins);
+  if (!line.posterior) seedStandardGenerator(line.seed);
+  const DomainChromosome data = readDomainChromosome(folder, chromosome, excluded, parameters, threads);
+  DomainClasses classes;
+  BinValueArray classOfBin(chromosome.bins);
+  classifyBins(data.counts.data(), data.level.data(), data.missing.empty() ? nullptr : data.missing.data(),
+               chromosome.bins, classes, classOfBin.data());
+  const DomainEmissionModel model(parameters.rates, classes.classes());
+  const RegionWeighing weighing{one.regionFile.has_value(), line.paths};
+  const RegionList regions = line.posterior
+                                 ? posteriorPathFinder(classOfBin, model, transition, path, weighing)
+                                 : sampledPathFinder(classOfBin, model, transition, path, weighing, {threads});
+  RunOutputs outputs(one.resultFile, one.regionFile);
+  writeResults(outputs.result(), path, data.counts, threads);
+  if (outputs.hasRegions()) writeRegions(outputs.regions(), chromosome.name, folder.binSize, regions, path, data.counts);
+  tell(shown(chromosome.name) + ": " + formatNumber(int64_t{chromosome.bins}) + " bins (" +
+       formatNumber(data.missingBins) + " without data), " + formatNumber(int64_t{data.records}) + " records, " +
+       formatNumber(int64_t{classes.size()}) + " classes" +
+       (one.regionFile ? ", " + formatNumber(static_cast<int64_t>(regions.size())) + " regions" : std::string()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -56,26 +82,15 @@ int main(int argc, char** argv) try {
   const DomainParameters parameters = readDomainParameterFile(line.parameterFile);
   const BinFolder folder = readBinFolder(line.folder);
   requireBinSize(parameters, folder, line.parameterFile);
-  const Chromosome& chromosome = chromosomeOf(folder, line.chromosome);
-  PathArrays path(chromosome.bins);
-  if (!line.posterior) seedStandardGenerator(line.seed);
-  const DomainChromosome data = readDomainChromosome(folder, chromosome, ExcludedBins(folder), parameters, threads);
-  DomainClasses classes;
-  BinValueArray classOfBin(chromosome.bins);
-  classifyBins(data.counts.data(), data.level.data(), data.missing.empty() ? nullptr : data.missing.data(),
-               chromosome.bins, classes, classOfBin.data());
-  const DomainEmissionModel model(parameters.rates, classes.classes());
+  const std::vector<DomainRun> runs =
+      domainRunsOf(line, folder.chromosomes, folder.folder + "/" + SizesFileName);
+  std::vector<const Chromosome*> chromosomes;
+  chromosomes.reserve(runs.size());
+  for (const DomainRun& one : runs) chromosomes.push_back(&chromosomeOf(folder, one.chromosome));
+  const ExcludedBins excluded(folder);
   const Transition transition = chainOf(parameters);
-  const RegionList regions = line.posterior
-                                 ? posteriorPathFinder(classOfBin, model, transition, path, line.weighing())
-                                 : sampledPathFinder(classOfBin, model, transition, path, line.weighing(), {threads});
-  RunOutputs outputs(line.resultFile, line.regionFile);
-  writeResults(outputs.result(), path, data.counts, threads);
-  if (outputs.hasRegions()) writeRegions(outputs.regions(), chromosome.name, folder.binSize, regions, path, data.counts);
-  tell(shown(chromosome.name) + ": " + formatNumber(int64_t{chromosome.bins}) + " bins (" +
-       formatNumber(data.missingBins) + " without data), " + formatNumber(int64_t{data.records}) + " records, " +
-       formatNumber(int64_t{classes.size()}) + " classes" +
-       (line.regionFile ? ", " + formatNumber(static_cast<int64_t>(regions.size())) + " regions" : std::string()));
+  for (size_t k = 0; k < runs.size(); ++k)
+    run(line, runs[k], *chromosomes[k], folder, excluded, parameters, transition, threads);
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesseldomain");

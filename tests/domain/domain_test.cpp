@@ -216,6 +216,83 @@ TEST(DomainRun, ExcludedBinsWeighAsMissing) {
   for (long bin = 100; bin < 110; ++bin) EXPECT_FALSE(without.count(bin)) << bin;
 }
 
+// --batch FILE: each chromosome of the list run as a run of its own would be,
+// one after another: the console lines in order, each result and region file
+// byte for byte, posterior, seeded, clock-seeded and weighed by several paths.
+TEST(DomainRun, ABatchIsTheRunsOfItsChromosomes) {
+  const Simulation s(3, 3000);
+  ASSERT_EQ(s.fit("p").status, 0);
+  std::vector<std::vector<std::string>> modes{{"--posterior"}, {"--seed", "5"}, {"--paths", "5", "--seed", "3"}};
+  if (haveCommand("faketime")) modes.push_back({});
+  // chromosome, region file or none; the folder's order is not the batch's.
+  const std::vector<std::pair<std::string, std::string>> lines{{"c3", "three.regions"}, {"c1", ""}, {"c2", "two.regions"}};
+  writeFile(s.dir.file("batch"), "# chromosome, result, regions\nc3\tthree.result\tthree.regions\n\n"
+                                 "c1\tone.result\nc2\ttwo.result\ttwo.regions\r\n");
+  for (const std::vector<std::string>& mode : modes) {
+    const std::string prefix = mode.empty() ? frozenAt(FrozenTime) : "";
+    const std::string trace = mode.empty() ? "clock" : mode[0];
+    std::vector<std::string> args = mode;
+    for (const std::string& a : {std::string("--batch"), std::string("batch"), std::string("p"), s.folder}) args.push_back(a);
+    const Outcome together = runIn(s.dir, TESSELDOMAIN_PROGRAM, args, prefix);
+    ASSERT_EQ(together.status, 0) << together.err;
+    EXPECT_EQ(together.out, "");
+    std::string console;
+    for (const auto& [chromosome, regions] : lines) {
+      std::vector<std::string> alone = mode;
+      if (!regions.empty()) alone.insert(alone.end(), {"--regions", regions + ".alone"});
+      else if (mode.size() == 4) alone.erase(alone.begin(), alone.begin() + 2);  // --paths needs --regions
+      alone.insert(alone.end(), {"p", s.folder, chromosome, chromosome + ".alone"});
+      const Outcome run = runIn(s.dir, TESSELDOMAIN_PROGRAM, alone, prefix);
+      ASSERT_EQ(run.status, 0) << run.err;
+      console += run.err;
+    }
+    EXPECT_EQ(together.err, console) << trace;
+    EXPECT_EQ(readFile(s.dir.file("three.result")), readFile(s.dir.file("c3.alone"))) << trace;
+    EXPECT_EQ(readFile(s.dir.file("one.result")), readFile(s.dir.file("c1.alone"))) << trace;
+    EXPECT_EQ(readFile(s.dir.file("two.result")), readFile(s.dir.file("c2.alone"))) << trace;
+    EXPECT_EQ(readFile(s.dir.file("three.regions")), readFile(s.dir.file("three.regions.alone"))) << trace;
+    EXPECT_EQ(readFile(s.dir.file("two.regions")), readFile(s.dir.file("two.regions.alone"))) << trace;
+    EXPECT_FALSE(readFile(s.dir.file("two.regions")).empty()) << trace;
+  }
+}
+
+// Every line of a batch file is checked before any chromosome is run: a
+// refused batch writes no file.
+TEST(DomainRun, ABatchFileOffTheRulesIsRefused) {
+  const Simulation s(2, 1000);
+  ASSERT_EQ(s.fit("p").status, 0);
+  const std::string f = s.folder;
+  const struct {
+    std::string name;
+    std::string batch;  // empty: no batch file
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"Missing", "", {"--batch", "none", "p", f}, "none: cannot be read (No such file or directory)"},
+      {"OneField", "c1\tr\nc2\n", {"--batch", "batch", "p", f},
+       "batch:2: expected CHROM, RESULT and an optional region file, tab-separated"},
+      {"FourFields", "c1\tr\tg\tx\n", {"--batch", "batch", "p", f},
+       "batch:1: expected CHROM, RESULT and an optional region file, tab-separated"},
+      {"UnknownChromosome", "c1\tr\nc9\ts\n", {"--batch", "batch", "p", f},
+       "batch:2: chromosome c9 is not listed in " + f + "/chrom.sizes"},
+      {"ChromosomeTwice", "c1\tr\nc2\ts\nc1\tt\n", {"--batch", "batch", "p", f}, "batch:3: chromosome c1 is given twice"},
+      {"EmptyResult", "c1\tr\nc2\t\tg\n", {"--batch", "batch", "p", f}, "batch:2: the result file name is empty"},
+      {"EmptyRegionFile", "c1\tr\t\n", {"--batch", "batch", "p", f}, "batch:1: the region file name is empty"},
+      {"RegionsAsAnOption", "c1\tr\n", {"--regions", "g", "--batch", "batch", "p", f},
+       "--regions is the batch file's third column, not an option with --batch (see tesseldomain --help)"},
+      {"ThreeArguments", "c1\tr\n", {"--batch", "batch", "p", f, "c1"},
+       "--batch FILE needs a parameter file and a folder of tesselbin after the options, got 3 arguments "
+       "(see tesseldomain --help)"},
+  };
+  for (const auto& c : cases) {
+    if (!c.batch.empty()) writeFile(s.dir.file("batch"), c.batch);
+    const Outcome run = s.run(c.args);
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.err, "tesseldomain: " + c.err + "\n") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(s.dir.file("r"))) << c.name;
+  }
+}
+
 TEST(DomainRun, Refusals) {
   const Simulation s(1, 2000);
   ASSERT_EQ(s.fit("p").status, 0);

@@ -45,6 +45,7 @@ except ImportError:
 
 sys.path.insert(0, SCRIPTS)
 sys.dont_write_bytecode = True  # no __pycache__ folders in the source tree
+import batching  # noqa: E402
 import merge  # noqa: E402
 import report  # noqa: E402
 from configuration import Refusal, refuse_duplicate_keys, settings_of, tesselbin_arguments  # noqa: E402
@@ -315,6 +316,34 @@ class DuplicateKeys(Folder):
                                         "  two: {bin_size: 1, chromosomes: [chr1]}\n")
         refuse_duplicate_keys(path)
         refuse_duplicate_keys(os.path.join(SOURCE, "workflow", "config.yaml"))
+
+
+class Batching(unittest.TestCase):
+    def test_batches_in_byte_order_of_about_the_same_bins(self):
+        cases = [
+            # As many chromosomes as batches, or fewer: a job each.
+            ({"a": 1, "b": 1}, 2, None),
+            ({"a": 5}, 64, None),
+            # Byte order (upper case before lower, "c10" before "c2"), closed at total / count bins.
+            ({"c2": 1, "c10": 1, "B": 1, "a": 1, "c1": 1, "_x": 1}, 3, [["B", "_x"], ["a", "c1"], ["c10", "c2"]]),
+            # A large chromosome closes its batch alone; the rest share what is left.
+            ({"a": 100, "b": 1, "c": 1, "d": 1}, 2, [["a"], ["b", "c", "d"]]),
+            # Fewer batches than asked where early ones fill up, never more.
+            ({"a": 1, "b": 1, "c": 8, "d": 1, "e": 1}, 4, [["a", "b", "c"], ["d", "e"]]),
+            ({f"s{k:02d}": 3 for k in range(10)}, 3, [[f"s{k:02d}" for k in range(n, min(n + 4, 10))] for n in (0, 4, 8)]),
+        ]
+        for bins, count, expected in cases:
+            with self.subTest(bins=bins, count=count):
+                self.assertEqual(batching.batches_of(bins, count), expected)
+
+    def test_chromosome_list_and_bins(self):
+        with tempfile.TemporaryDirectory(prefix="tessel-helpers-") as folder:
+            path = os.path.join(folder, "chrom.sizes")
+            with open(path, "w") as out:
+                out.write("chrS\t7950\nchrT\t1000\nchrA\t200\n")
+            lengths = batching.chromosome_lengths(path)
+        self.assertEqual(list(lengths.items()), [("chrS", 7950), ("chrT", 1000), ("chrA", 200)])
+        self.assertEqual(batching.bins_of(lengths, 200), {"chrS": 40, "chrT": 5, "chrA": 1})
 
 
 class Merge(Folder):

@@ -922,6 +922,108 @@ def case_names_with_blanks_and_quotes(folder, programs):
     check(row["Regions"] == str(sum(len(runs[chrom][2].splitlines()) for chrom in chromosomes)), f"{row}")
 
 
+def scaffolds(folder, count=24):
+    """A draft assembly of many small scaffolds (ctg1 ... ctg<count>, 1 to 12 kb,
+    listed in number order, which is not their names' byte order), a bedGraph
+    of values on it, and treatment and control BAMs (samtools, from SAM text)
+    whose treatment reads gather in a stretch of every third scaffold."""
+    import random
+    draw = random.Random(11)
+    lengths = {f"ctg{k}": draw.randrange(1000, 12000) for k in range(1, count + 1)}
+    sizes = os.path.join(folder, "scaffolds.sizes")
+    with open(sizes, "w") as out:
+        out.write("".join(f"{chrom}\t{length}\n" for chrom, length in lengths.items()))
+    graph, reads = [], {"treatment": [], "control": []}
+    for k, (chrom, length) in enumerate(lengths.items()):
+        bins = -(-length // BIN_SIZE)
+        for i in range(bins):
+            value = draw.randrange(8, 14) if k % 3 == 0 and bins // 3 <= i < bins // 2 else draw.randrange(0, 3)
+            if value:
+                graph.append(f"{chrom}\t{i * BIN_SIZE}\t{min((i + 1) * BIN_SIZE, length)}\t{value}\n")
+        for role, rich in (("treatment", k % 3 == 0), ("control", False)):
+            for _ in range(length // 50):
+                start = (draw.randrange(length // 3, length // 2) if rich and draw.random() < 0.5
+                         else draw.randrange(0, length - 40))
+                reads[role].append((chrom, start))
+    bedgraph = os.path.join(folder, "scaffolds.bedgraph")
+    with open(bedgraph, "w") as out:
+        out.writelines(graph)
+    header = "@HD\tVN:1.6\tSO:coordinate\n" + "".join(f"@SQ\tSN:{c}\tLN:{n}\n" for c, n in lengths.items())
+    order = {chrom: k for k, chrom in enumerate(lengths)}
+    bams = {}
+    for role, placed in reads.items():
+        sam = os.path.join(folder, f"{role}.sam")
+        with open(sam, "w") as out:
+            out.write(header)
+            for n, (chrom, start) in enumerate(sorted(placed, key=lambda read: (order[read[0]], read[1]))):
+                out.write(f"r{n}\t{16 if n % 2 else 0}\t{chrom}\t{start + 1}\t60\t40M\t*\t0\t0\t*\t*\n")
+        bams[role] = os.path.join(folder, f"{role}.bam")
+        subprocess.run(["samtools", "view", "-b", "-o", bams[role], sam], check=True)
+    return sizes, lengths, bedgraph, bams
+
+
+def case_scaffolds_in_batches_as_one_job_each(folder, programs):
+    """A sample of more chromosomes than `batches` runs them in that many batch
+    jobs (the lists, a program run and a tesselregions conversion a batch): a
+    bedGraph sample through tessel (sampled, under the frozen clock) and a
+    treatment/control BAM sample through tesselfit and tesseldomain. Every
+    file is byte for byte that of the route of a job a chromosome: the merged
+    tracks, their indexes and the bigWigs, each chromosome's result and region
+    file, the fitted parameters and the report's tables."""
+    build = os.path.dirname(programs["tessel"])
+    tools = {name: os.path.join(build, name) for name in ("tesselfit", "tesseldomain")}
+    for name, path in tools.items():
+        if not os.access(path, os.X_OK):
+            raise Failure(f"{name} is not built beside tessel ({path})")
+    sizes, lengths, bedgraph, bams = scaffolds(folder)
+    samples = {"graph": {"bedgraph": bedgraph, "parameters": os.path.join(GENOME, "tessel.params")},
+               "reads": {"treatment": bams["treatment"], "control": bams["control"]}}
+    routes = {}
+    for name, extra in (("each", {}), ("batched", {"batches": 4})):
+        workflow = Workflow(os.path.join(folder, name), {**programs, **tools}, samples, sizes=sizes, **extra)
+        done = workflow.succeed()
+        routes[name] = (workflow, done.stdout + done.stderr, workflow.outputs())
+    each, batched = routes["each"][2], routes["batched"][2]
+    # One job a chromosome with 64 batches (the default) above the 24 chromosomes; 4 batch jobs with 4.
+    stats = {}
+    for route, (_, said, _) in routes.items():
+        jobs = stats[route] = {}
+        for rule in re.findall(r"^(?:local)?(?:rule|checkpoint) ([a-z_]+):$", said, re.MULTILINE):
+            jobs[rule] = jobs.get(rule, 0) + 1
+    check(stats["each"].get("run") == 2 * len(lengths) and "batch_run" not in stats["each"], f"{stats['each']}")
+    check(stats["batched"].get("batch_run") == 8 and stats["batched"].get("batch_regions") == 8
+          and stats["batched"].get("batch_lists") == 2 and "run" not in stats["batched"]
+          and "regions" not in stats["batched"], f"{stats['batched']}")
+    for sample in samples:
+        check(sorted(os.listdir(routes["batched"][0].path(sample, "batches")))
+              == ["0", "0.foreground.bedgraph", "0.log", "0.regions.bed", "0.regions.broadPeak",
+                  "1", "1.foreground.bedgraph", "1.log", "1.regions.bed", "1.regions.broadPeak",
+                  "2", "2.foreground.bedgraph", "2.log", "2.regions.bed", "2.regions.broadPeak",
+                  "3", "3.foreground.bedgraph", "3.log", "3.regions.bed", "3.regions.broadPeak", "lists"],
+              f"{sample}: the batch folder holds {os.listdir(routes['batched'][0].path(sample, 'batches'))}")
+        # Batches in byte order of the names, each a contiguous stretch of it.
+        listed = [line.split("\t")[0] for k in range(4)
+                  for line in text(routes["batched"][0].path(sample, "batches", "lists", f"{k}.regions")).splitlines()]
+        check(listed == sorted(lengths), f"{sample}: the batches take {listed}")
+        merged = [f"{sample}.{kind}" for kind in ("regions.bed.gz", "regions.bed.gz.tbi", "regions.broadPeak.gz",
+                                                  "regions.broadPeak.gz.tbi", "foreground.bedgraph.gz",
+                                                  "foreground.bedgraph.gz.tbi", "foreground.bw")]
+        merged += [os.path.join(sample, f"{sample}_tessel_mqc.tsv"), os.path.join(sample, f"{sample}_tessel_inputs_mqc.tsv")]
+        if sample == "reads":
+            merged += ["reads.signal.bw", os.path.join("reads", "fitted.params")]
+        for path in merged:
+            check(path in each and each[path] == batched.get(path), f"{path} differs between the routes")
+        check(regions_of(text(os.path.join(routes["each"][0].path(), f"{sample}.regions.bed.gz")).encode()),
+              f"{sample}: no regions at all")
+        runs = {os.path.basename(path): data for path, data in batched.items()
+                if path.startswith(os.path.join(sample, "batches", "")) and path.endswith((".result", ".regions.tsv"))}
+        for chrom in lengths:
+            for kind in ("result", "regions.tsv"):
+                path = os.path.join(sample, "runs", f"{chrom}.{kind}")
+                check(each[path] == runs.get(f"{chrom}.{kind}"), f"{sample} {chrom}: its {kind} differs between the routes")
+        check(len(runs) == 2 * len(lengths), f"{sample}: {sorted(runs)}")
+
+
 CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}
 
 

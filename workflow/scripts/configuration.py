@@ -64,6 +64,7 @@ class Settings(NamedTuple):
     programs: dict            # program name -> path
     clock: list               # the command that runs a program at the frozen time, or []
     compress: bool
+    batches: int              # a sample of more chromosomes runs them in this many batch jobs
 
 
 def fail(text):
@@ -391,4 +392,5 @@ def settings_of(config, repository, source="config"):
         programs=programs_of(config["programs"], repository, needed),
         clock=clock_of(config.get("frozen_time")),
         compress=compress_of(config["compress"]),
+        batches=config["batches"],
     )

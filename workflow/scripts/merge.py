@@ -1,6 +1,6 @@
 """The merge step of the workflow (its `script:`): concatenates the
-per-chromosome BED, broadPeak and bedGraph files of a sample, each track given
-in the genome-wide order, with each end
+per-chromosome (or per-batch) BED, broadPeak and bedGraph files of a sample,
+each track given in the genome-wide order, with each end
 clipped to its chromosome's length: the last bin of a chromosome whose length
 is not a multiple of the bin size ends at the chromosome's end, not beyond it,
 as genome browsers require. The regions of the BED and the broadPeak are named
@@ -15,6 +15,8 @@ import itertools
 import math
 import subprocess
 import sys
+
+from batching import chromosome_lengths
 
 
 class Refusal(Exception):
@@ -116,12 +118,13 @@ def merge(parts, lengths, name_regions, target, genome_wide_q=False, track=None)
 
 if __name__ == "__main__":
     job = snakemake  # noqa: F821 (given by Snakemake)
+    lengths = chromosome_lengths(job.input.chromosomes)
     try:
         for track in job.params.tracks:
             line = {"bed": track_line(job.wildcards.sample, job.params.program, job.params.mode),
                     "broadpeak": track_line(job.wildcards.sample, job.params.program, job.params.mode,
                                             "broadPeak")}.get(track)
-            merge(job.input[track], job.params.lengths, track != "bedgraph", job.output[track],
+            merge(job.input[track], lengths, track != "bedgraph", job.output[track],
                   genome_wide_q=track == "broadpeak", track=line)
     except Refusal as refusal:
         print(refusal, file=sys.stderr)

@@ -6,12 +6,17 @@ treatment reads that lie in the regions. `<sample>_tessel_inputs_mqc.tsv` holds
 one row for each input file of the sample, from the binning's summary.tsv: the
 reads (or bedGraph records) seen, kept and dropped. Each file begins with a
 header block that MultiQC reads as the section's configuration; tables of
-several samples with the same id become one table in the report."""
+several samples with the same id become one table in the report. A batched
+sample gives its batches' files: each log holds the console lines of its
+runs one after another, each run folder the result files of its chromosomes,
+each BED the regions of its chromosomes."""
 import math
 import os
 import re
 import statistics
 import sys
+
+from batching import chromosome_lengths
 
 SECTION = """\
 # id: 'tessel'
@@ -126,13 +131,18 @@ def lines_of(path, encoding="utf-8"):
 
 def records_read(log):
     """N of the program's count line in its console log (tesseldomain's:
-    "tesseldomain: <chrom>: <bins> bins (...), <N> records, ...")."""
+    "tesseldomain: <chrom>: <bins> bins (...), <N> records, ..."), summed
+    over the runs of a batch's log."""
+    records, found = 0, False
     for line in lines_of(log):
         if line.startswith(COUNT_LINE[0]) and line.endswith(COUNT_LINE[1]):
-            return int(line[len(COUNT_LINE[0]):-len(COUNT_LINE[1])])
-        if line.startswith("tesseldomain: ") and " records, " in line:
-            return int(line.split(" records, ")[0].rsplit(" ", 1)[1].replace(",", ""))
-    raise Refusal(f"{log}: no line '{COUNT_LINE[0]}N{COUNT_LINE[1]}'")
+            records, found = records + int(line[len(COUNT_LINE[0]):-len(COUNT_LINE[1])]), True
+        elif line.startswith("tesseldomain: ") and " records, " in line:
+            records += int(line.split(" records, ")[0].rsplit(" ", 1)[1].replace(",", ""))
+            found = True
+    if not found:
+        raise Refusal(f"{log}: no line '{COUNT_LINE[0]}N{COUNT_LINE[1]}'")
+    return records
 
 
 def parameter_values(path, count):
@@ -194,6 +204,15 @@ def named_values(path, program, bin_size):
     return "; ".join(f"{name} {value:.6g}" for name, value in values)
 
 
+def result_files(paths):
+    """The result files given, and those of each run folder given (a batch's)."""
+    for path in paths:
+        if os.path.isdir(path):
+            yield from sorted(os.path.join(path, name) for name in os.listdir(path) if name.endswith(".result"))
+        else:
+            yield path
+
+
 def result_bins(path):
     listed = in_state_1 = 0
     for line in lines_of(path):
@@ -202,22 +221,35 @@ def result_bins(path):
     return listed, in_state_1
 
 
-def bed_regions(path):
-    """(start, end) of each region of a chromosome's BED, as tesselregions wrote them."""
-    regions = []
-    for line in lines_of(path):
-        fields = line.split("\t")
-        regions.append((int(fields[1]), int(fields[2])))
+def bed_regions(paths):
+    """chrom -> (start, end) of each of its regions, from BEDs as tesselregions
+    wrote them (a chromosome's, or a batch's), in their order."""
+    regions = {}
+    for path in paths:
+        for line in lines_of(path):
+            fields = line.split("\t")
+            regions.setdefault(fields[0], []).append((int(fields[1]), int(fields[2])))
     return regions
 
 
+# The rows of summary.tsv about input files; the others are one a chromosome
+# or so, four rows each of 300,000 scaffolds.
+INPUT_ROWS = ("input", "seen", "kept")
+
+
 def summary_rows(folder):
-    """The rows of the binning's summary.tsv: (what, of, value)."""
+    """The rows of the binning's summary.tsv about its input files: (what, of,
+    value); each row is checked, streamed."""
     path = os.path.join(folder, "summary.tsv")
-    rows = [tuple(line.split("\t", 2)) for line in lines_of(path)[1:]]
-    for number, row in enumerate(rows, 2):
-        if len(row) != 3:
-            raise Refusal(f"{path}:{number}: not three tab-separated fields")
+    rows = []
+    with open(path, encoding="utf-8") as lines:
+        next(lines, None)
+        for number, line in enumerate(lines, 2):
+            row = tuple(line.rstrip("\n").split("\t", 2))
+            if len(row) != 3:
+                raise Refusal(f"{path}:{number}: not three tab-separated fields")
+            if row[0] in INPUT_ROWS or row[0].startswith("dropped_"):
+                rows.append(row)
     return rows
 
 
@@ -271,35 +303,37 @@ def reads_in_regions(kind, program, folder, signal_path, lengths, regions, bin_s
     """The kept treatment reads in a bin of a region: from the observation
     files of a count sample and of a domain one (which hold the treatment's
     counts), from the signal bigWig of a treatment/control one; None for
-    bedGraph samples, which have no reads."""
+    bedGraph samples, which have no reads. Only the chromosomes with regions
+    are read."""
     if kind != "alignments":
         return None
     if program in ("tessel", "tesseldomain"):
         return sum(counts_in_regions(os.path.join(folder, f"{chrom}.txt"), chromosome_regions, bin_size)
-                   for chrom, chromosome_regions in zip(lengths, regions))
+                   for chrom, chromosome_regions in regions.items())
     import pyBigWig
     signal = pyBigWig.open(signal_path)
     if signal is None:
         raise Refusal(f"{signal_path}: not a bigWig file pyBigWig can read")
     try:
-        return sum(signal_in_regions(signal, chrom, length, chromosome_regions, bin_size, kept)
-                   for (chrom, length), chromosome_regions in zip(lengths.items(), regions))
+        return sum(signal_in_regions(signal, chrom, lengths[chrom], chromosome_regions, bin_size, kept)
+                   for chrom, chromosome_regions in regions.items())
     finally:
         signal.close()
 
 
 def figures(program, mode, kind, bin_size, parameter_file, lengths, logs, results, regions, folder, signal=None):
     """The row of the sample's table and the rows of its inputs' table; lengths
-    maps each chromosome run to its length, in the order of the logs, result
-    files and BEDs; folder is the binning's."""
+    maps each chromosome run to its length; logs, results and regions are the
+    per-chromosome or per-batch files (results: a batch's run folder);
+    folder is the binning's."""
     records = sum(records_read(log) for log in logs)
     listed = in_state_1 = 0
-    for path in results:
+    for path in result_files(results):
         bins = result_bins(path)
         listed, in_state_1 = listed + bins[0], in_state_1 + bins[1]
-    placed = [bed_regions(path) for path in regions]
-    covered_lengths = [min(end, length) - start
-                       for length, chromosome_regions in zip(lengths.values(), placed)
+    placed = bed_regions(regions)
+    covered_lengths = [min(end, lengths[chrom]) - start
+                       for chrom, chromosome_regions in placed.items()
                        for start, end in chromosome_regions]
     covered = sum(covered_lengths)
     median = statistics.median(covered_lengths) if covered_lengths else 0
@@ -332,7 +366,7 @@ if __name__ == "__main__":
     job = snakemake  # noqa: F821 (given by Snakemake)
     try:
         row, inputs = figures(job.params.program, job.params.mode, job.params.kind, job.params.bin_size,
-                              job.input.parameters, job.params.lengths, job.input.logs, job.input.results,
+                              job.input.parameters, chromosome_lengths(job.input.chromosomes), job.input.logs, job.input.results,
                               job.input.regions, job.input.observations, job.input.get("signal"))
     except Refusal as refusal:
         print(refusal, file=sys.stderr)

@@ -7,7 +7,10 @@ sums the memory of every process of a SLURM job) on the example and on the
 simulated genome of bench/simulated-genome.py (24 human-sized chromosomes);
 bench/RESULTS.md's cluster section has the tables. Each ask leaves at least twice
 the time and a quarter more memory than was seen. The bins are those of the
-chromosomes a sample runs, from the chromosome list its checkpoint writes."""
+chromosomes a sample runs, from the chromosome list its checkpoint writes. A
+batch job of a batched sample (many scaffolds) runs its chromosomes one after
+another: it asks for the memory of its largest chromosome and the time of all
+its bins."""
 import math
 
 # A cluster job runs two Snakemake processes (the job step's and the one srun
