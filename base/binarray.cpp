@@ -7,6 +7,7 @@
 #include "memorylimit.hpp"
 #include "refusal.hpp"
 
+#include <cstdlib>
 #include <sys/mman.h>
 
 namespace tessel {
@@ -14,6 +15,10 @@ namespace tessel {
 namespace {
 
 constexpr size_t HugePage = size_t(2) << 20;
+// Below this, an array comes from the heap: a mapping and its unmapping a
+// chromosome cost more than the array itself where a batch runs hundreds of
+// thousands of scaffolds of a few bins each.
+constexpr size_t SmallArray = size_t(64) << 10;
 
 // The bytes of every per-bin array alive, which together must fit into what
 // the process can ever have: mapping more succeeds and is then killed by the
@@ -26,6 +31,14 @@ BinMapping::BinMapping(int32_t count, size_t elementSize) {
   const size_t bytes = (count > 0 ? static_cast<size_t>(count) : 1) * elementSize;
   const Refusal noRoom("Unable to allocate memory for " + formatNumber(int64_t{count}) + " bins");
   if (liveBinBytes + bytes > reachableMemory()) throw noRoom;
+  if (bytes < SmallArray) {
+    bins_ = std::calloc(1, bytes);  // zero-filled, as a mapping is; length_ 0 marks it
+    if (bins_ == nullptr) throw noRoom;
+    start_ = bins_;
+    bytes_ = bytes;
+    liveBinBytes += bytes;
+    return;
+  }
   const bool huge = bytes >= HugePage;
   const size_t length = huge ? bytes + HugePage : bytes;  // room to align the start
   void* start = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -44,7 +57,11 @@ BinMapping::BinMapping(int32_t count, size_t elementSize) {
 
 BinMapping::~BinMapping() {
   if (start_ == nullptr) return;
-  ::munmap(start_, length_);
+  if (length_ == 0) {
+    std::free(start_);
+  } else {
+    ::munmap(start_, length_);
+  }
   liveBinBytes -= bytes_;
 }
 
