@@ -70,16 +70,18 @@ AlignmentReader::AlignmentReader(std::string name, const AlignmentOptions& optio
   if (format->format == bam || format->format == cram) {
     if (hts_check_EOF(file) == 0) throw Refusal::about(name_, "truncated file (its end-of-file block is missing)");
   }
-  // One thread decompresses in the reading thread itself: handing blocks to a
+  dropped_ = BAM_FUNMAP | BAM_FSECONDARY | BAM_FSUPPLEMENTARY | BAM_FQCFAIL | (options_.keepDuplicates ? 0 : BAM_FDUP);
+  header_.reset(sam_hdr_read(file));
+  if (header_ == nullptr) throw Refusal::about(name_, "damaged or truncated alignment data (or a CRAM reference that does not match)");
+  // The threads start after the header: htslib's header reader asks for the
+  // end-of-file block again, and with decompression threads already running
+  // into damage further on, that question can wait for ever. Read on one
+  // thread, the header also never meets damage that lies beyond it. One
+  // thread decompresses in the reading thread itself: handing blocks to a
   // single helper costs more than it saves.
   if (options_.threads > 1 && hts_set_threads(file, options_.threads) != 0) {
     throw Refusal::about(name_, "cannot start " + std::to_string(options_.threads) + " decompression threads");
   }
-  dropped_ = BAM_FUNMAP | BAM_FSECONDARY | BAM_FSUPPLEMENTARY | BAM_FQCFAIL | (options_.keepDuplicates ? 0 : BAM_FDUP);
-  header_.reset(sam_hdr_read(file));
-  // Decompressing ahead on several threads, htslib may meet damage further on
-  // while it reads the header: one refusal for damage wherever it is met.
-  if (header_ == nullptr) throw Refusal::about(name_, "damaged or truncated alignment data (or a CRAM reference that does not match)");
   record_.reset(bam_init1());
   if (record_ == nullptr) throw std::bad_alloc();
 }
