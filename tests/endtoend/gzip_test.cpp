@@ -9,14 +9,14 @@ namespace {
 
 const ExampleRun Programs[] = {CountExample, DifferenceExample};
 
+// The runs are seeded by --seed, not by a frozen clock: faketime's
+// preloaded condition-variable wrappers and htslib's BGZF reader threads
+// together make ThreadSanitizer report a double lock inside htslib now and then.
 class Gzip : public testing::TestWithParam<ExampleRun> {
  protected:
-  void SetUp() override {
-    if (!haveCommand("faketime")) GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
-  }
   Outcome run(const std::string& observations, const std::string& result) {
-    return runIn(dir, GetParam().program, {observations, GetParam().parameters, result, "200", "5000"},
-                 frozenAt(FrozenTime));
+    return runIn(dir, GetParam().program,
+                 {"--seed", "20240101", observations, GetParam().parameters, result, "200", "5000"});
   }
   TempDir dir;
 };
@@ -106,8 +106,7 @@ TEST_P(Gzip, BgzipFilesGiveTheSameRunAndRefusals) {
       {"garbage.bgz", blocks + "trailing text"},
   };
   const std::string before = GetParam().name == "tesselminus" ? "1 6 1 1\n800 4\n" : "";
-  // Refused before any draw, so without the frozen clock, whose library does
-  // not mix with htslib's threads as they stop after a damaged block.
+  // Refused before any draw.
   for (const auto& [name, content] : damaged) {
     writeFile(dir.file(name), content);
     const Outcome refused = runIn(dir, GetParam().program, {name, GetParam().parameters, "res", "200", "5000"});
