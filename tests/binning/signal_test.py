@@ -11,27 +11,16 @@ Exit status 0 when every case passes, 1 when one fails, 77 (skipped, with the
 reason on standard output) when pyBigWig (Debian python3-pybigwig) is missing."""
 import math
 import os
-import struct
-import subprocess
 import sys
-import tempfile
-import unittest
 
-try:
-    import pyBigWig
-except ImportError:
-    pyBigWig = None
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from trackcase import FolderCase, float32, main, pyBigWig  # noqa: E402
 
-BIN = None
 HEADER = "@SQ\tSN:chrA\tLN:950\n@SQ\tSN:chrB\tLN:300\n"
 
 
 def read(name, start, flag=0):
     return f"{name}\t{flag}\tchrA\t{start}\t60\t20M\t*\t0\t0\t*\t*\n"
-
-
-def float32(value):
-    return struct.unpack("f", struct.pack("f", value))[0]
 
 
 def runs(values, bin_size, length):
@@ -46,28 +35,14 @@ def runs(values, bin_size, length):
     return intervals
 
 
-class Tracks(unittest.TestCase):
-    def setUp(self):
-        self.scratch = tempfile.TemporaryDirectory(prefix="tessel-signal-")
-        self.folder = self.scratch.name
-
-    def tearDown(self):
-        self.scratch.cleanup()
-
-    def write(self, name, text):
-        with open(os.path.join(self.folder, name), "w") as out:
-            out.write(text)
-        return name
-
-    def tesselbin(self, *args):
-        return subprocess.run([BIN, *args], capture_output=True, text=True, cwd=self.folder)
+class Tracks(FolderCase):
 
     def test_signal_and_enrichment_of_every_bin(self):
         # Treatment: bin 0 three reads, bin 1 one, bin 4 two (100 bp bins); control: bin 0 one, bin 4 three.
         treatment = self.write("t.sam", HEADER + read("a", 11) + read("b", 21) + read("c", 31) + read("d", 151) +
                                read("e", 401) + read("f", 451))
         control = self.write("c.sam", HEADER + read("g", 51) + read("h", 411) + read("i", 421) + read("j", 431))
-        done = self.tesselbin("--bin-size", "100", "--bigwig", "s.bw", "--enrichment-bigwig", "e.bw", "-o", "out",
+        done = self.call("--bin-size", "100", "--bigwig", "s.bw", "--enrichment-bigwig", "e.bw", "-o", "out",
                               treatment, control)
         self.assertEqual((done.returncode, done.stderr), (0, ""))
         counts, background = [3, 1, 0, 0, 2, 0, 0, 0, 0, 0], [1, 0, 0, 0, 3, 0, 0, 0, 0, 0]
@@ -82,23 +57,10 @@ class Tracks(unittest.TestCase):
 
     def test_a_refused_run_leaves_no_track(self):
         treatment = self.write("t.sam", HEADER + read("a", 11))
-        done = self.tesselbin("--bigwig", "s.bw", "-o", "out", treatment, "missing.sam")
+        done = self.call("--bigwig", "s.bw", "-o", "out", treatment, "missing.sam")
         self.assertEqual(done.returncode, 1)
         self.assertEqual(sorted(os.listdir(self.folder)), ["t.sam"])
 
 
-def main():
-    global BIN
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 1
-    BIN = os.path.abspath(sys.argv.pop(1))
-    if pyBigWig is None:
-        print("skipped: pyBigWig is not installed (Debian package python3-pybigwig)")
-        return 77
-    program = unittest.main(exit=False)
-    return 0 if program.result.wasSuccessful() else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(__doc__))

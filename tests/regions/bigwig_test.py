@@ -10,18 +10,11 @@ Exit status 0 when every case passes, 1 when one fails, 77 (skipped, with the
 reason on standard output) when pyBigWig (Debian python3-pybigwig) is missing."""
 import gzip
 import os
-import struct
-import subprocess
 import sys
-import tempfile
-import unittest
 
-try:
-    import pyBigWig
-except ImportError:
-    pyBigWig = None
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from trackcase import FolderCase, float32, main, pyBigWig  # noqa: E402
 
-REGIONS = None
 BIN_SIZE = 200
 # chrB's last bin is partial (1000 to 1050); chrA has no listed bin.
 SIZES = "# name\tlength\nchrC\t800\textra column\n\nchrB\t1050\nchrA\t600\n"
@@ -32,33 +25,13 @@ RESULTS = {
 }
 
 
-def float32(value):
-    return struct.unpack("f", struct.pack("f", value))[0]
-
-
-class Folder(unittest.TestCase):
-    def setUp(self):
-        self.scratch = tempfile.TemporaryDirectory(prefix="tessel-bigwig-")
-        self.folder = self.scratch.name
-
-    def tearDown(self):
-        self.scratch.cleanup()
-
-    def write(self, name, content):
-        path = os.path.join(self.folder, name)
-        with open(path, "w") as out:
-            out.write(content)
-        return path
-
-    def regions(self, *args):
-        return subprocess.run([REGIONS, *args], capture_output=True, text=True, cwd=self.folder)
-
+class Folder(FolderCase):
     def bigwig(self, out, sizes, pairs, bin_size=BIN_SIZE):
-        return self.regions("--bigwig", out, "--sizes", sizes, "--bin-size", str(bin_size), "--",
+        return self.call("--bigwig", out, "--sizes", sizes, "--bin-size", str(bin_size), "--",
                             *(f"{chrom}={path}" for chrom, path in pairs))
 
     def bedgraph_intervals(self, result, chrom, length):
-        done = self.regions(result, chrom, str(BIN_SIZE), "--bedgraph")
+        done = self.call(result, chrom, str(BIN_SIZE), "--bedgraph")
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         intervals = []
         for line in done.stdout.splitlines():
@@ -186,18 +159,5 @@ class Refusals(Folder):
                         self.assertEqual(data.read(), "from before")
 
 
-def main():
-    global REGIONS
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 1
-    REGIONS = os.path.abspath(sys.argv.pop(1))
-    if pyBigWig is None:
-        print("skipped: pyBigWig is not installed (Debian package python3-pybigwig)")
-        return 77
-    program = unittest.main(exit=False)
-    return 0 if program.result.wasSuccessful() else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(__doc__))
