@@ -47,14 +47,8 @@ WholeFile::WholeFile(std::string target, std::string shownAs)
   if (fd < 0) refuse(errno);
   temporary_ = pattern;
   // mkstemp makes the file private; the finished file gets the usual mode.
-  if (::fchmod(fd, modeOfNew(0666)) != 0 || (file_ = ::fdopen(fd, "w")) == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
-    refuse(error);
-  }
-  std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
+  if (::fchmod(fd, modeOfNew(0666)) != 0) dropTemporary(fd, errno);
+  adopt(fd, size_t(1) << 20);
 }
 
 WholeFile WholeFile::inUnfinishedFolder(std::string path, std::string shownAs) {
@@ -66,14 +60,19 @@ WholeFile::WholeFile(Unfinished, std::string path, std::string shownAs)
   const int fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) refuse(errno);
   temporary_ = target_;
-  if ((file_ = ::fdopen(fd, "w")) == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
-    refuse(error);
-  }
-  std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 16);
+  adopt(fd, size_t(1) << 16);
+}
+
+void WholeFile::adopt(int fd, size_t buffer) {
+  if ((file_ = ::fdopen(fd, "w")) == nullptr) dropTemporary(fd, errno);
+  std::setvbuf(file_, nullptr, _IOFBF, buffer);
+}
+
+void WholeFile::dropTemporary(int fd, int error) {
+  ::close(fd);
+  ::unlink(temporary_.c_str());
+  temporary_.clear();
+  refuse(error);
 }
 
 WholeFile::~WholeFile() {

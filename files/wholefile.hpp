@@ -57,6 +57,10 @@ class WholeFile {
  private:
   struct Unfinished {};
   WholeFile(Unfinished, std::string path, std::string shownAs);
+  // Takes the open temporary file as the stream written to.
+  void adopt(int fd, size_t buffer);
+  // Closes and removes the temporary file, then refuses with the error.
+  [[noreturn]] void dropTemporary(int fd, int error);
   [[noreturn]] void refuse(int error) const;
 
   std::string target_;
