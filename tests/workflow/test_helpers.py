@@ -48,7 +48,9 @@ sys.dont_write_bytecode = True  # no __pycache__ folders in the source tree
 import batching  # noqa: E402
 import merge  # noqa: E402
 import report  # noqa: E402
-from configuration import Refusal, refuse_duplicate_keys, settings_of, tesselbin_arguments  # noqa: E402
+from binning_outputs import chromosome_lengths  # noqa: E402
+from commandlines import clock_command, program_options, tesselbin_arguments  # noqa: E402
+from configuration import Refusal, refuse_duplicate_keys, settings_of  # noqa: E402
 
 # chrS: 7950 bp, bins 0 to 39 of 200 bp, the last one partial; chrT: bins 0 to 4.
 SIZES = "chrS\t7950\nchrT\t1000\n"
@@ -156,18 +158,18 @@ class Configuration(Folder):
             "count": {"bam": self.sam, "model": "count", "parameters": "p"}}, seed=3,
             programs={name: sys.executable for name in ("tessel", "tesseldomain", "tesselfit", "tesselregions", "tesselbin")})
         alone, pair, count = (settings.samples[n] for n in ("alone", "pair", "count"))
-        self.assertEqual((alone.program, alone.model, alone.parameters, alone.mode, alone.options),
+        self.assertEqual((alone.program, alone.model, alone.parameters, alone.mode, program_options(alone)),
                          ("tesseldomain", "domain", "fit", "posterior", ["--posterior"]))
         self.assertEqual(tesselbin_arguments(alone), ["--bin-size", "200", "--", self.sam])
         # A control's counts beside the treatment's; a sample's own mode holds.
-        self.assertEqual((pair.program, pair.mode, pair.options), ("tesseldomain", "sampled", ["--seed", "3"]))
+        self.assertEqual((pair.program, pair.mode, program_options(pair)), ("tesseldomain", "sampled", ["--seed", "3"]))
         self.assertEqual(tesselbin_arguments(pair), ["--bin-size", "200", "--control-counts", "--", self.sam, self.bam])
         self.assertEqual((count.program, count.mode), ("tessel", "sampled"))
 
     def test_command_line_values_read_as_yaml_reads_them(self):
         # snakemake --config compress=false frozen_time= gives 'false' and None.
         self.assertFalse(self.settings(compress="false", frozen_time=None).compress)
-        self.assertEqual(self.settings(frozen_time="").clock, [])
+        self.assertEqual(clock_command(self.settings(frozen_time="").frozen_time), [])
         sample = self.settings(sizes=None, keep_duplicates="false", paired="no", scale_control=None,
                                samples={"s": {"bam": self.sam, "model": "count", "parameters": "p"}}).samples["s"]
         self.assertEqual(tesselbin_arguments(sample), ["--bin-size", "200", "--", self.sam])
@@ -181,18 +183,18 @@ class Configuration(Folder):
                                                        "--chromosomes", "chrT", "--", self.bedgraph])
         # tesselminus is not needed by these samples: its default path is not checked.
         self.assertEqual(settings.programs["tesselminus"], sys.executable)
-        self.assertEqual(settings.clock, ["env", "TZ=UTC", "faketime", "-f", "2026-01-01 00:00:00"])
-        self.assertEqual(self.settings().clock, [])
+        self.assertEqual(clock_command(settings.frozen_time), ["env", "TZ=UTC", "faketime", "-f", "2026-01-01 00:00:00"])
+        self.assertEqual(clock_command(self.settings().frozen_time), [])
 
     def test_mode_and_seed_become_program_options(self):
-        self.assertEqual(self.settings().samples["s"].options, [])
-        self.assertEqual(self.settings(seed=42).samples["s"].options, ["--seed", "42"])
-        self.assertEqual(self.settings(mode="posterior", seed=7).samples["s"].options, ["--posterior"])
+        self.assertEqual(program_options(self.settings().samples["s"]), [])
+        self.assertEqual(program_options(self.settings(seed=42).samples["s"]), ["--seed", "42"])
+        self.assertEqual(program_options(self.settings(mode="posterior", seed=7).samples["s"]), ["--posterior"])
         per_sample = self.settings(samples={"s": {"bedgraph": self.bedgraph, "parameters": "p", "mode": "posterior"}})
-        self.assertEqual(per_sample.samples["s"].options, ["--posterior"])
-        self.assertEqual(self.settings(seed=4294967295).samples["s"].options, ["--seed", "4294967295"])
+        self.assertEqual(program_options(per_sample.samples["s"]), ["--posterior"])
+        self.assertEqual(program_options(self.settings(seed=4294967295).samples["s"]), ["--seed", "4294967295"])
         # An empty frozen_time is no frozen clock, so a seed goes with it.
-        self.assertEqual(self.settings(seed=3, frozen_time="").samples["s"].options, ["--seed", "3"])
+        self.assertEqual(program_options(self.settings(seed=3, frozen_time="").samples["s"]), ["--seed", "3"])
 
     def test_refusals(self):
         pair = {"treatment": "t", "control": "c", "parameters": "p"}
@@ -242,6 +244,10 @@ class Configuration(Folder):
              "config: sample s: min_mapq applies to alignment input"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p", "exclude": "b.bed"}}},
              "config: sample s: exclude applies to alignment input"),
+            # A pair told one of bedGraphs by the files' content, which the schema does not read.
+            ({"samples": {"s": {"treatment": self.bedgraph, "control": self.bedgraph, "parameters": "p",
+                                "fragment_length": 150}}},
+             "config: sample s: fragment_length applies to alignment input (bam, or treatment and control alignments)"),
             ({"exclude": 3}, "config: exclude must be a file path, got 3"),
             ({"sizes": None, "samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p"}}},
              "config: sample s: sizes (the chromosome sizes file) is missing"),
@@ -341,7 +347,7 @@ class Batching(unittest.TestCase):
             path = os.path.join(folder, "chrom.sizes")
             with open(path, "w") as out:
                 out.write("chrS\t7950\nchrT\t1000\nchrA\t200\n")
-            lengths = batching.chromosome_lengths(path)
+            lengths = chromosome_lengths(path)
         self.assertEqual(list(lengths.items()), [("chrS", 7950), ("chrT", 1000), ("chrA", 200)])
         self.assertEqual(batching.bins_of(lengths, 200), {"chrS": 40, "chrT": 5, "chrA": 1})
 

@@ -11,6 +11,7 @@ reason on standard output) when snakemake, faketime, samtools or a program is
 missing."""
 import argparse
 import gzip
+from html import escape as html_escape
 import json
 import math
 import os
@@ -21,8 +22,12 @@ import subprocess
 import sys
 import tempfile
 
+import yaml
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SNAKEFILE = os.path.join(SOURCE, "workflow", "Snakefile")
+# The profile README gives for runs on one machine: a failed job's log on the console.
+PROFILE = os.path.join(SOURCE, "workflow", "profiles", "default")
 GENOME = os.path.join(SOURCE, "examples", "genome")
 FROZEN = "2026-01-01 00:00:00"
 BIN_SIZE = 200
@@ -81,7 +86,7 @@ class Workflow:
 
     def run(self, *options):
         return subprocess.run(
-            ["snakemake", "--snakefile", SNAKEFILE, "--directory", self.folder,
+            ["snakemake", "--snakefile", SNAKEFILE, "--profile", PROFILE, "--directory", self.folder,
              "--configfile", self.configfile, "--cores", "2", *options],
             capture_output=True, text=True)
 
@@ -276,7 +281,7 @@ def regions_of(bed):
 
 def mqc_rows(path):
     """The MultiQC custom-content file: its header settings (the '# key: value'
-    lines at the top level) and its rows, by column."""
+    lines at the top level: the section's id) and its rows, by column."""
     with open(path) as data:
         lines = data.read().splitlines()
     header = [line[2:] for line in lines if line.startswith("# ")]
@@ -411,13 +416,12 @@ def case_example_matches_hand_runs(folder, programs):
             check(data.read() == bigwig_by_hand(hand, programs, name, sizes_file, sizes),
                   f"{name}.foreground.bw differs from tesselregions --bigwig of the hand runs")
         settings, row = mqc_table(workflow.path(name, f"{name}_tessel_mqc.tsv"))
-        check(settings.get("id") == "'tessel'" and settings.get("plot_type") == "'table'",
-              f"{name}: the MultiQC table's settings are {settings}")
+        check(settings == {"id": "'tessel'"}, f"{name}: the MultiQC table's settings are {settings}")
         expected = expected_figures(name, sample, runs, merged["regions.bed"], sizes)
         check(row == expected, f"{name}: MultiQC row {row}, expected {expected}")
         settings, rows = mqc_rows(workflow.path(name, f"{name}_tessel_inputs_mqc.tsv"))
         expected = expected_inputs(name, sample, sizes)
-        check(settings.get("id") == "'tessel_inputs'" and rows == expected,
+        check(settings == {"id": "'tessel_inputs'"} and rows == expected,
               f"{name}: MultiQC inputs rows {rows} ({settings}), expected {expected}")
         # The read tracks belong to alignment samples (case read_tracks_hold_the_binned_reads).
         tracks = {kind for kind in ("signal", "enrichment") if os.path.exists(workflow.path(f"{name}.{kind}.bw"))}
@@ -432,6 +436,12 @@ def case_example_matches_hand_runs(folder, programs):
             html = data.read()
         check('id="tessel"' in html and 'id="tessel_table"' in html, "the MultiQC report has no tessel section")
         check('id="tessel_inputs_table"' in html, "the MultiQC report has no tessel inputs section")
+        # The sections' headers come from the workflow's MultiQC configuration.
+        with open(os.path.join(SOURCE, "workflow", "multiqc_config.yaml")) as data:
+            sections = yaml.safe_load(data)["custom_data"]
+        for section in sections.values():
+            for said in (section["description"], *(column["description"] for column in section["headers"].values())):
+                check(html_escape(said) in html, f"the MultiQC report lacks its section's words {said!r}")
         for name in samples:
             check(f"{name}_tessel_mqc.tsv" in html, f"the MultiQC report does not name {name}'s table")
             check(f"{name}_tessel_inputs_mqc.tsv" in html, f"the MultiQC report does not name {name}'s inputs")
