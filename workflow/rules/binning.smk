@@ -10,15 +10,7 @@ import resources as asks
 
 
 def binning_inputs(wildcards):
-    sample = SAMPLES[wildcards.sample]
-    inputs = dict(sample.inputs)
-    if sample.sizes:
-        inputs["sizes"] = sample.sizes
-    if sample.reference:
-        inputs["reference"] = sample.reference
-    if sample.exclude:
-        inputs["exclude"] = sample.exclude
-    return inputs
+    return binning_files(SAMPLES[wildcards.sample])
 
 
 # The chromosomes the sample runs, with their lengths, as tesselbin lists them
@@ -28,6 +20,7 @@ def binning_inputs(wildcards):
 checkpoint chromosomes:
     input:
         unpack(binning_inputs),
+        stamps=binning_stamps,
     output:
         out("{sample}", "chrom.sizes"),
     params:
@@ -64,6 +57,7 @@ def track_options(output):
 rule observations:
     input:
         unpack(binning_inputs),
+        stamps=binning_stamps,
         chromosomes=chromosome_list,
     output:
         observations=directory(out("{sample}", "observations")),

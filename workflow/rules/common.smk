@@ -8,6 +8,8 @@ import shutil
 
 import batching
 from binning_outputs import chromosome_lengths, observation_file
+import runlock
+import stamps
 
 # The merged outputs, <sample>.<track> (and their tabix indexes), by the names
 # the merge rule gives them; the regions of the BED and the broadPeak are named
@@ -52,6 +54,61 @@ def reports(sample):
 def per_sample(sample):
     return [*merged(sample).values(), out(f"{sample}.foreground.bw"), *read_tracks(sample).values(),
             *reports(sample).values()]
+
+
+def binning_files(sample):
+    """What tesselbin reads of a sample, by key: its inputs, and its sizes,
+    reference and exclude files where it has them."""
+    files = dict(sample.inputs)
+    if sample.sizes:
+        files["sizes"] = sample.sizes
+    if sample.reference:
+        files["reference"] = sample.reference
+    if sample.exclude:
+        files["exclude"] = sample.exclude
+    return files
+
+
+def hold_output_folder():
+    try:
+        runlock.hold(SETTINGS.output)
+    except runlock.Busy as busy:
+        raise WorkflowError(str(busy))
+
+
+def stamp_path(sample, key):
+    return out(sample, "stamps", f"{key}.stamp")
+
+
+def stamped_files(sample):
+    """The sample's files whose content stamps its jobs take: what tesselbin
+    reads, and its own parameter file."""
+    files = binning_files(sample)
+    if sample.parameters != FIT_PARAMETERS:
+        files["parameters"] = sample.parameters
+    return files
+
+
+def refresh_stamps():
+    """Each stamp rewritten where its file's content changed (each file hashed
+    once, however many samples read it)."""
+    content = {}
+    for name, sample in SAMPLES.items():
+        for key, path in stamped_files(sample).items():
+            if path not in content:
+                content[path] = stamps.content_stamp(path)
+            stamps.refresh(stamp_path(name, key), content[path])
+
+
+def binning_stamps(wildcards):
+    return [stamp_path(wildcards.sample, key) for key in binning_files(SAMPLES[wildcards.sample])]
+
+
+def parameters_stamp(wildcards):
+    """The stamp of the sample's own parameter file; none for a fitted one,
+    which the workflow writes."""
+    own = SAMPLES[wildcards.sample].parameters != FIT_PARAMETERS
+    return [stamp_path(wildcards.sample, "parameters")] if own else []
 
 
 def parameters_of(wildcards):

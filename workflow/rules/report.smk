@@ -21,6 +21,7 @@ rule report:
         unpack(report_inputs),
         chromosomes=chromosome_list,
         parameters=parameters_of,
+        stamp=parameters_stamp,
         # A batched sample's batch logs, run folders (their result files) and BEDs.
         logs=by_route(per_chromosome("log"), per_batch(".log")),
         results=by_route(per_chromosome("result"), per_batch("")),

@@ -9,6 +9,7 @@ rule run:
     input:
         observations=out("{sample}", "observations"),
         parameters=parameters_of,
+        stamp=parameters_stamp,
         chromosomes=chromosome_list,
     output:
         result=out("{sample}", "runs", "{chrom}.result"),
@@ -60,6 +61,7 @@ rule batch_run:
     input:
         observations=out("{sample}", "observations"),
         parameters=parameters_of,
+        stamp=parameters_stamp,
         lists=out("{sample}", "batches", "lists"),
     output:
         runs=directory(out("{sample}", "batches", "{batch}")),

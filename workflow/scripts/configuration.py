@@ -260,11 +260,36 @@ def require_domain_file(name, entry, model, roles):
              f"{'tesselminus' if pair else 'tessel'}")
 
 
+def require_files(where, files):
+    """Each key's file is there to be read: a line naming the sample and the key
+    instead of Snakemake's missing input, before any job."""
+    for key, path in files.items():
+        if not os.path.exists(path):
+            fail(f"{where}{key} {path} does not exist")
+        if os.path.isdir(path):
+            fail(f"{where}{key} {path} is a folder, not a file")
+        if not os.access(path, os.R_OK):
+            fail(f"{where}{key} {path} cannot be read (no permission)")
+
+
+def require_own_control(where, inputs):
+    """A control that is the treatment's own file, under another name or through
+    a link, would subtract the reads from themselves: no region, and no word."""
+    if "control" not in inputs:
+        return
+    treatment, control = os.stat(inputs["treatment"]), os.stat(inputs["control"])
+    if (treatment.st_dev, treatment.st_ino) == (control.st_dev, control.st_ino):
+        fail(f"{where}control {inputs['control']} is the treatment's file {inputs['treatment']} "
+             f"(device {control.st_dev}, inode {control.st_ino}): give the control its own file")
+
+
 def sample_of(name, entry, defaults, seed):
     where = f"sample {name}: "
     roles = [role for role in ("bam", "bedgraph", "treatment", "control") if role in entry]
     inputs = {role: entry[role] for role in roles}
     require_parameters(name, entry, roles)
+    require_files(where, inputs)
+    require_own_control(where, inputs)
     kind = input_kind(name, inputs)
     model = model_of(name, entry, kind, roles)
     program = MODEL_PROGRAMS[model]
@@ -282,6 +307,10 @@ def sample_of(name, entry, defaults, seed):
     mode = entry.get("mode", "posterior") if model == "domain" else settings["mode"]
     alignments = kind == "alignments"
     reading = reading_of(settings, where) if alignments else {}
+    keys = ("sizes", "reference", "exclude") if alignments else ("sizes",)
+    require_files(where, {key: settings[key] for key in keys if key in settings})
+    if entry.get("parameters", FIT_PARAMETERS) != FIT_PARAMETERS:
+        require_files(where, {"parameters": entry["parameters"]})
     require_domain_file(name, entry, model, roles)
     return Sample(name, program, kind, inputs, entry.get("parameters", FIT_PARAMETERS), settings.get("sizes", ""),
                   settings["bin_size"], settings.get("chromosomes"),
