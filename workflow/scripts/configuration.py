@@ -1,8 +1,9 @@
 """The workflow's configuration (workflow/config.yaml, or the files given with
 --configfile), checked before any job runs, so that a wrong key or value stops
 the workflow with one line naming it. The schema (schemas/config.schema.yaml)
-checks the form of every key; what it cannot say is checked here: what the
-input files hold, and the rules between keys."""
+checks the form of every key and the rules between keys it can state; what it
+cannot say is checked here: that each key's file is there, what the input
+files hold, and the rules that need them or the top level's defaults."""
 import datetime
 import gzip
 import os
