@@ -861,6 +861,8 @@ def case_configurations_refused_before_any_binning(folder, programs):
         ({"samples": {"small": {"treatment": treatment, "control": none}}}, None,
          f"config: sample small: control {none} does not exist"),
         ({"samples": {"small": {**reads, "bam": folder}}}, None, f"config: sample small: bam {folder} is a folder, not a file"),
+        ({"samples": {"small": sample}, "output": os.path.join(sizes, "results")}, None,
+         f"{os.path.join(sizes, 'results')}: the output folder cannot be made or held (Not a directory)"),
         # The control the treatment's file: by the same name, by another, through a link.
         ({"samples": {"small": {"treatment": treatment, "control": treatment, "model": "difference",
                                 "parameters": os.path.join(GENOME, "tesselminus.params")}}}, None,

@@ -74,6 +74,8 @@ def hold_output_folder():
         runlock.hold(SETTINGS.output)
     except runlock.Busy as busy:
         raise WorkflowError(str(busy))
+    except OSError as error:
+        raise WorkflowError(f"{SETTINGS.output}: the output folder cannot be made or held ({error.strerror or error})")
 
 
 def stamp_path(sample, key):
@@ -95,9 +97,12 @@ def refresh_stamps():
     content = {}
     for name, sample in SAMPLES.items():
         for key, path in stamped_files(sample).items():
-            if path not in content:
-                content[path] = stamps.content_stamp(path)
-            stamps.refresh(stamp_path(name, key), content[path])
+            try:
+                if path not in content:
+                    content[path] = stamps.content_stamp(path)
+                stamps.refresh(stamp_path(name, key), content[path])
+            except OSError as error:
+                raise WorkflowError(f"{error.filename or path}: {error.strerror or error}")
 
 
 def binning_stamps(wildcards):
