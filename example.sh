@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 scripts/install-packages.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target tessel tesselminus tesseldomain tesselbin tesselfit tesselregions >/dev/null
-snakemake -s workflow/Snakefile --cores "$(nproc)" --configfile examples/genome/from-reads.yaml --quiet progress rules
+snakemake -s workflow/Snakefile --profile workflow/profiles/default --cores "$(nproc)" --configfile examples/genome/from-reads.yaml --quiet progress rules
 out=results-from-reads
 echo
 echo "The example genome from reads, in $out/:"

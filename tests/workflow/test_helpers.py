@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import unittest.mock
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPTS = os.path.join(SOURCE, "workflow", "scripts")
@@ -46,9 +47,12 @@ except ImportError:
 sys.path.insert(0, SCRIPTS)
 sys.dont_write_bytecode = True  # no __pycache__ folders in the source tree
 import batching  # noqa: E402
+import stamps  # noqa: E402
 import merge  # noqa: E402
 import report  # noqa: E402
-from configuration import Refusal, refuse_duplicate_keys, settings_of, tesselbin_arguments  # noqa: E402
+from binning_outputs import chromosome_lengths  # noqa: E402
+from commandlines import clock_command, program_options, tesselbin_arguments  # noqa: E402
+from configuration import Refusal, refuse_duplicate_keys, settings_of  # noqa: E402
 
 # chrS: 7950 bp, bins 0 to 39 of 200 bp, the last one partial; chrT: bins 0 to 4.
 SIZES = "chrS\t7950\nchrT\t1000\n"
@@ -81,25 +85,25 @@ class Configuration(Folder):
         self.sam = self.write("reads.sam", SAM)
         self.bam = self.write("reads.bam.gz", SAM, packed=True)  # a compressed SAM
         self.cram = self.write("reads.cram", b"CRAM\3\0" + bytes(20))
+        self.params = self.write("tessel.params", "279\n50\n10\n2000\n0\n1\n")
 
     def settings(self, **changes):
-        params = self.write("tessel.params", "279\n50\n10\n2000\n0\n1\n")
         config = {"bin_size": 200, "sizes": self.sizes,
-                  "samples": {"s": {"bedgraph": self.bedgraph, "parameters": params}},
+                  "samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params}},
                   "programs": {name: sys.executable
                                for name in ("tessel", "tesselminus", "tesselregions", "tesselbin")}}
         config.update(changes)
         return settings_of(config, repository="/repo", source="my.yaml")
 
     def test_alignment_samples_and_their_tesselbin_commands(self):
-        pair = {"treatment": self.sam, "control": self.bam, "model": "difference", "parameters": "p"}
+        pair = {"treatment": self.sam, "control": self.bam, "model": "difference", "parameters": self.params}
         settings = self.settings(
             sizes=None, fragment_length="auto", min_mapq=10, keep_duplicates="true",
-            samples={"one": {"bam": self.sam, "model": "count", "parameters": "p", "chromosomes": ["chrT"]},
+            samples={"one": {"bam": self.sam, "model": "count", "parameters": self.params, "chromosomes": ["chrT"]},
                      "two": {**pair, "scale_control": 1, "fragment_length": 0},
-                     "paired": {"bam": self.sam, "model": "count", "parameters": "p", "paired": True,
+                     "paired": {"bam": self.sam, "model": "count", "parameters": self.params, "paired": True,
                                 "fragment_length": 0},
-                     "graph": {"bedgraph": self.bedgraph, "parameters": "p", "sizes": self.sizes}})
+                     "graph": {"bedgraph": self.bedgraph, "parameters": self.params, "sizes": self.sizes}})
         one, two, paired, graph = (settings.samples[n] for n in ("one", "two", "paired", "graph"))
         # Without a sizes file, the chromosomes of the header, the first input's.
         self.assertEqual((one.program, one.kind, one.chromosomes, one.sizes, one.source),
@@ -119,13 +123,14 @@ class Configuration(Folder):
 
     def test_exclude_goes_to_alignment_samples(self):
         black = self.write("black.bed", "chrS\t0\t100\n")
+        own = self.write("own.bed.gz", "chrS\t0\t100\n", packed=True)
         settings = self.settings(sizes=None, exclude=black, samples={
-            "reads": {"bam": self.sam, "model": "count", "parameters": "p"},
-            "own": {"bam": self.sam, "model": "count", "parameters": "p", "exclude": "own.bed.gz"},
-            "graph": {"bedgraph": self.bedgraph, "parameters": "p", "sizes": self.sizes}})
+            "reads": {"bam": self.sam, "model": "count", "parameters": self.params},
+            "own": {"bam": self.sam, "model": "count", "parameters": self.params, "exclude": own},
+            "graph": {"bedgraph": self.bedgraph, "parameters": self.params, "sizes": self.sizes}})
         self.assertEqual(tesselbin_arguments(settings.samples["reads"]),
                          ["--bin-size", "200", "--exclude", black, "--", self.sam])
-        self.assertEqual(settings.samples["own"].exclude, "own.bed.gz")
+        self.assertEqual(settings.samples["own"].exclude, own)
         # The top level's exclude is a default of the alignment samples only.
         self.assertEqual((settings.samples["graph"].exclude, tesselbin_arguments(settings.samples["graph"])),
                          ("", ["--bin-size", "200", "--bedgraph", "--sizes", self.sizes, "--", self.bedgraph]))
@@ -133,13 +138,13 @@ class Configuration(Folder):
     def test_pair_of_alignments_needs_pybigwig(self):
         # The report reads a treatment/control alignment sample's reads in regions
         # from its signal bigWig: without pyBigWig, refused before any job runs.
-        pair = {"treatment": self.sam, "control": self.bam, "model": "difference", "parameters": "p"}
+        pair = {"treatment": self.sam, "control": self.bam, "model": "difference", "parameters": self.params}
         hidden = sys.modules.get("pyBigWig")
         sys.modules["pyBigWig"] = None  # import then fails as where it is not installed
         try:
             with self.assertRaises(Refusal) as refused:
                 self.settings(sizes=None, samples={"two": pair})
-            self.settings(sizes=None, samples={"one": {"bam": self.sam, "model": "count", "parameters": "p"}})
+            self.settings(sizes=None, samples={"one": {"bam": self.sam, "model": "count", "parameters": self.params}})
         finally:
             if hidden is None:
                 del sys.modules["pyBigWig"]
@@ -153,23 +158,23 @@ class Configuration(Folder):
         settings = self.settings(sizes=None, samples={
             "alone": {"bam": self.sam},
             "pair": {"treatment": self.sam, "control": self.bam, "mode": "sampled"},
-            "count": {"bam": self.sam, "model": "count", "parameters": "p"}}, seed=3,
+            "count": {"bam": self.sam, "model": "count", "parameters": self.params}}, seed=3,
             programs={name: sys.executable for name in ("tessel", "tesseldomain", "tesselfit", "tesselregions", "tesselbin")})
         alone, pair, count = (settings.samples[n] for n in ("alone", "pair", "count"))
-        self.assertEqual((alone.program, alone.model, alone.parameters, alone.mode, alone.options),
+        self.assertEqual((alone.program, alone.model, alone.parameters, alone.mode, program_options(alone)),
                          ("tesseldomain", "domain", "fit", "posterior", ["--posterior"]))
         self.assertEqual(tesselbin_arguments(alone), ["--bin-size", "200", "--", self.sam])
         # A control's counts beside the treatment's; a sample's own mode holds.
-        self.assertEqual((pair.program, pair.mode, pair.options), ("tesseldomain", "sampled", ["--seed", "3"]))
+        self.assertEqual((pair.program, pair.mode, program_options(pair)), ("tesseldomain", "sampled", ["--seed", "3"]))
         self.assertEqual(tesselbin_arguments(pair), ["--bin-size", "200", "--control-counts", "--", self.sam, self.bam])
         self.assertEqual((count.program, count.mode), ("tessel", "sampled"))
 
     def test_command_line_values_read_as_yaml_reads_them(self):
         # snakemake --config compress=false frozen_time= gives 'false' and None.
         self.assertFalse(self.settings(compress="false", frozen_time=None).compress)
-        self.assertEqual(self.settings(frozen_time="").clock, [])
+        self.assertEqual(clock_command(self.settings(frozen_time="").frozen_time), [])
         sample = self.settings(sizes=None, keep_duplicates="false", paired="no", scale_control=None,
-                               samples={"s": {"bam": self.sam, "model": "count", "parameters": "p"}}).samples["s"]
+                               samples={"s": {"bam": self.sam, "model": "count", "parameters": self.params}}).samples["s"]
         self.assertEqual(tesselbin_arguments(sample), ["--bin-size", "200", "--", self.sam])
 
     def test_a_sample_and_its_chromosomes(self):
@@ -181,26 +186,26 @@ class Configuration(Folder):
                                                        "--chromosomes", "chrT", "--", self.bedgraph])
         # tesselminus is not needed by these samples: its default path is not checked.
         self.assertEqual(settings.programs["tesselminus"], sys.executable)
-        self.assertEqual(settings.clock, ["env", "TZ=UTC", "faketime", "-f", "2026-01-01 00:00:00"])
-        self.assertEqual(self.settings().clock, [])
+        self.assertEqual(clock_command(settings.frozen_time), ["env", "TZ=UTC", "faketime", "-f", "2026-01-01 00:00:00"])
+        self.assertEqual(clock_command(self.settings().frozen_time), [])
 
     def test_mode_and_seed_become_program_options(self):
-        self.assertEqual(self.settings().samples["s"].options, [])
-        self.assertEqual(self.settings(seed=42).samples["s"].options, ["--seed", "42"])
-        self.assertEqual(self.settings(mode="posterior", seed=7).samples["s"].options, ["--posterior"])
-        per_sample = self.settings(samples={"s": {"bedgraph": self.bedgraph, "parameters": "p", "mode": "posterior"}})
-        self.assertEqual(per_sample.samples["s"].options, ["--posterior"])
-        self.assertEqual(self.settings(seed=4294967295).samples["s"].options, ["--seed", "4294967295"])
+        self.assertEqual(program_options(self.settings().samples["s"]), [])
+        self.assertEqual(program_options(self.settings(seed=42).samples["s"]), ["--seed", "42"])
+        self.assertEqual(program_options(self.settings(mode="posterior", seed=7).samples["s"]), ["--posterior"])
+        per_sample = self.settings(samples={"s": {"bedgraph": self.bedgraph, "parameters": self.params, "mode": "posterior"}})
+        self.assertEqual(program_options(per_sample.samples["s"]), ["--posterior"])
+        self.assertEqual(program_options(self.settings(seed=4294967295).samples["s"]), ["--seed", "4294967295"])
         # An empty frozen_time is no frozen clock, so a seed goes with it.
-        self.assertEqual(self.settings(seed=3, frozen_time="").samples["s"].options, ["--seed", "3"])
+        self.assertEqual(program_options(self.settings(seed=3, frozen_time="").samples["s"]), ["--seed", "3"])
 
     def test_refusals(self):
-        pair = {"treatment": "t", "control": "c", "parameters": "p"}
+        pair = {"treatment": "t", "control": "c", "parameters": self.params}
         cases = [
             ({"bin_sizes": 3}, "config: unknown key bin_sizes"),
             ({"bin_size": 0}, "config: bin_size must be a positive integer below 2^31, got 0"),
             ({"bin_size": "200"}, "config: bin_size must be a positive integer below 2^31, got '200'"),
-            ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p", "bin_size": 2**31}}},
+            ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params, "bin_size": 2**31}}},
              "config: sample s: bin_size must be a positive integer below 2^31, got 2147483648"),
             ({"bin_size": None}, "config: sample s: bin_size is missing"),
             ({"samples": {}}, "config: samples is empty: give one entry per sample"),
@@ -208,15 +213,15 @@ class Configuration(Folder):
             ({"samples": {"s": None}}, "config: sample s must be the keys bam or bedgraph (or treatment and control)"),
             ({"samples": {"s": {"bedgraph": "b", **pair}}},
              "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
-            ({"samples": {"s": {"bam": "b", "bedgraph": "b", "parameters": "p"}}},
+            ({"samples": {"s": {"bam": "b", "bedgraph": "b", "parameters": self.params}}},
              "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
-            ({"samples": {"s": {"treatment": "t", "parameters": "p"}}},
+            ({"samples": {"s": {"treatment": "t", "parameters": self.params}}},
              "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
             ({"samples": {"s": {"bedgraph": self.bedgraph}}},
              "config: sample s: parameters (the program's parameter file, or fit) is missing"),
             ({"samples": {"s": {"bam": self.sam, "model": "count"}}},
              "config: sample s: parameters (the program's parameter file, or fit) is missing"),
-            ({"samples": {"s": {"bam": self.sam, "model": "difference", "parameters": "p"}}},
+            ({"samples": {"s": {"bam": self.sam, "model": "difference", "parameters": self.params}}},
              "config: sample s: model difference takes treatment and control"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "model": "domain", "parameters": "fit"}}},
              "config: sample s: model domain takes alignment files"),
@@ -230,30 +235,36 @@ class Configuration(Folder):
             ({"samples": {"-s": pair}}, "my.yaml: sample name '-s' must not start with '-' or hold '{', '}' or white space"),
             ({"samples": {"s{1}": pair}}, "my.yaml: sample name 's{1}' must not start with '-'"),
             ({"samples": {"s 1": pair}}, "my.yaml: sample name 's 1' must not start with '-'"),
-            ({"samples": {"s": {"bam": self.bedgraph, "parameters": "p"}}},
+            ({"samples": {"s": {"bam": self.bedgraph, "parameters": self.params}}},
              f"config: sample s: bam {self.bedgraph} is not an alignment file (BAM, CRAM or SAM)"),
-            ({"samples": {"s": {"bedgraph": self.sam, "parameters": "p"}}},
+            ({"samples": {"s": {"bedgraph": self.sam, "parameters": self.params}}},
              f"config: sample s: bedgraph {self.sam} is a SAM file: give it as bam"),
-            ({"samples": {"s": {"treatment": self.sam, "control": self.bedgraph, "parameters": "p"}}},
+            ({"samples": {"s": {"treatment": self.sam, "control": self.bedgraph, "parameters": self.params}}},
              "config: sample s: treatment and control must both be alignment files or both bedGraphs"),
-            ({"samples": {"s": {"bam": os.path.join(self.folder, "none.bam"), "parameters": "p"}}},
-             os.path.join(self.folder, "none.bam") + ": cannot be read (No such file or directory)"),
-            ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p", "min_mapq": 5}}},
+            ({"samples": {"s": {"bam": os.path.join(self.folder, "none.bam"), "parameters": self.params}}},
+             f"config: sample s: bam {os.path.join(self.folder, 'none.bam')} does not exist"),
+            ({"samples": {"s": {"bam": self.folder, "parameters": self.params}}},
+             f"config: sample s: bam {self.folder} is a folder, not a file"),
+            ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params, "min_mapq": 5}}},
              "config: sample s: min_mapq applies to alignment input"),
-            ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p", "exclude": "b.bed"}}},
+            ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params, "exclude": "b.bed"}}},
              "config: sample s: exclude applies to alignment input"),
+            # A pair told one of bedGraphs by the files' content, which the schema does not read.
+            ({"samples": {"s": {"treatment": self.bedgraph, "control": self.write("c.bedgraph", "chrS\t0\t200\t1\n"),
+                                "parameters": self.params, "fragment_length": 150}}},
+             "config: sample s: fragment_length applies to alignment input (bam, or treatment and control alignments)"),
             ({"exclude": 3}, "config: exclude must be a file path, got 3"),
-            ({"sizes": None, "samples": {"s": {"bedgraph": self.bedgraph, "parameters": "p"}}},
+            ({"sizes": None, "samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params}}},
              "config: sample s: sizes (the chromosome sizes file) is missing"),
-            ({"samples": {"s": {"bam": self.sam, "model": "count", "parameters": "p", "paired": True, "fragment_length": 200}}},
+            ({"samples": {"s": {"bam": self.sam, "model": "count", "parameters": self.params, "paired": True, "fragment_length": 200}}},
              "config: sample s: fragment_length applies to single reads"),
-            ({"fragment_length": "long", "samples": {"s": {"bam": self.sam, "model": "count", "parameters": "p"}}},
+            ({"fragment_length": "long", "samples": {"s": {"bam": self.sam, "model": "count", "parameters": self.params}}},
              "config: fragment_length must be auto or a whole number from 0 to 1000000, got 'long'"),
-            ({"min_mapq": 256, "samples": {"s": {"bam": self.sam, "model": "count", "parameters": "p"}}},
+            ({"min_mapq": 256, "samples": {"s": {"bam": self.sam, "model": "count", "parameters": self.params}}},
              "config: min_mapq must be a whole number from 0 to 255, got 256"),
-            ({"paired": "sometimes", "samples": {"s": {"bam": self.sam, "model": "count", "parameters": "p"}}},
+            ({"paired": "sometimes", "samples": {"s": {"bam": self.sam, "model": "count", "parameters": self.params}}},
              "config: paired must be true or false, got 'sometimes'"),
-            ({"scale_control": -1, "samples": {"s": {"bam": self.sam, "model": "count", "parameters": "p"}}},
+            ({"scale_control": -1, "samples": {"s": {"bam": self.sam, "model": "count", "parameters": self.params}}},
              "config: scale_control must be a number of 0 or more"),
             ({"chromosomes": ["chrS", "chr1,chr2"]},
              "config: chromosomes[1] must be a chromosome name without a comma, got 'chr1,chr2'"),
@@ -300,7 +311,7 @@ class DuplicateKeys(Folder):
             ("given.yaml", "samples:\n  one:\n" + sample + "    bin_size: 1\n    bin_size: 2\n",
              " line 6: key bin_size of samples: one is given twice (first at line 5)"),
             ("given.yaml", "programs: {tessel: a, tessel: b}\n", " line 1: key tessel of programs is given twice"),
-            ("given.json", '{"samples": {"one": {"bedgraph": "a", "parameters": "p"},\n  "one": {"bam": "b"}}}',
+            ("given.json", '{"samples": {"one": {"bedgraph": "a", "parameters": self.params},\n  "one": {"bam": "b"}}}',
              " line 2: sample one is given twice (first at line 1)"),
         ]
         for name, content, message in cases:
@@ -316,6 +327,44 @@ class DuplicateKeys(Folder):
                                         "  two: {bin_size: 1, chromosomes: [chr1]}\n")
         refuse_duplicate_keys(path)
         refuse_duplicate_keys(os.path.join(SOURCE, "workflow", "config.yaml"))
+
+
+class Stamps(Folder):
+    def test_a_large_file_stamped_by_its_size_and_samples(self):
+        # Beyond the whole-file limit: the size, the start, the end and the
+        # spread blocks, here with about a block unread between two of them.
+        size = 2 * stamps.EDGE + 2 * stamps.BLOCKS * stamps.BLOCK
+        original = bytes(range(256)) * (size // 256)
+
+        def changed_at(offset):
+            return original[:offset] + bytes([original[offset] ^ 1]) + original[offset + 1:]
+        cases = [
+            ("the first byte", changed_at(0), True),
+            ("the last byte", changed_at(size - 1), True),
+            ("a byte of a spread block", changed_at(stamps.sampled_spans(size)[5][0]), True),
+            ("one byte more", original + b"\0", True),
+            ("the same bytes", original, False),
+            ("a byte between two spread blocks", changed_at(stamps.EDGE + stamps.BLOCK + stamps.BLOCK // 2), False),
+        ]
+        with unittest.mock.patch.object(stamps, "WHOLE_LIMIT", size - 1):
+            before = stamps.content_stamp(self.write("large", original))
+            self.assertIn(f"size {size} sha256 of {2 * stamps.EDGE + stamps.BLOCKS * stamps.BLOCK} sampled bytes ",
+                          before)
+            for what, content, changed in cases:
+                with self.subTest(what):
+                    self.assertEqual(stamps.content_stamp(self.write("large", content)) != before, changed)
+
+    def test_a_stamp_rewritten_only_when_its_content_changed(self):
+        # Its time says when the content last changed.
+        stamp = os.path.join(self.folder, "stamps", "bam.stamp")
+        self.assertTrue(stamps.refresh(stamp, "size 1\n"))
+        os.utime(stamp, (1, 1))
+        self.assertFalse(stamps.refresh(stamp, "size 1\n"))
+        self.assertEqual(os.stat(stamp).st_mtime, 1)
+        self.assertTrue(stamps.refresh(stamp, "size 2\n"))
+        with open(stamp) as data:
+            self.assertEqual(data.read(), "size 2\n")
+        self.assertEqual(os.listdir(os.path.dirname(stamp)), ["bam.stamp"])
 
 
 class Batching(unittest.TestCase):
@@ -341,7 +390,7 @@ class Batching(unittest.TestCase):
             path = os.path.join(folder, "chrom.sizes")
             with open(path, "w") as out:
                 out.write("chrS\t7950\nchrT\t1000\nchrA\t200\n")
-            lengths = batching.chromosome_lengths(path)
+            lengths = chromosome_lengths(path)
         self.assertEqual(list(lengths.items()), [("chrS", 7950), ("chrT", 1000), ("chrA", 200)])
         self.assertEqual(batching.bins_of(lengths, 200), {"chrS": 40, "chrT": 5, "chrA": 1})
 

@@ -11,18 +11,26 @@ reason on standard output) when snakemake, faketime, samtools or a program is
 missing."""
 import argparse
 import gzip
+from html import escape as html_escape
 import json
 import math
 import os
 import re
 import shutil
+import signal
+import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import time
+
+import yaml
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SNAKEFILE = os.path.join(SOURCE, "workflow", "Snakefile")
+# The profile README gives for runs on one machine: a failed job's log on the console.
+PROFILE = os.path.join(SOURCE, "workflow", "profiles", "default")
 GENOME = os.path.join(SOURCE, "examples", "genome")
 FROZEN = "2026-01-01 00:00:00"
 BIN_SIZE = 200
@@ -79,11 +87,18 @@ class Workflow:
         with open(self.configfile, "w") as out:
             out.write(text)
 
+    def command(self, *options):
+        return ["snakemake", "--snakefile", SNAKEFILE, "--profile", PROFILE, "--directory", self.folder,
+                "--configfile", self.configfile, "--cores", "2", *options]
+
     def run(self, *options):
-        return subprocess.run(
-            ["snakemake", "--snakefile", SNAKEFILE, "--directory", self.folder,
-             "--configfile", self.configfile, "--cores", "2", *options],
-            capture_output=True, text=True)
+        return subprocess.run(self.command(*options), capture_output=True, text=True)
+
+    def start(self):
+        """The run in the background, in a session of its own (its process
+        group the session's), its console in the folder's console file."""
+        with open(os.path.join(self.folder, "console"), "w") as console:
+            return subprocess.Popen(self.command(), stdout=console, stderr=subprocess.STDOUT, start_new_session=True)
 
     def plan(self, *options):
         """Every shell command of the workflow: the chromosome lists, which later
@@ -100,10 +115,11 @@ class Workflow:
         return done
 
     def path(self, *parts):
-        return os.path.join(self.folder, "results", *parts)
+        """A path in the output folder: results/, unless the configuration names another."""
+        return os.path.join(self.folder, self.config.get("output", "results"), *parts)
 
     def outputs(self):
-        """Every output file's bytes, by path under results/."""
+        """Every output file's bytes, by path in the output folder."""
         found = {}
         root = self.path()
         for folder, _, names in os.walk(root):
@@ -112,6 +128,10 @@ class Workflow:
                 with open(path, "rb") as data:
                     found[os.path.relpath(path, root)] = data.read()
         return found
+
+    def timeless_outputs(self):
+        """Every output but the MultiQC report, which holds the time it was made."""
+        return {path: data for path, data in self.outputs().items() if path != "multiqc_report.html"}
 
 
 def text(path):
@@ -276,7 +296,7 @@ def regions_of(bed):
 
 def mqc_rows(path):
     """The MultiQC custom-content file: its header settings (the '# key: value'
-    lines at the top level) and its rows, by column."""
+    lines at the top level: the section's id) and its rows, by column."""
     with open(path) as data:
         lines = data.read().splitlines()
     header = [line[2:] for line in lines if line.startswith("# ")]
@@ -411,13 +431,12 @@ def case_example_matches_hand_runs(folder, programs):
             check(data.read() == bigwig_by_hand(hand, programs, name, sizes_file, sizes),
                   f"{name}.foreground.bw differs from tesselregions --bigwig of the hand runs")
         settings, row = mqc_table(workflow.path(name, f"{name}_tessel_mqc.tsv"))
-        check(settings.get("id") == "'tessel'" and settings.get("plot_type") == "'table'",
-              f"{name}: the MultiQC table's settings are {settings}")
+        check(settings == {"id": "'tessel'"}, f"{name}: the MultiQC table's settings are {settings}")
         expected = expected_figures(name, sample, runs, merged["regions.bed"], sizes)
         check(row == expected, f"{name}: MultiQC row {row}, expected {expected}")
         settings, rows = mqc_rows(workflow.path(name, f"{name}_tessel_inputs_mqc.tsv"))
         expected = expected_inputs(name, sample, sizes)
-        check(settings.get("id") == "'tessel_inputs'" and rows == expected,
+        check(settings == {"id": "'tessel_inputs'"} and rows == expected,
               f"{name}: MultiQC inputs rows {rows} ({settings}), expected {expected}")
         # The read tracks belong to alignment samples (case read_tracks_hold_the_binned_reads).
         tracks = {kind for kind in ("signal", "enrichment") if os.path.exists(workflow.path(f"{name}.{kind}.bw"))}
@@ -432,6 +451,12 @@ def case_example_matches_hand_runs(folder, programs):
             html = data.read()
         check('id="tessel"' in html and 'id="tessel_table"' in html, "the MultiQC report has no tessel section")
         check('id="tessel_inputs_table"' in html, "the MultiQC report has no tessel inputs section")
+        # The sections' headers come from the workflow's MultiQC configuration.
+        with open(os.path.join(SOURCE, "workflow", "multiqc_config.yaml")) as data:
+            sections = yaml.safe_load(data)["custom_data"]
+        for section in sections.values():
+            for said in (section["description"], *(column["description"] for column in section["headers"].values())):
+                check(html_escape(said) in html, f"the MultiQC report lacks its section's words {said!r}")
         for name in samples:
             check(f"{name}_tessel_mqc.tsv" in html, f"the MultiQC report does not name {name}'s table")
             check(f"{name}_tessel_inputs_mqc.tsv" in html, f"the MultiQC report does not name {name}'s inputs")
@@ -800,10 +825,11 @@ def case_command_line_values_read_as_yaml(folder, programs):
     check(os.path.exists(workflow.path("small.regions.bed")), "compress=false did not give plain outputs")
 
 
-def case_unsafe_names_refused_naming_the_file(folder, programs):
-    """Names the workflow cannot take, and a configuration file that gives a
-    sample or a key twice (which YAML and JSON readers take silently as the
-    last one): one line naming the name and the file, before any binning."""
+def case_configurations_refused_before_any_binning(folder, programs):
+    """Names the workflow cannot take; a configuration file that gives a sample
+    or a key twice (which YAML and JSON readers take silently as the last one);
+    a key's file that is not there, a control that is the treatment's own file
+    (one line naming the sample and the key): refused before any binning."""
     sizes, bedgraph = small_genome(folder, ["chrS\t0\t1000\t6"])
     braced = os.path.join(folder, "braced.sizes")
     with open(braced, "w") as out:
@@ -811,6 +837,11 @@ def case_unsafe_names_refused_naming_the_file(folder, programs):
     sample = {"bedgraph": bedgraph, "parameters": os.path.join(GENOME, "tessel.params")}
     entry = f"  small:\n    bedgraph: {bedgraph}\n    parameters: {sample['parameters']}\n"
     head = f"bin_size: {BIN_SIZE}\nsizes: {sizes}\nprograms: {json.dumps(programs)}\nsamples:\n"
+    none = os.path.join(folder, "none")
+    reads = {"bam": os.path.join(GENOME, "reads.bam"), "model": "count", "parameters": sample["parameters"]}
+    treatment, graph = os.path.join(GENOME, "treatment.bam"), os.path.join(GENOME, "treatment.bedgraph.gz")
+    linked = os.path.join(folder, "control.bedgraph.gz")
+    os.symlink(graph, linked)
     cases = [
         ({"samples": {"-small": sample}}, None,
          "{config}: sample name '-small' must not start with '-' or hold '{{', '}}' or white space"),
@@ -820,6 +851,30 @@ def case_unsafe_names_refused_naming_the_file(folder, programs):
          "{config} line 11: sample small is given twice (first at line 5)"),
         ({}, head + entry + "    min_mapq: 1\n    min_mapq: 2\n",
          "{config} line 9: key min_mapq of samples: small is given twice (first at line 8)"),
+        # A file a key names that is not there, the sizes a default of the top level.
+        ({"samples": {"small": {**reads, "exclude": none}}}, None, f"config: sample small: exclude {none} does not exist"),
+        ({"samples": {"small": {**reads, "reference": none}}}, None,
+         f"config: sample small: reference {none} does not exist"),
+        ({"samples": {"small": sample}, "sizes": none}, None, f"config: sample small: sizes {none} does not exist"),
+        ({"samples": {"small": {**sample, "parameters": none}}}, None,
+         f"config: sample small: parameters {none} does not exist"),
+        ({"samples": {"small": {"treatment": treatment, "control": none}}}, None,
+         f"config: sample small: control {none} does not exist"),
+        ({"samples": {"small": {**reads, "bam": folder}}}, None, f"config: sample small: bam {folder} is a folder, not a file"),
+        ({"samples": {"small": sample}, "output": os.path.join(sizes, "results")}, None,
+         f"{os.path.join(sizes, 'results')}: the output folder cannot be made or held (Not a directory)"),
+        # The control the treatment's file: by the same name, by another, through a link.
+        ({"samples": {"small": {"treatment": treatment, "control": treatment, "model": "difference",
+                                "parameters": os.path.join(GENOME, "tesselminus.params")}}}, None,
+         f"config: sample small: control {treatment} is the treatment's file {treatment} "
+         f"(device {os.stat(treatment).st_dev}, inode {os.stat(treatment).st_ino})"),
+        ({"samples": {"small": {"treatment": treatment, "control": os.path.join(GENOME, ".", "treatment.bam")}}}, None,
+         f"config: sample small: control {os.path.join(GENOME, '.', 'treatment.bam')} is the treatment's file {treatment} "
+         f"(device {os.stat(treatment).st_dev}, inode {os.stat(treatment).st_ino})"),
+        ({"samples": {"small": {"treatment": graph, "control": linked,
+                                "parameters": os.path.join(GENOME, "tesselminus.params")}}}, None,
+         f"config: sample small: control {linked} is the treatment's file {graph} "
+         f"(device {os.stat(graph).st_dev}, inode {os.stat(graph).st_ino})"),
     ]
     for number, (config, text, message) in enumerate(cases):
         workflow = Workflow(os.path.join(folder, f"run{number}"), programs, **{"sizes": sizes, "samples": {"small": sample}, **config})
@@ -1022,6 +1077,102 @@ def case_scaffolds_in_batches_as_one_job_each(folder, programs):
                 path = os.path.join(sample, "runs", f"{chrom}.{kind}")
                 check(each[path] == runs.get(f"{chrom}.{kind}"), f"{sample} {chrom}: its {kind} differs between the routes")
         check(len(runs) == 2 * len(lengths), f"{sample}: {sorted(runs)}")
+
+
+def wrapped(path, program, before):
+    """A program that runs the shell lines before, then the program."""
+    with open(path, "w") as out:
+        out.write(f"#!/bin/sh\n{before}\nexec '{program}' \"$@\"\n")
+    os.chmod(path, 0o755)
+    return path
+
+
+def wait_for(path, process):
+    deadline = time.monotonic() + 120
+    while not os.path.exists(path):
+        check(process.poll() is None, f"the run ended ({process.returncode}) before {path} appeared")
+        check(time.monotonic() < deadline, f"{path} did not appear in 120 s")
+        time.sleep(0.05)
+
+
+def case_second_runs_after_the_first(folder, programs):
+    """A second run into the output folder of a first one. After a program
+    failed, with its message on the console, and was mended; after an input's
+    content changed, the file replaced with an older time than the outputs (a
+    copy that kept its time, a restored backup): it redoes what the failure or
+    the content reaches, its outputs those of a fresh run. Beside a run still
+    going it is refused at once, naming the folder and the other run; after a
+    killed run, whose lock file stays, it runs."""
+    inputs = os.path.join(folder, "inputs")
+    os.makedirs(inputs)
+    files = {name: os.path.join(inputs, name) for name in ("reads.bam", "black.bed", "tessel.params")}
+    shutil.copy(os.path.join(GENOME, "reads.bam"), files["reads.bam"])
+    shutil.copy(os.path.join(GENOME, "tessel.params"), files["tessel.params"])
+    with open(files["black.bed"], "w") as out:
+        out.write("chr1\t120000\t125100\n")
+    samples = {"reads": {"bam": files["reads.bam"], "model": "count", "parameters": files["tessel.params"],
+                         "exclude": files["black.bed"], **READING}}
+    # Seeded rather than frozen: the wrapped programs below would wait under a frozen clock.
+    seeded = {"frozen_time": None, "seed": 7}
+    # tessel failing on chr2 until it is mended.
+    mended = os.path.join(folder, "mended")
+    failing = wrapped(os.path.join(folder, "failing"), programs["tessel"],
+                      f"[ -e '{mended}' ] || case \"$*\" in *chr2.txt*) echo 'tessel: chr2 went wrong' >&2; exit 3 ;; esac")
+    first = Workflow(os.path.join(folder, "first"), {**programs, "tessel": failing}, samples, **seeded)
+    done = first.run()
+    check(done.returncode != 0 and "\ntessel: chr2 went wrong\n" in done.stderr,
+          f"the failed program's line is not on the console:\n{done.stderr[-3000:]}")
+
+    def mend():
+        with open(mended, "w"):
+            pass
+
+    def replace(name, content):
+        def change():
+            older = min(os.stat(first.path(path)).st_mtime for path in first.outputs()) - 86400
+            with open(files[name], "wb") as out:
+                out.write(content)
+            os.utime(files[name], (older, older))
+        return change
+    with open(os.path.join(GENOME, "treatment.bam"), "rb") as data:
+        other_reads = data.read()
+    rows = [("the failed program mended", mend),
+            ("reads.bam replaced by an older file", replace("reads.bam", other_reads)),
+            ("black.bed replaced by an older file", replace("black.bed", b"chr2\t60050\t61000\n")),
+            ("tessel.params edited, with an older time", replace("tessel.params", b"279\n60\n10\n2000\n0\n1\n"))]
+    for number, (what, change) in enumerate(rows):
+        before = first.timeless_outputs()
+        change()
+        first.succeed()
+        fresh = Workflow(os.path.join(folder, f"fresh{number}"), programs, samples, **seeded)
+        fresh.succeed()
+        after, expected = first.timeless_outputs(), fresh.timeless_outputs()
+        stale = sorted(path for path in expected.keys() | after.keys() if after.get(path) != expected.get(path))
+        check(not stale, f"{what}: {stale} differ from a fresh run")
+        check(any(before.get(path) != data for path, data in after.items()), f"{what}: no output changed")
+    # A run held in its first program run, and a second beside it from another folder.
+    waiting, opened = os.path.join(folder, "waiting"), os.path.join(folder, "open")
+    gated = wrapped(os.path.join(folder, "gated"), programs["tessel"],
+                    f"touch '{waiting}'\nwhile [ ! -e '{opened}' ]; do sleep 0.05; done")
+    held = Workflow(os.path.join(folder, "held"), {**programs, "tessel": gated}, samples, **seeded)
+    running = held.start()
+    try:
+        wait_for(waiting, running)
+        beside = Workflow(os.path.join(folder, "beside"), programs, samples, output=held.path(), **seeded)
+        done = beside.run()
+        message = (f"{held.path()}: the output folder is in use by another run (snakemake pid {running.pid} on "
+                   f"{socket.gethostname()}, run from {os.path.realpath(held.folder)}, since ")
+        check(done.returncode != 0 and message in done.stderr, f"{message!r} missing from:\n{done.stderr[-3000:]}")
+    finally:
+        os.killpg(running.pid, signal.SIGKILL)
+        running.wait()
+    lock = held.path(".tessel-workflow.lock")
+    check(os.path.exists(lock), "the killed run left no lock file: the row shows nothing")
+    with open(opened, "w"):
+        pass
+    beside.succeed()
+    check(beside.timeless_outputs() == first.timeless_outputs(), "the run after the killed one differs from a fresh run")
+    check(not os.path.exists(lock), "the lock file stayed after the run")
 
 
 CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}

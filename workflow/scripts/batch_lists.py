@@ -16,13 +16,14 @@ Batch k's run writes <batches>/<k>/<chrom>.result and
 <chrom>.regions.tsv."""
 import os
 
-from batching import batches_of, bins_of, chromosome_lengths
+from batching import batches_of, bins_of
+from binning_outputs import chromosome_lengths, observation_file
 
 
 def run_line(program, observations, chrom, bins, result, regions):
     if program == "tesseldomain":
         return f"{chrom}\t{result}\t{regions}\n"
-    return f"{os.path.join(observations, chrom + '.txt')}\t{result}\t{bins}\t{regions}\t{chrom}\n"
+    return f"{observation_file(observations, chrom)}\t{result}\t{bins}\t{regions}\t{chrom}\n"
 
 
 def write_lists(chromosome_list, bin_size, count, program, mode, observations, batches_folder, lists):

@@ -1,19 +1,12 @@
-"""A sample's chromosome list, and its chromosomes in batches: a genome of
-hundreds of thousands of scaffolds runs in a fixed number of jobs, each a
-program run over a batch file, instead of a job a scaffold.
+"""A sample's chromosomes in batches: a genome of hundreds of thousands of
+scaffolds runs in a fixed number of jobs, each a program run over a batch
+file, instead of a job a scaffold.
 
 The batches take the chromosomes in byte order of their names, the order of
 the merged tracks (`LC_ALL=C sort`), each a contiguous stretch of that order,
 so that the merged tracks are the batches' tracks one after another. A batch
 is closed once it holds total / count bins: about the same bins each, and
 never more batches than count."""
-
-
-def chromosome_lengths(path):
-    """chrom -> length in bp of a sample's chromosome list (tesselbin
-    --list-chromosomes: name TAB length a line), in its order."""
-    with open(path) as lines:
-        return {name: int(length) for name, length in (line.rstrip("\n").split("\t") for line in lines)}
 
 
 def bins_of(lengths, bin_size):

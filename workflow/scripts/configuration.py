@@ -1,8 +1,9 @@
 """The workflow's configuration (workflow/config.yaml, or the files given with
 --configfile), checked before any job runs, so that a wrong key or value stops
 the workflow with one line naming it. The schema (schemas/config.schema.yaml)
-checks the form of every key; what it cannot say is checked here: what the
-input files hold, and the rules between keys."""
+checks the form of every key and the rules between keys it can state; what it
+cannot say is checked here: that each key's file is there, what the input
+files hold, and the rules that need them or the top level's defaults."""
 import datetime
 import gzip
 import os
@@ -22,8 +23,8 @@ PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit", 
 # their model key names tessel's (count) or tesselminus's (difference).
 MODEL_PROGRAMS = {"domain": "tesseldomain", "count": "tessel", "difference": "tesselminus"}
 # How tesselbin reads alignments; defaults at the top, overridden per sample.
-READ_KEYS = ("fragment_length", "min_mapq", "keep_duplicates", "paired", "scale_control",
-             "reference", "exclude")
+READ_FILTER_KEYS = ("fragment_length", "min_mapq", "keep_duplicates", "paired", "scale_control")
+READ_KEYS = READ_FILTER_KEYS + ("reference", "exclude")
 SAMPLE_DEFAULT_KEYS = ("sizes", "bin_size", "chromosomes", "mode") + READ_KEYS
 # Keys of true or false: snakemake's --config leaves false, true, yes or no as
 # words, which are read here as the YAML file would read them.
@@ -49,11 +50,12 @@ class Sample(NamedTuple):
     sizes: str                # the sizes file, or "" for the chromosomes of the header
     bin_size: int
     chromosomes: list         # the chromosomes chosen, or None for all of them
-    reading: list             # tesselbin's options for reading alignments
+    reading: dict             # how tesselbin reads alignments: fragment_length, min_mapq,
+                              # keep_duplicates, paired, and scale_control where given
     reference: str            # FASTA of CRAM files, or ""
     exclude: str              # BED of regions whose reads are dropped (a blacklist), or ""
-    options: list             # the program's options: --posterior, or --seed N, or none
     mode: str                 # sampled or posterior
+    seed: int                 # the seed of sampled runs, or None for the clock's
     source: str               # the file the chromosome list comes from: sizes, or the first input
     model: str                # domain, count or difference
 
@@ -62,7 +64,7 @@ class Settings(NamedTuple):
     samples: dict             # name -> Sample, in config order
     output: str
     programs: dict            # program name -> path
-    clock: list               # the command that runs a program at the frozen time, or []
+    frozen_time: str          # the time every program call runs at, or None
     compress: bool
     batches: int              # a sample of more chromosomes runs them in this many batch jobs
 
@@ -144,6 +146,8 @@ def schema_refusal(error, source):
         return f"config: {within}{missing}{f' ({about})' if about else ''} is missing"
     if error.validator == "minProperties":
         return f"config: {subject} is empty: give {described}"
+    if error.validator == "not" and path:
+        return f"config: {subject} {described}"
     if isinstance(error.instance, dict):
         return f"config: {within}{described}"
     return f"config: {subject} must be {described}, got {error.instance!r}"
@@ -201,27 +205,11 @@ def input_kind(name, inputs):
     return "bedgraph" if None in formats.values() else "alignments"
 
 
-def reading_of(settings, program, where):
-    """tesselbin's options for reading alignments, from the read keys."""
-    fragment = settings["fragment_length"]
-    if settings["paired"] and fragment != 0:
+def reading_of(settings, where):
+    """The read keys' values of an alignment sample."""
+    if settings["paired"] and settings["fragment_length"] != 0:
         fail(f"{where}fragment_length applies to single reads; paired takes each fragment from its pair")
-    options = []
-    if fragment != 0:
-        options += ["--fragment-length", str(fragment)]
-    if settings["min_mapq"]:
-        options += ["--min-mapq", str(settings["min_mapq"])]
-    if settings["keep_duplicates"]:
-        options.append("--keep-duplicates")
-    if settings["paired"]:
-        options.append("--paired")
-    if "scale_control" in settings and program == "tesselminus":
-        options += ["--scale-control", repr(float(settings["scale_control"]))]
-    if "reference" in settings:
-        options += ["--reference", settings["reference"]]
-    if "exclude" in settings:
-        options += ["--exclude", settings["exclude"]]
-    return options
+    return {key: settings[key] for key in READ_FILTER_KEYS if key in settings}
 
 
 def domain_file(path):
@@ -273,14 +261,40 @@ def require_domain_file(name, entry, model, roles):
              f"{'tesselminus' if pair else 'tessel'}")
 
 
+def require_files(where, files):
+    """Each key's file is there to be read: a line naming the sample and the key
+    instead of Snakemake's missing input, before any job."""
+    for key, path in files.items():
+        if not os.path.exists(path):
+            fail(f"{where}{key} {path} does not exist")
+        if os.path.isdir(path):
+            fail(f"{where}{key} {path} is a folder, not a file")
+        if not os.access(path, os.R_OK):
+            fail(f"{where}{key} {path} cannot be read (no permission)")
+
+
+def require_own_control(where, inputs):
+    """A control that is the treatment's own file, under another name or through
+    a link, would subtract the reads from themselves: no region, and no word."""
+    if "control" not in inputs:
+        return
+    treatment, control = os.stat(inputs["treatment"]), os.stat(inputs["control"])
+    if (treatment.st_dev, treatment.st_ino) == (control.st_dev, control.st_ino):
+        fail(f"{where}control {inputs['control']} is the treatment's file {inputs['treatment']} "
+             f"(device {control.st_dev}, inode {control.st_ino}): give the control its own file")
+
+
 def sample_of(name, entry, defaults, seed):
     where = f"sample {name}: "
     roles = [role for role in ("bam", "bedgraph", "treatment", "control") if role in entry]
     inputs = {role: entry[role] for role in roles}
     require_parameters(name, entry, roles)
+    require_files(where, inputs)
+    require_own_control(where, inputs)
     kind = input_kind(name, inputs)
     model = model_of(name, entry, kind, roles)
     program = MODEL_PROGRAMS[model]
+    # The schema refuses these beside bedgraph; a pair is told one of bedGraphs here.
     if kind == "bedgraph":
         for key in READ_KEYS:
             if key in entry:
@@ -292,48 +306,32 @@ def sample_of(name, entry, defaults, seed):
         fail(f"{where}sizes (the chromosome sizes file) is missing")
     # The domain model's runs are exact posteriors unless the sample says otherwise.
     mode = entry.get("mode", "posterior") if model == "domain" else settings["mode"]
-    if mode == "posterior":
-        options = ["--posterior"]
-    else:
-        options = [] if seed is None else ["--seed", str(seed)]
     alignments = kind == "alignments"
-    reading = reading_of(settings, program, where) if alignments else []
+    reading = reading_of(settings, where) if alignments else {}
+    keys = ("sizes", "reference", "exclude") if alignments else ("sizes",)
+    require_files(where, {key: settings[key] for key in keys if key in settings})
+    if entry.get("parameters", FIT_PARAMETERS) != FIT_PARAMETERS:
+        require_files(where, {"parameters": entry["parameters"]})
     require_domain_file(name, entry, model, roles)
     return Sample(name, program, kind, inputs, entry.get("parameters", FIT_PARAMETERS), settings.get("sizes", ""),
                   settings["bin_size"], settings.get("chromosomes"),
                   reading,
                   settings.get("reference", "") if alignments else "",
-                  settings.get("exclude", "") if alignments else "", options, mode,
+                  settings.get("exclude", "") if alignments else "", mode, seed,
                   settings.get("sizes") or inputs[roles[0]], model)
 
 
-def tesselbin_arguments(sample):
-    """tesselbin's options and inputs for the sample, but for -o, --threads and
-    --list-chromosomes; the inputs come after "--", whatever their names."""
-    options = ["--bin-size", str(sample.bin_size)]
-    if sample.kind == "bedgraph":
-        options.append("--bedgraph")
-    if sample.sizes:
-        options += ["--sizes", sample.sizes]
-    if sample.chromosomes:
-        options += ["--chromosomes", ",".join(sample.chromosomes)]
-    if sample.model == "domain" and "control" in sample.inputs:
-        options.append("--control-counts")
-    return options + sample.reading + ["--", *sample.inputs.values()]
-
-
-def clock_of(value):
-    """The command that runs a program at a frozen absolute time, so that its
-    clock seed, and so its drawn path, is the same on every run."""
+def frozen_time_of(value):
+    """The frozen time, a real one, with faketime there to freeze the clock at it."""
     if value is None:
-        return []
+        return None
     try:
         datetime.datetime.strptime(value, TIME_FORM)
     except ValueError:
         fail(f"frozen_time must be a time \"YYYY-MM-DD HH:MM:SS\", got {value!r}")
     if not shutil.which("faketime"):
         fail("frozen_time is set, but faketime is not installed (Debian package faketime)")
-    return ["env", "TZ=UTC", "faketime", "-f", value]
+    return value
 
 
 def compress_of(value):
@@ -378,8 +376,6 @@ def settings_of(config, repository, source="config"):
     read_as_given(config)
     check_form(config, source)
     seed = config.get("seed")
-    if seed is not None and "frozen_time" in config:
-        fail("give either seed or frozen_time, not both")
     defaults = {key: config[key] for key in SAMPLE_DEFAULT_KEYS if key in config}
     samples = {name: sample_of(name, entry, defaults, seed) for name, entry in config["samples"].items()}
     signal_reader_of(samples)
@@ -390,7 +386,7 @@ def settings_of(config, repository, source="config"):
         samples=samples,
         output=os.path.normpath(config["output"]),
         programs=programs_of(config["programs"], repository, needed),
-        clock=clock_of(config.get("frozen_time")),
+        frozen_time=frozen_time_of(config.get("frozen_time")),
         compress=compress_of(config["compress"]),
         batches=config["batches"],
     )

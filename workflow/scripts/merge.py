@@ -16,7 +16,7 @@ import math
 import subprocess
 import sys
 
-from batching import chromosome_lengths
+from binning_outputs import chromosome_lengths
 
 
 class Refusal(Exception):

@@ -4,9 +4,9 @@ holds one row for the sample: the program and mode, the model's values, the
 bins and regions called, and for alignment samples the share of the kept
 treatment reads that lie in the regions. `<sample>_tessel_inputs_mqc.tsv` holds
 one row for each input file of the sample, from the binning's summary.tsv: the
-reads (or bedGraph records) seen, kept and dropped. Each file begins with a
-header block that MultiQC reads as the section's configuration; tables of
-several samples with the same id become one table in the report. A batched
+reads (or bedGraph records) seen, kept and dropped. Each file's first line
+names its section, whose header workflow/multiqc_config.yaml holds; tables
+of several samples with the same id become one table in the report. A batched
 sample gives its batches' files: each log holds the console lines of its
 runs one after another, each run folder the result files of its chromosomes,
 each BED the regions of its chromosomes."""
@@ -16,99 +16,15 @@ import re
 import statistics
 import sys
 
-from batching import chromosome_lengths
+from binning_outputs import chromosome_lengths, observation_file, summary_file
 
-SECTION = """\
-# id: 'tessel'
-# section_name: 'tessel'
-# description: 'Foreground regions called by tessel (counts) or tesselminus (differences), per sample, over the chromosomes run.'
-# plot_type: 'table'
-# pconfig:
-#     id: 'tessel_table'
-#     namespace: 'tessel'
-#     col1_header: 'Sample'
-# headers:
-#     Program:
-#         placement: 10
-#         scale: False
-#         description: 'The program run on the sample'
-#     Mode:
-#         placement: 15
-#         scale: False
-#         description: 'sampled (a path drawn from the model) or posterior (the most probable path)'
-#     Records read:
-#         placement: 20
-#         description: 'Observation records read, summed over the chromosomes'
-#         format: '{:,.0f}'
-#     Parameters:
-#         placement: 30
-#         scale: False
-#         description: 'The values of the model, as the program derives them from the parameter file'
-#     Bins listed:
-#         placement: 40
-#         description: 'Bins with a foreground probability above 0.01 (the result files)'
-#         format: '{:,.0f}'
-#     Bins in state 1:
-#         placement: 50
-#         description: 'Listed bins in the foreground of the path: the drawn one (sampled), or the most probable one (posterior)'
-#         format: '{:,.0f}'
-#     Regions:
-#         placement: 60
-#         description: 'Foreground regions (runs of consecutive bins in state 1)'
-#         format: '{:,.0f}'
-#     bp covered:
-#         placement: 70
-#         description: 'Positions inside the regions'
-#         format: '{:,.0f}'
-#     Median length:
-#         placement: 80
-#         description: 'Median length of the regions, in bp'
-#         suffix: ' bp'
-#         format: '{:,.0f}'
-#     Genome called:
-#         placement: 90
-#         description: 'Share of the chromosomes run that lies inside a region'
-#         suffix: '%'
-#         format: '{:,.3f}'
-#     Reads kept:
-#         placement: 100
-#         description: 'Treatment reads kept by the binning (alignment samples)'
-#         format: '{:,.0f}'
-#     '% reads in regions':
-#         placement: 110
-#         description: 'Share of the kept treatment reads counted in a bin of a region, in percent (alignment samples)'
-#         format: '{:,.2f}'
-"""
+# Each table's first line names its section of workflow/multiqc_config.yaml,
+# which gives its name, columns and formats.
+SECTION = "# id: 'tessel'\n"
 COLUMNS = ["Program", "Mode", "Records read", "Parameters", "Bins listed", "Bins in state 1", "Regions",
            "bp covered", "Median length", "Genome called", "Reads kept", "% reads in regions"]
 
-INPUTS_SECTION = """\
-# id: 'tessel_inputs'
-# section_name: 'tessel inputs'
-# description: 'The input files of each sample as the binning read them: reads of alignment files, records of bedGraphs.'
-# plot_type: 'table'
-# pconfig:
-#     id: 'tessel_inputs_table'
-#     namespace: 'tessel inputs'
-#     col1_header: 'Sample and input'
-# headers:
-#     File:
-#         placement: 10
-#         scale: False
-#         description: 'The input file'
-#     Seen:
-#         placement: 20
-#         description: 'Reads (or bedGraph records) read from the file'
-#         format: '{:,.0f}'
-#     Kept:
-#         placement: 30
-#         description: 'Reads counted in a bin (or records binned)'
-#         format: '{:,.0f}'
-#     Dropped:
-#         placement: 40
-#         description: 'Reads dropped by the filters: unmapped, secondary, supplementary, QC-failed, duplicate, low mapping quality, unpaired, excluded, on another chromosome'
-#         format: '{:,.0f}'
-"""
+INPUTS_SECTION = "# id: 'tessel_inputs'\n"
 INPUT_COLUMNS = ["File", "Seen", "Kept", "Dropped"]
 
 COUNT_LINE = ("There are ", " nonzero counts.")
@@ -240,7 +156,7 @@ INPUT_ROWS = ("input", "seen", "kept")
 def summary_rows(folder):
     """The rows of the binning's summary.tsv about its input files: (what, of,
     value); each row is checked, streamed."""
-    path = os.path.join(folder, "summary.tsv")
+    path = summary_file(folder)
     rows = []
     with open(path, encoding="utf-8") as lines:
         next(lines, None)
@@ -308,7 +224,7 @@ def reads_in_regions(kind, program, folder, signal_path, lengths, regions, bin_s
     if kind != "alignments":
         return None
     if program in ("tessel", "tesseldomain"):
-        return sum(counts_in_regions(os.path.join(folder, f"{chrom}.txt"), chromosome_regions, bin_size)
+        return sum(counts_in_regions(observation_file(folder, chrom), chromosome_regions, bin_size)
                    for chrom, chromosome_regions in regions.items())
     import pyBigWig
     signal = pyBigWig.open(signal_path)
