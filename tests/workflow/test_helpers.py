@@ -85,6 +85,7 @@ class Configuration(Folder):
         self.sam = self.write("reads.sam", SAM)
         self.bam = self.write("reads.bam.gz", SAM, packed=True)  # a compressed SAM
         self.cram = self.write("reads.cram", b"CRAM\3\0" + bytes(20))
+        self.bed = self.write("reads.bed", "track name=reads\nchrS\t100\t150\tr1\t60\t+\nchrS\t300\t350\tr2\t60\t-\n")
         self.params = self.write("tessel.params", "279\n50\n10\n2000\n0\n1\n")
 
     def settings(self, **changes):
@@ -120,6 +121,51 @@ class Configuration(Folder):
                           "--", self.sam])
         self.assertEqual(tesselbin_arguments(graph),
                          ["--bin-size", "200", "--bedgraph", "--sizes", self.sizes, "--", self.bedgraph])
+
+    def test_top_level_defaults_apply_where_they_can(self):
+        # README's top level (fragment_length: auto) over paired samples, BED
+        # reads and bedGraphs: each sample takes what applies to its input, and
+        # its binning log notes what does not; BED reads take the filters of BED.
+        black = self.write("black.bed", "chrS\t0\t100\n")
+        top = {"fragment_length": "auto", "min_mapq": 10, "exclude": black}
+        pair = {"treatment": self.bed, "control": self.write("c.bed", "chrS\t10\t60\n")}
+        cases = [
+            ("single reads", {}, {"bam": self.sam},
+             ["--sizes", self.sizes, "--fragment-length", "auto", "--min-mapq", "10", "--exclude", black, "--", self.sam],
+             []),
+            ("paired reads", {}, {"bam": self.sam, "paired": True},
+             ["--sizes", self.sizes, "--min-mapq", "10", "--paired", "--exclude", black, "--", self.sam],
+             ["fragment_length: auto of the top level does not apply: paired reads take each fragment from its pair"]),
+            ("single reads beside a paired top level", {"paired": True}, {"bam": self.sam, "fragment_length": 150},
+             ["--sizes", self.sizes, "--fragment-length", "150", "--min-mapq", "10", "--exclude", black, "--", self.sam],
+             ["paired: true of the top level does not apply: the sample's fragment_length: 150 counts single reads"]),
+            ("BED reads", {}, {"reads": self.bed},
+             ["--bed", "--sizes", self.sizes, "--fragment-length", "auto", "--exclude", black, "--", self.bed],
+             ["min_mapq: 10 of the top level does not apply to a BED of reads"]),
+            ("BED reads with a control", {"keep_duplicates": True},
+             {**pair, "scale_control": 2, "exclude": self.write("own.bed", "chrS\t0\t10\n"), "fragment_length": 0},
+             ["--bed", "--sizes", self.sizes, "--control-counts", "--exclude", os.path.join(self.folder, "own.bed"),
+              "--", *pair.values()],
+             ["min_mapq: 10 of the top level does not apply to a BED of reads",
+              "keep_duplicates: true of the top level does not apply to a BED of reads"]),
+            ("a bedGraph", {}, {"bedgraph": self.bedgraph, "parameters": self.params},
+             ["--bedgraph", "--sizes", self.sizes, "--", self.bedgraph],
+             [f"{key}: {value} of the top level does not apply to a bedGraph"
+              for key, value in (("fragment_length", "auto"), ("min_mapq", 10), ("exclude", black))]),
+        ]
+        for what, more, entry, arguments, notes in cases:
+            with self.subTest(what):
+                sample = self.settings(**top, **more, samples={"s": entry},
+                                       programs={name: sys.executable for name in
+                                                 ("tessel", "tesseldomain", "tesselfit", "tesselregions", "tesselbin")}
+                                       ).samples["s"]
+                self.assertEqual(tesselbin_arguments(sample), ["--bin-size", "200", *arguments])
+                self.assertEqual(list(sample.notes), notes)
+        # BED reads run the domain model by default, and get the read tracks' inputs.
+        sample = self.settings(samples={"s": {"reads": self.bed}}, programs={
+            name: sys.executable for name in ("tesseldomain", "tesselfit", "tesselregions", "tesselbin")}).samples["s"]
+        self.assertEqual((sample.kind, sample.model, sample.parameters, sample.mode, sample.of_reads),
+                         ("bed", "domain", "fit", "posterior", True))
 
     def test_exclude_goes_to_alignment_samples(self):
         black = self.write("black.bed", "chrS\t0\t100\n")
@@ -207,57 +253,100 @@ class Configuration(Folder):
             ({"bin_size": "200"}, "config: bin_size must be a positive integer below 2^31, got '200'"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params, "bin_size": 2**31}}},
              "config: sample s: bin_size must be a positive integer below 2^31, got 2147483648"),
-            ({"bin_size": None}, "config: sample s: bin_size is missing"),
+            ({"bin_size": None}, "config: sample s: bin_size: is missing: give it at the top level or in the sample"),
             ({"samples": {}}, "config: samples is empty: give one entry per sample"),
             ({"samples": None}, "config: samples (one entry per sample, by name) is missing"),
-            ({"samples": {"s": None}}, "config: sample s must be the keys bam or bedgraph (or treatment and control)"),
+            ({"samples": {"s": None}}, "config: sample s must be the keys bam, reads or bedgraph (or treatment and control)"),
+            # The input keys: which are wrong, and what to give instead.
             ({"samples": {"s": {"bedgraph": "b", **pair}}},
-             "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
+             "config: sample s: bedgraph: and treatment: and control: are given together: give one of bam: "
+             "(alignments), reads: (BED reads) or bedgraph:, or treatment: and control:"),
             ({"samples": {"s": {"bam": "b", "bedgraph": "b", "parameters": self.params}}},
-             "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
+             "config: sample s: bam: and bedgraph: are given together: give one of bam:"),
             ({"samples": {"s": {"treatment": "t", "parameters": self.params}}},
-             "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
+             "config: sample s: treatment: has no control: beside it; use bam: for a treatment without a control "
+             "(reads: for BED reads, bedgraph: for a bedGraph)"),
+            ({"samples": {"s": {"control": "c", "parameters": self.params}}},
+             "config: sample s: control: has no treatment: beside it: give the treatment as treatment:"),
+            ({"samples": {"s": {"parameters": self.params}}},
+             "config: sample s: no input: give bam: (alignments), reads: (BED reads) or bedgraph:, or treatment: and control:"),
             ({"samples": {"s": {"bedgraph": self.bedgraph}}},
-             "config: sample s: parameters (the program's parameter file, or fit) is missing"),
+             "config: sample s: parameters: is missing: model count needs the program's parameter file, or fit"),
             ({"samples": {"s": {"bam": self.sam, "model": "count"}}},
-             "config: sample s: parameters (the program's parameter file, or fit) is missing"),
+             "config: sample s: parameters: is missing: model count needs the program's parameter file, or fit"),
             ({"samples": {"s": {"bam": self.sam, "model": "difference", "parameters": self.params}}},
-             "config: sample s: model difference takes treatment and control"),
+             "config: sample s: model: difference takes treatment: and control:; give model: count for one input"),
+            ({"samples": {"s": {"treatment": self.sam, "control": self.bam, "model": "count", "parameters": self.params}}},
+             "config: sample s: model: count takes one input (bam:, reads: or bedgraph:); give model: difference"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "model": "domain", "parameters": "fit"}}},
-             "config: sample s: model domain takes alignment files"),
+             "config: sample s: model: domain takes reads (alignment files or BED reads), not bedGraphs: give model: count"),
             ({"samples": {"s": {"bam": self.sam, "parameters": self.bedgraph}}},
-             f"config: sample s: parameters {self.bedgraph} is not a domain model file"),
+             f"config: sample s: parameters: {self.bedgraph} is not a domain model file"),
+            # A parameter file that is not there, by a relative name: where it was looked for.
+            ({"samples": {"s": {"bam": self.sam, "parameters": "fitted"}}},
+             f"config: sample s: parameters: fitted is neither fit nor a readable file in {os.getcwd()}, where "
+             f"snakemake runs: give fit, or a parameter file's path"),
+            ({"samples": {"s": {"bam": self.sam, "parameters": self.folder}}},
+             f"config: sample s: parameters: {self.folder} is neither fit nor a readable file (a folder): give fit"),
             ({"samples": {"s": {"bam": self.sam, "model": "peaks"}}},
              "config: sample s: model must be domain, count or difference, got 'peaks'"),
-            ({"samples": {"s": {"bedgraf": "b", **pair}}}, "config: sample s: unknown key bedgraf"),
+            ({"samples": {"s": {"bedgraf": "b", **pair}}}, "config: sample s: unknown key bedgraf: did you mean bedgraph?"),
+            ({"samples": {"s": {"bed": "b"}}}, "config: sample s: unknown key bed: a BED of reads is given as reads (known: bam,"),
             ({"samples": {"a/b": pair}}, "my.yaml: sample name 'a/b' cannot be used as a file name"),
             ({"samples": {"..": pair}}, "my.yaml: sample name '..' cannot be used as a file name"),
             ({"samples": {"-s": pair}}, "my.yaml: sample name '-s' must not start with '-' or hold '{', '}' or white space"),
             ({"samples": {"s{1}": pair}}, "my.yaml: sample name 's{1}' must not start with '-'"),
             ({"samples": {"s 1": pair}}, "my.yaml: sample name 's 1' must not start with '-'"),
+            # A file under the key of another kind: the key that takes it.
             ({"samples": {"s": {"bam": self.bedgraph, "parameters": self.params}}},
-             f"config: sample s: bam {self.bedgraph} is not an alignment file (BAM, CRAM or SAM)"),
+             f"config: sample s: bam: {self.bedgraph} is a bedGraph, not an alignment file (BAM, CRAM or SAM): "
+             f"give it as bedgraph:"),
+            ({"samples": {"s": {"bam": self.bed, "parameters": self.params}}},
+             f"config: sample s: bam: {self.bed} is a BED of reads, not an alignment file (BAM, CRAM or SAM): "
+             f"give it as reads:"),
             ({"samples": {"s": {"bedgraph": self.sam, "parameters": self.params}}},
-             f"config: sample s: bedgraph {self.sam} is a SAM file: give it as bam"),
+             f"config: sample s: bedgraph: {self.sam} is a SAM file, not a bedGraph: give it as bam:"),
+            ({"samples": {"s": {"bedgraph": self.bed, "parameters": self.params}}},
+             f"config: sample s: bedgraph: {self.bed} is a BED of reads, not a bedGraph: give it as reads:"),
+            ({"samples": {"s": {"reads": self.bedgraph}}},
+             f"config: sample s: reads: {self.bedgraph} is a bedGraph, not a BED of reads: give it as bedgraph:"),
+            ({"samples": {"s": {"reads": self.bam}}},
+             f"config: sample s: reads: {self.bam} is a SAM file, not a BED of reads: give it as bam:"),
             ({"samples": {"s": {"treatment": self.sam, "control": self.bedgraph, "parameters": self.params}}},
-             "config: sample s: treatment and control must both be alignment files or both bedGraphs"),
+             f"config: sample s: treatment: {self.sam} is a SAM file and control: {self.bedgraph} is a bedGraph: "
+             f"give a treatment and a control of one kind"),
+            ({"samples": {"s": {"treatment": self.bed, "control": self.bedgraph, "parameters": self.params}}},
+             f"config: sample s: treatment: {self.bed} is a BED of reads and control: {self.bedgraph} is a bedGraph"),
             ({"samples": {"s": {"bam": os.path.join(self.folder, "none.bam"), "parameters": self.params}}},
-             f"config: sample s: bam {os.path.join(self.folder, 'none.bam')} does not exist"),
+             f"config: sample s: bam: {os.path.join(self.folder, 'none.bam')} does not exist"),
+            ({"samples": {"s": {"bam": "none.bam", "parameters": self.params}}},
+             f"config: sample s: bam: none.bam does not exist in {os.getcwd()}, where snakemake runs"),
             ({"samples": {"s": {"bam": self.folder, "parameters": self.params}}},
-             f"config: sample s: bam {self.folder} is a folder, not a file"),
+             f"config: sample s: bam: {self.folder} is a folder, not a file"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params, "min_mapq": 5}}},
-             "config: sample s: min_mapq applies to alignment input"),
+             "config: sample s: min_mapq: applies to reads (bam:, reads:, or treatment: and control: of reads), "
+             "not to bedGraphs: leave it out"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params, "exclude": "b.bed"}}},
-             "config: sample s: exclude applies to alignment input"),
+             "config: sample s: exclude: applies to reads"),
             # A pair told one of bedGraphs by the files' content, which the schema does not read.
             ({"samples": {"s": {"treatment": self.bedgraph, "control": self.write("c.bedgraph", "chrS\t0\t200\t1\n"),
                                 "parameters": self.params, "fragment_length": 150}}},
-             "config: sample s: fragment_length applies to alignment input (bam, or treatment and control alignments)"),
+             "config: sample s: fragment_length: applies to reads (bam:, reads:, or treatment: and control: of reads)"),
+            # BED reads have no mapping quality, duplicate flag, pairs or reference; a
+            # pair told one of BED reads by the content.
+            ({"samples": {"s": {"reads": self.bed, "min_mapq": 10}}},
+             "config: sample s: min_mapq: applies to alignment files (BAM, CRAM, SAM), not to BED reads: leave it out"),
+            ({"samples": {"s": {"treatment": self.bed, "control": self.write("c.bed", "chrS\t10\t60\n"), "paired": True}}},
+             "config: sample s: paired: applies to alignment files (BAM, CRAM, SAM), not to BED reads: leave it out"),
             ({"exclude": 3}, "config: exclude must be a file path, got 3"),
             ({"sizes": None, "samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params}}},
-             "config: sample s: sizes (the chromosome sizes file) is missing"),
+             "config: sample s: sizes: is missing: a bedGraph names no chromosome lengths; give the chromosome sizes file"),
+            ({"sizes": None, "samples": {"s": {"reads": self.bed}}},
+             "config: sample s: sizes: is missing: a BED of reads names no chromosome lengths"),
+            # A sample's own keys that cannot go together (a top level's give way).
             ({"samples": {"s": {"bam": self.sam, "model": "count", "parameters": self.params, "paired": True, "fragment_length": 200}}},
-             "config: sample s: fragment_length applies to single reads"),
+             "config: sample s: fragment_length: applies to single reads, and paired: true takes each fragment from "
+             "its pair: leave one of them out"),
             ({"fragment_length": "long", "samples": {"s": {"bam": self.sam, "model": "count", "parameters": self.params}}},
              "config: fragment_length must be auto or a whole number from 0 to 1000000, got 'long'"),
             ({"min_mapq": 256, "samples": {"s": {"bam": self.sam, "model": "count", "parameters": self.params}}},
@@ -280,7 +369,8 @@ class Configuration(Folder):
             ({"compress": "maybe"}, "config: compress must be auto, true or false, got 'maybe'"),
             ({"compress": 1}, "config: compress must be auto, true or false, got 1"),
             ({"programs": {"tesel": "x"}},
-             "config: programs: unknown key tesel (known: tessel, tesselbin, tesseldomain, tesselfit, tesselminus, tesselregions)"),
+             "config: programs: unknown key tesel: did you mean tessel? (known: tessel, tesselbin, tesseldomain, "
+             "tesselfit, tesselminus, tesselregions)"),
             ({"programs": {"tessel": ""}}, "config: programs: tessel must be a file path, got ''"),
             ({"programs": {"tessel": sys.executable}},
              "config: programs: tesselregions: /repo/build/tesselregions is not an executable file"),

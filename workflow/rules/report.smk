@@ -6,10 +6,11 @@
 def report_inputs(wildcards):
     """What the report reads beside the runs: the binning's folder (its summary,
     and the counts of count samples), and the signal bigWig of a treatment/control
-    alignment sample, whose observation files hold differences."""
+    sample of reads under the difference model, whose observation files hold
+    differences."""
     inputs = {"observations": out(wildcards.sample, "observations")}
     sample = SAMPLES[wildcards.sample]
-    if sample.kind == "alignments" and sample.program == "tesselminus":
+    if sample.of_reads and sample.program == "tesselminus":
         inputs["signal"] = read_tracks(wildcards.sample)["signal"]
     return inputs
 
@@ -49,6 +50,8 @@ rule multiqc:
         sections=os.path.join(workflow.basedir, "multiqc_config.yaml"),
     output:
         out("multiqc_report.html"),
+    log:
+        out("multiqc.log"),
     resources:
         mem_mb=asks.multiqc_mb(),
         runtime=asks.BASE_MINUTES,
@@ -59,3 +62,4 @@ rule multiqc:
     shell:
         "{params.multiqc:q} --quiet --no-ansi --force --no-data-dir --cl-config 'no_version_check: true'"
         " --config {input.sections:q} --outdir {params.folder:q} --filename {params.name:q} -- {input.tables:q}"
+        " > {log:q} 2>&1"

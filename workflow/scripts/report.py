@@ -221,7 +221,7 @@ def reads_in_regions(kind, program, folder, signal_path, lengths, regions, bin_s
     counts), from the signal bigWig of a treatment/control one; None for
     bedGraph samples, which have no reads. Only the chromosomes with regions
     are read."""
-    if kind != "alignments":
+    if kind == "bedgraph":
         return None
     if program in ("tessel", "tesseldomain"):
         return sum(counts_in_regions(observation_file(folder, chrom), chromosome_regions, bin_size)
@@ -254,7 +254,7 @@ def figures(program, mode, kind, bin_size, parameter_file, lengths, logs, result
     covered = sum(covered_lengths)
     median = statistics.median(covered_lengths) if covered_lengths else 0
     inputs = input_rows(summary_rows(folder))
-    kept = kept_treatment_reads(inputs) if kind == "alignments" else None
+    kept = kept_treatment_reads(inputs) if kind != "bedgraph" else None
     in_regions = reads_in_regions(kind, program, folder, signal, lengths, placed, bin_size, kept)
     share = f"{100 * in_regions / kept:.6g}" if in_regions is not None and kept else ""
     row = [program, mode, records, named_values(parameter_file, program, bin_size), listed, in_state_1,
