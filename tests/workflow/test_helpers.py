@@ -10,6 +10,7 @@ test_workflow.py through the workflow.)
 Exit status 77 (skipped) where snakemake's Python modules, which the
 configuration module uses, are not installed."""
 import gzip
+import math
 import os
 import shutil
 import subprocess
@@ -577,20 +578,21 @@ class Report(Folder):
                    self.write("chrT.bed", "chrT\t800\t1200\tfg1\t700\t.\n")]
         # Of 16 kept reads, those of bins 1 and 2 of chrS (3 + 5) and bin 4 of chrT (2) lie in the regions.
         folder = self.binning({"chrS": "0\t6\n1\t3\n2\t5\n3\t1\n", "chrT": "4\t2\n"})
-        row, inputs = report.figures("tessel", "sampled", "alignments", 200, parameters,
+        row, inputs = report.figures("count", "sampled", "alignments", 200, parameters,
                                      {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder)
-        # Regions of 400 and 200 bp (the last clipped to chrT's end): 600 of 8950 bp.
-        model = "background rate 0.1; foreground rate 5; enter probability 0.00358423; stay probability 0.840896"
-        self.assertEqual(row, ["tessel", "sampled", 10, model, 4, 3, 2, 600, "300", "6.70391", 16, "62.5"])
+        # Regions of 400 and 200 bp (the last clipped to chrT's end): 600 of 8950 bp,
+        # 4 bins of 200 bp (chrT's region holds 2, one of them past its end).
+        model = "background 0.1; foreground 5; enter 0.003584; stay 0.8409"
+        self.assertEqual(row, ["count", "sampled", model, 10, 4, 4, 2, 600, "300", "6.70391", 16, "62.5"])
         self.assertEqual(inputs, [("treatment", "t.bam", 20, 16, 4)])
         table = os.path.join(self.folder, "s_tessel_mqc.tsv")
         report.write_table(table, "s", row)
         with open(table) as data:
             lines = data.read().splitlines()
         self.assertEqual(lines[-2].split("\t"), ["Sample", *report.COLUMNS])
-        self.assertEqual(lines[-1], f"s\ttessel\tsampled\t10\t{model}\t4\t3\t2\t600\t300\t6.70391\t16\t62.5")
+        self.assertEqual(lines[-1], f"s\tcount\tsampled\t{model}\t10\t4\t4\t2\t600\t300\t6.70391\t16\t62.5")
         # A bedGraph sample has no reads: those cells stay empty.
-        row, _ = report.figures("tessel", "posterior", "bedgraph", 200, parameters,
+        row, _ = report.figures("count", "posterior", "bedgraph", 200, parameters,
                                 {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder)
         self.assertEqual(row[-2:], ["", ""])
         table = os.path.join(self.folder, "s_tessel_inputs_mqc.tsv")
@@ -600,33 +602,59 @@ class Report(Folder):
         self.assertEqual(lines[-2:], ["Sample\t" + "\t".join(report.INPUT_COLUMNS), "s treatment\tt.bam\t20\t16\t4"])
 
     def test_model_values_by_name(self):
-        # The values the programs derive, whatever the lines say beside their numbers.
+        # The values the programs derive, whatever the lines say beside their
+        # numbers, and the row's short cell of a few of them.
         fitted = ("260.24842216220196 P1 = background rate 0.093279 x 2790\n"
                   "21.208142641873454 P2 = foreground rate 4.98095 x P3\n"
                   "4.25784751835734 P3 = enter probability 0.00152611 x 2790\n"
                   "800 P4 = foreground stretch in positions (stay probability 0.840896)\n0 P5 = unused\n1 P6 = multiplier\n")
+        domain = ("# The domain model\nmodel\tdomain\t# the model\nbin_size\t1000\t# positions a bin\n"
+                  "background\tcontrol\t# where\nsize\t19.253912\t# size\nbackground_scale\t0.84355\t# b\n"
+                  "foreground_scale\t5.2537\t# f\nweak_scale\t4.2631\t# w\nweak_share\t0.218643\t# s\n"
+                  "enter\t0.0008\t# e\nstay\t0.95\t# s\n")
         cases = [
-            ("tessel", fitted, 200, "background rate 0.093279; foreground rate 4.98095; "
-                                    "enter probability 0.00152611; stay probability 0.840896"),
+            ("count", fitted, 200,
+             [("background rate", 260.24842216220196 / 2790), ("foreground rate", 21.208142641873454 / 4.25784751835734),
+              ("enter probability", 4.25784751835734 / 2790), ("stay probability", 0.5 ** (200 / 800))],
+             "background 0.09328; foreground 4.981; enter 0.001526; stay 0.8409"),
             # The multiplier truncated (2.9 is 2); a stretch above 800 capped; bins of 100.
-            ("tessel", "2790\n30\n10\n1000\n7\n2.9\n", 100,
-             "background rate 2; foreground rate 6; enter probability 0.00358423; stay probability 0.917004"),
+            ("count", "2790\n30\n10\n1000\n7\n2.9\n", 100,
+             [("background rate", 2.0), ("foreground rate", 6.0), ("enter probability", 0.0035842293906810036),
+              ("stay probability", 0.9170040432046712)],
+             "background 2; foreground 6; enter 0.003584; stay 0.917"),
             # A line without a number, and missing lines, repeat the value before (P1 to P6:
             # 279, 279, 10, 10, 10, 10), as tessel prints them.
-            ("tessel", "  +279e0 x\nnone\n10\n", 200,
-             "background rate 1; foreground rate 279; enter probability 0.00358423; stay probability 9.53674e-07"),
-            ("tessel", "279\n50\n0\n2000\n0\n1\n", 200,
-             "background rate 0.1; foreground rate inf; enter probability 0; stay probability 0.840896"),
-            ("tesselminus", "10\n60000000\n10000000\n2790000000\n0\n2.5\n2000\n", 200,
-             "background rate 2.5; first foreground rate 15; second foreground rate 2.5; "
-             "enter probability 0.00358423; stay probability 0.840896"),
+            ("count", "  +279e0 x\nnone\n10\n", 200,
+             [("background rate", 1.0), ("foreground rate", 279.0), ("enter probability", 0.0035842293906810036),
+              ("stay probability", 9.5367431640625e-07)],
+             "background 1; foreground 279; enter 0.003584; stay 9.537e-07"),
+            ("count", "279\n50\n0\n2000\n0\n1\n", 200,
+             [("background rate", 0.1), ("foreground rate", math.inf), ("enter probability", 0.0),
+              ("stay probability", 0.8408964152537145)],
+             "background 0.1; foreground inf; enter 0; stay 0.8409"),
+            ("difference", "10\n60000000\n10000000\n2790000000\n0\n2.5\n2000\n", 200,
+             [("background rate", 2.5), ("first foreground rate", 15.0), ("second foreground rate", 2.5),
+              ("enter probability", 0.0035842293906810036), ("stay probability", 0.8408964152537145)],
+             "background 2.5; foreground 15 / 2.5; enter 0.003584; stay 0.8409"),
+            # The domain model's named values, then its enrichments and mean domain length.
+            ("domain", domain, None,
+             [("model", "domain"), ("bin_size", 1000.0), ("background", "control"), ("size", 19.253912),
+              ("background_scale", 0.84355), ("foreground_scale", 5.2537), ("weak_scale", 4.2631),
+              ("weak_share", 0.218643), ("enter", 0.0008), ("stay", 0.95), ("enrichment", 5.2537 / 0.84355),
+              ("weak enrichment", 4.2631 / 0.84355), ("mean domain length", 1000 / (1 - 0.95))],
+             "enrichment 6.228 (weak 5.054, 21.86 %); size 19.25; domains 20 kb"),
         ]
-        for program, content, bin_size, expected in cases:
+        for model, content, bin_size, values, cell in cases:
             with self.subTest(content):
-                self.assertEqual(report.named_values(self.write("p", content), program, bin_size), expected)
-        with self.assertRaises(report.Refusal) as refused:
-            report.named_values(self.write("p", "none\n5\n"), "tessel", 200)
-        self.assertEqual(str(refused.exception), os.path.join(self.folder, "p") + ":1: no number")
+                found = report.model_values(self.write("p", content), model, bin_size)
+                self.assertEqual(found, values)
+                self.assertEqual(report.shown_values(found, model), cell)
+        for model, content, message in (("count", "none\n5\n", ":1: no number"),
+                                        ("domain", "model\tdomain\nbin_size\t200\n",
+                                         ": not a domain parameter file (tesselfit domain writes one)")):
+            with self.assertRaises(report.Refusal) as refused:
+                report.model_values(self.write("p", content), model, 200)
+            self.assertEqual(str(refused.exception), os.path.join(self.folder, "p") + message)
 
     def test_input_rows_one_per_file(self):
         # Every file of a sample under its own role, as several files of one role may come.

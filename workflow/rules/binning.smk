@@ -79,9 +79,9 @@ rule observations:
         tesselbin=PROGRAMS["tesselbin"],
         arguments=lambda wildcards: commandlines.tesselbin_arguments(SAMPLES[wildcards.sample]),
         tracks=lambda wildcards, output: track_options(output),
-        notes=lambda wildcards: [f"note: {note}" for note in SAMPLES[wildcards.sample].notes],
+        notes=lambda wildcards: "".join(f"note: {note}\n" for note in SAMPLES[wildcards.sample].notes),
     shell:
-        "for note in {params.notes:q}; do echo \"$note\"; done > {log:q}\n"
+        "printf %s {params.notes:q} > {log:q}\n"
         "{params.clock:q} {params.tesselbin:q} --threads {threads} -o {output.observations:q} {params.tracks:q}"
         " {params.arguments:q} 2>> {log:q}"
 

@@ -247,20 +247,22 @@ def text_kind(start):
     """bed or bedgraph: what the first data line of a text file holds. A
     bedGraph line is chrom, start, end and a numeric value; a BED line of reads
     has three fields, a name that is not a number in the fourth, or a strand
-    (+, - or .) in the sixth."""
+    (+, - or .) in the sixth. None where its first 4 kB hold no data line
+    (an empty file, a long header)."""
     for line in start.split(b"\n"):
-        fields = line.rstrip(b"\r").split(b"\t")
-        if not fields[0] or fields[0] in (b"track", b"browser") or fields[0].startswith(b"#"):
+        fields = line.split()
+        if not fields or fields[0] in (b"track", b"browser") or fields[0].startswith(b"#"):
             continue
         if len(fields) == 3 or (len(fields) >= 6 and fields[5] in (b"+", b"-", b".")):
             return "bed"
         return "bedgraph" if len(fields) >= 4 and is_number(fields[3]) else "bed"
-    return "bedgraph"  # no data line: an empty bedGraph, as tesselbin reads it
+    return None
 
 
 def file_kind(where, key, path):
     """alignments, bed or bedgraph: the kind of an input file, told from its
-    content, and its format as a refusal names it."""
+    content, and its format as a refusal names it; None (and "") for text
+    without a data line to tell it by."""
     try:
         fmt, start = alignment_format(path)
     except OSError as error:
@@ -268,7 +270,7 @@ def file_kind(where, key, path):
     if fmt is not None:
         return "alignments", f"a {fmt} file"
     kind = text_kind(start)
-    return kind, KIND_NAMES[kind]
+    return kind, KIND_NAMES.get(kind, "")
 
 
 def input_kind(name, inputs):
@@ -277,6 +279,10 @@ def input_kind(name, inputs):
     is refused with the key that takes it."""
     where = f"sample {name}: "
     kinds = {key: file_kind(where, key, path) for key, path in inputs.items()}
+    for key, (kind, what) in kinds.items():
+        if kind is None:  # a file of its key's kind, or of its partner's
+            other = kinds.get({"treatment": "control", "control": "treatment"}.get(key), (None,))[0]
+            kinds[key] = (KIND_KEYS_KIND.get(key, other or "bedgraph"), what)
     for key, (kind, what) in kinds.items():
         if key in KIND_KEYS.values() and KIND_KEYS[kind] != key:
             fail(f"{where}{key}: {inputs[key]} is {what}, not {KIND_NAMES[KIND_KEYS_KIND[key]]}: "

@@ -6,15 +6,20 @@ log is shown by the profiles' show-failed-logs."""
 import gzip
 import logging
 import os
+import re
 import sys
 
-# Snakemake's lines about its own planning, which tell a user of a quiet run
-# nothing about the data: the start, the cores, the table of jobs (before the
-# checkpoints have added most of them), each round of scheduling, and where
-# its own log went (always .snakemake/log/).
+# Snakemake's lines about its own planning and each job, which tell a user of
+# a run nothing about the data: the start, the cores, the table of jobs
+# (before the checkpoints have added most of them), each round of scheduling,
+# each job's block, its time and its end, the progress, and where its own log
+# went (always .snakemake/log/). A failed job's block, the errors and the
+# warnings stay.
 SCHEDULING = ("Building DAG of jobs...", "Using shell: ", "Provided cores: ", "Provided resources: ",
               "Rules claiming more threads will be scaled down.", "Job stats:", "Select jobs to execute...",
-              "Complete log: ")
+              "DAG of jobs will be updated after completion.", "Complete log: ")
+JOB_LINES = re.compile(r"(?:local)?(?:rule|checkpoint) \S+:\n|\[\w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4}\]$"
+                       r"|Finished job \d+\.$|\d+ of \d+ steps \([^)]*\) done$|$")
 
 
 def refuse(line):
@@ -27,20 +32,22 @@ def refuse(line):
     os._exit(1)
 
 
-class Scheduling(logging.Filter):
+class Planning(logging.Filter):
     def filter(self, record):
-        return not record.getMessage().startswith(SCHEDULING)
+        message = record.getMessage()
+        return not (message.startswith(SCHEDULING) or JOB_LINES.match(message))
 
 
-def quiet_scheduling(quiet, dry_run):
-    """Leaves Snakemake's scheduling lines off the console when the run is
-    quiet about its jobs (--quiet, or the default profile's quiet: rules);
-    a dry run keeps its table of jobs, and Snakemake's log file keeps them all."""
-    if "rules" not in quiet and "all" not in quiet or dry_run:
+def quiet_run(dry_run, shell_commands):
+    """Leaves Snakemake's lines of planning and of each job off the console of
+    a run, as long as it does not print the jobs' commands (--printshellcmds,
+    which the SLURM profile sets, shows all of them); a dry run shows its
+    plan, and Snakemake's log file keeps every line."""
+    if dry_run or shell_commands:
         return
     for handler in logging.getLogger("snakemake.logging").handlers:
         if not isinstance(handler, logging.FileHandler):
-            handler.addFilter(Scheduling())
+            handler.addFilter(Planning())
 
 
 def regions_in(bed):

@@ -1,8 +1,8 @@
 """The report step of the workflow (its `script:`): writes the figures of one
 sample's runs as MultiQC custom-content tables. `<sample>_tessel_mqc.tsv`
-holds one row for the sample: the program and mode, the model's values, the
-bins and regions called, and for alignment samples the share of the kept
-treatment reads that lie in the regions. `<sample>_tessel_inputs_mqc.tsv` holds
+holds one row for the sample: the model and mode, a few of the model's values
+by name, the bins and regions called, and for samples of reads the share of
+the kept treatment reads that lie in the regions. `<sample>_tessel_inputs_mqc.tsv` holds
 one row for each input file of the sample, from the binning's summary.tsv: the
 reads (or bedGraph records) seen, kept and dropped. Each file's first line
 names its section, whose header workflow/multiqc_config.yaml holds; tables
@@ -21,7 +21,7 @@ from binning_outputs import chromosome_lengths, observation_file, summary_file
 # Each table's first line names its section of workflow/multiqc_config.yaml,
 # which gives its name, columns and formats.
 SECTION = "# id: 'tessel'\n"
-COLUMNS = ["Program", "Mode", "Records read", "Parameters", "Bins listed", "Bins in state 1", "Regions",
+COLUMNS = ["Model", "Mode", "Model values", "Bins with reads", "Bins above 0.01", "Bins in regions", "Regions",
            "bp covered", "Median length", "Genome called", "Reads kept", "% reads in regions"]
 
 INPUTS_SECTION = "# id: 'tessel_inputs'\n"
@@ -32,6 +32,9 @@ COUNT_LINE = ("There are ", " nonzero counts.")
 # probability, and the cap of the foreground stretch in positions.
 SCALE_DIVISOR = 2790.0
 STRETCH_CAP = 800.0
+# The significant digits of the model's values in a row: enough to compare
+# samples in one short cell.
+SHOWN_DIGITS = 4
 # A parameter line's leading number, as the programs read it.
 LEADING_NUMBER = re.compile(r"[ \t\r]*([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)")
 
@@ -95,29 +98,61 @@ def stay_probability(stretch, bin_size):
         return math.inf
 
 
-def named_values(path, program, bin_size):
-    """The model's values by name, derived from the parameter file as the
-    program derives them, in the six significant digits of its console; the
-    domain model's file names its values itself (name value  # what it is)."""
-    if program == "tesseldomain":
-        named = (line.split("#", 1)[0].split() for line in lines_of(path, "utf-8-sig"))
-        return "; ".join(f"{words[0]} {words[1]}" for words in named if len(words) == 2)
-    if program == "tesselminus":
+def model_values(path, model, bin_size):
+    """The model's values by name, (name, value), as the program derives them
+    from its parameter file: count and difference from the lines the program
+    reads, domain from the file's named values (name value  # what it is)
+    with the enrichments over the background and the mean domain length."""
+    if model == "domain":
+        named = {}
+        for line in lines_of(path, "utf-8-sig"):
+            words = line.split("#", 1)[0].split()
+            if len(words) == 2:
+                try:
+                    named[words[0]] = float(words[1])
+                except ValueError:  # a word: model domain, background control
+                    named[words[0]] = words[1]
+        values = list(named.items())
+        try:
+            values += [("enrichment", quotient(named["foreground_scale"], named["background_scale"])),
+                       ("weak enrichment", quotient(named["weak_scale"], named["background_scale"])),
+                       ("mean domain length", quotient(named["bin_size"], 1.0 - named["stay"]))]
+        except (KeyError, TypeError):
+            raise Refusal(f"{path}: not a domain parameter file (tesselfit domain writes one)") from None
+        return values
+    if model == "difference":
         p = parameter_values(path, 7)
-        values = [("background rate", quotient(p[3] / 1e6 * p[5], SCALE_DIVISOR)),
-                  ("first foreground rate", quotient(p[1] / 1e6 * p[5], p[0])),
-                  ("second foreground rate", quotient(p[2] / 1e6 * p[5], p[0])),
-                  ("enter probability", quotient(p[0], SCALE_DIVISOR)),
-                  ("stay probability", stay_probability(p[6], bin_size))]
-    else:
-        p = parameter_values(path, 6)
-        multiplier = math.trunc(p[5]) if math.isfinite(p[5]) else 0
-        values = [("background rate", quotient(multiplier * p[0], SCALE_DIVISOR)),
-                  ("foreground rate", quotient(multiplier * p[1], p[2])),
-                  ("enter probability", quotient(p[2], SCALE_DIVISOR)),
-                  ("stay probability", stay_probability(p[3], bin_size))]
-    # Not commas, which MultiQC shows as thousands separators.
-    return "; ".join(f"{name} {value:.6g}" for name, value in values)
+        return [("background rate", quotient(p[3] / 1e6 * p[5], SCALE_DIVISOR)),
+                ("first foreground rate", quotient(p[1] / 1e6 * p[5], p[0])),
+                ("second foreground rate", quotient(p[2] / 1e6 * p[5], p[0])),
+                ("enter probability", quotient(p[0], SCALE_DIVISOR)),
+                ("stay probability", stay_probability(p[6], bin_size))]
+    p = parameter_values(path, 6)
+    multiplier = math.trunc(p[5]) if math.isfinite(p[5]) else 0
+    return [("background rate", quotient(multiplier * p[0], SCALE_DIVISOR)),
+            ("foreground rate", quotient(multiplier * p[1], p[2])),
+            ("enter probability", quotient(p[2], SCALE_DIVISOR)),
+            ("stay probability", stay_probability(p[3], bin_size))]
+
+
+def shown_values(values, model):
+    """The row's cell: the few values that tell one sample's model from
+    another's, by name, at four significant digits. Count: the background and
+    foreground rates, enter and stay; difference: the same with its two
+    foreground rates; domain: the enrichment over the background (its weak
+    part's, and the weak part's share of the foreground), the negative
+    binomial size and the mean domain length. Not commas, which MultiQC shows
+    as thousands separators."""
+    v = {name: f"{value:.{SHOWN_DIGITS}g}" if isinstance(value, float) else value for name, value in values}
+    if model == "domain":
+        named = dict(values)
+        return (f"enrichment {v['enrichment']} (weak {v['weak enrichment']}, "
+                f"{100 * named['weak_share']:.{SHOWN_DIGITS}g} %); size {v['size']}; "
+                f"domains {named['mean domain length'] / 1000:.{SHOWN_DIGITS}g} kb")
+    foreground = (v["foreground rate"] if model == "count"
+                  else f"{v['first foreground rate']} / {v['second foreground rate']}")
+    return (f"background {v['background rate']}; foreground {foreground}; enter {v['enter probability']}; "
+            f"stay {v['stay probability']}")
 
 
 def result_files(paths):
@@ -129,12 +164,10 @@ def result_files(paths):
             yield path
 
 
-def result_bins(path):
-    listed = in_state_1 = 0
-    for line in lines_of(path):
-        listed += 1
-        in_state_1 += line.split("\t")[1] == "1"
-    return listed, in_state_1
+def listed_bins(path):
+    """The bins of a result file, those above 0.01."""
+    with open(path) as lines:
+        return sum(1 for _ in lines)
 
 
 def bed_regions(paths):
@@ -215,7 +248,7 @@ def signal_in_regions(signal, chrom, length, regions, bin_size, kept):
     return total
 
 
-def reads_in_regions(kind, program, folder, signal_path, lengths, regions, bin_size, kept):
+def reads_in_regions(kind, model, folder, signal_path, lengths, regions, bin_size, kept):
     """The kept treatment reads in a bin of a region: from the observation
     files of a count sample and of a domain one (which hold the treatment's
     counts), from the signal bigWig of a treatment/control one; None for
@@ -223,7 +256,7 @@ def reads_in_regions(kind, program, folder, signal_path, lengths, regions, bin_s
     are read."""
     if kind == "bedgraph":
         return None
-    if program in ("tessel", "tesseldomain"):
+    if model in ("count", "domain"):
         return sum(counts_in_regions(observation_file(folder, chrom), chromosome_regions, bin_size)
                    for chrom, chromosome_regions in regions.items())
     import pyBigWig
@@ -237,17 +270,17 @@ def reads_in_regions(kind, program, folder, signal_path, lengths, regions, bin_s
         signal.close()
 
 
-def figures(program, mode, kind, bin_size, parameter_file, lengths, logs, results, regions, folder, signal=None):
+def figures(model, mode, kind, bin_size, parameter_file, lengths, logs, results, regions, folder, signal=None):
     """The row of the sample's table and the rows of its inputs' table; lengths
     maps each chromosome run to its length; logs, results and regions are the
     per-chromosome or per-batch files (results: a batch's run folder);
     folder is the binning's."""
     records = sum(records_read(log) for log in logs)
-    listed = in_state_1 = 0
-    for path in result_files(results):
-        bins = result_bins(path)
-        listed, in_state_1 = listed + bins[0], in_state_1 + bins[1]
+    listed = sum(listed_bins(path) for path in result_files(results))
     placed = bed_regions(regions)
+    # Every bin of a region, those the result files leave out included.
+    in_regions_bins = sum((end - start) // bin_size for chromosome_regions in placed.values()
+                          for start, end in chromosome_regions)
     covered_lengths = [min(end, lengths[chrom]) - start
                        for chrom, chromosome_regions in placed.items()
                        for start, end in chromosome_regions]
@@ -255,9 +288,9 @@ def figures(program, mode, kind, bin_size, parameter_file, lengths, logs, result
     median = statistics.median(covered_lengths) if covered_lengths else 0
     inputs = input_rows(summary_rows(folder))
     kept = kept_treatment_reads(inputs) if kind != "bedgraph" else None
-    in_regions = reads_in_regions(kind, program, folder, signal, lengths, placed, bin_size, kept)
+    in_regions = reads_in_regions(kind, model, folder, signal, lengths, placed, bin_size, kept)
     share = f"{100 * in_regions / kept:.6g}" if in_regions is not None and kept else ""
-    row = [program, mode, records, named_values(parameter_file, program, bin_size), listed, in_state_1,
+    row = [model, mode, shown_values(model_values(parameter_file, model, bin_size), model), records, listed, in_regions_bins,
            len(covered_lengths), covered, f"{median:g}", f"{100 * covered / sum(lengths.values()):.6g}",
            "" if kept is None else kept, share]
     return row, inputs
@@ -281,7 +314,7 @@ def write_inputs_table(path, sample, inputs):
 if __name__ == "__main__":
     job = snakemake  # noqa: F821 (given by Snakemake)
     try:
-        row, inputs = figures(job.params.program, job.params.mode, job.params.kind, job.params.bin_size,
+        row, inputs = figures(job.params.model, job.params.mode, job.params.kind, job.params.bin_size,
                               job.input.parameters, chromosome_lengths(job.input.chromosomes), job.input.logs, job.input.results,
                               job.input.regions, job.input.observations, job.input.get("signal"))
     except Refusal as refusal:
