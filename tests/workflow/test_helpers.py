@@ -582,7 +582,7 @@ class Report(Folder):
                                      {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder)
         # Regions of 400 and 200 bp (the last clipped to chrT's end): 600 of 8950 bp,
         # 4 bins of 200 bp (chrT's region holds 2, one of them past its end).
-        model = "background 0.1; foreground 5; enter 0.003584; stay 0.8409"
+        model = "background 0.1; foreground 5; enter 0.00358; stay 0.841"
         self.assertEqual(row, ["count", "sampled", model, 10, 4, 4, 2, 600, "300", "6.70391", 16, "62.5"])
         self.assertEqual(inputs, [("treatment", "t.bam", 20, 16, 4)])
         table = os.path.join(self.folder, "s_tessel_mqc.tsv")
@@ -616,33 +616,40 @@ class Report(Folder):
             ("count", fitted, 200,
              [("background rate", 260.24842216220196 / 2790), ("foreground rate", 21.208142641873454 / 4.25784751835734),
               ("enter probability", 4.25784751835734 / 2790), ("stay probability", 0.5 ** (200 / 800))],
-             "background 0.09328; foreground 4.981; enter 0.001526; stay 0.8409"),
+             "background 0.0933; foreground 4.98; enter 0.00153; stay 0.841"),
             # The multiplier truncated (2.9 is 2); a stretch above 800 capped; bins of 100.
             ("count", "2790\n30\n10\n1000\n7\n2.9\n", 100,
              [("background rate", 2.0), ("foreground rate", 6.0), ("enter probability", 0.0035842293906810036),
               ("stay probability", 0.9170040432046712)],
-             "background 2; foreground 6; enter 0.003584; stay 0.917"),
+             "background 2; foreground 6; enter 0.00358; stay 0.917"),
             # A line without a number, and missing lines, repeat the value before (P1 to P6:
             # 279, 279, 10, 10, 10, 10), as tessel prints them.
             ("count", "  +279e0 x\nnone\n10\n", 200,
              [("background rate", 1.0), ("foreground rate", 279.0), ("enter probability", 0.0035842293906810036),
               ("stay probability", 9.5367431640625e-07)],
-             "background 1; foreground 279; enter 0.003584; stay 9.537e-07"),
+             "background 1; foreground 279; enter 0.00358; stay 9.54e-07"),
             ("count", "279\n50\n0\n2000\n0\n1\n", 200,
              [("background rate", 0.1), ("foreground rate", math.inf), ("enter probability", 0.0),
               ("stay probability", 0.8408964152537145)],
-             "background 0.1; foreground inf; enter 0; stay 0.8409"),
+             "background 0.1; foreground inf; enter 0; stay 0.841"),
             ("difference", "10\n60000000\n10000000\n2790000000\n0\n2.5\n2000\n", 200,
              [("background rate", 2.5), ("first foreground rate", 15.0), ("second foreground rate", 2.5),
               ("enter probability", 0.0035842293906810036), ("stay probability", 0.8408964152537145)],
-             "background 2.5; foreground 15 / 2.5; enter 0.003584; stay 0.8409"),
+             "background 2.5; foreground 15 / 2.5; enter 0.00358; stay 0.841"),
             # The domain model's named values, then its enrichments and mean domain length.
             ("domain", domain, None,
              [("model", "domain"), ("bin_size", 1000.0), ("background", "control"), ("size", 19.253912),
               ("background_scale", 0.84355), ("foreground_scale", 5.2537), ("weak_scale", 4.2631),
               ("weak_share", 0.218643), ("enter", 0.0008), ("stay", 0.95), ("enrichment", 5.2537 / 0.84355),
               ("weak enrichment", 4.2631 / 0.84355), ("mean domain length", 1000 / (1 - 0.95))],
-             "enrichment 6.228 (weak 5.054, 21.86 %); size 19.25; domains 20 kb"),
+             "enrichment 6.23 (weak 5.05: 21.9 %); size 19.3; domains 20 kb"),
+            # A large size without an exponent, at three digits.
+            ("domain", domain.replace("19.253912", "34072.6"), None,
+             [("model", "domain"), ("bin_size", 1000.0), ("background", "control"), ("size", 34072.6),
+              ("background_scale", 0.84355), ("foreground_scale", 5.2537), ("weak_scale", 4.2631),
+              ("weak_share", 0.218643), ("enter", 0.0008), ("stay", 0.95), ("enrichment", 5.2537 / 0.84355),
+              ("weak enrichment", 4.2631 / 0.84355), ("mean domain length", 1000 / (1 - 0.95))],
+             "enrichment 6.23 (weak 5.05: 21.9 %); size 34100; domains 20 kb"),
         ]
         for model, content, bin_size, values, cell in cases:
             with self.subTest(content):

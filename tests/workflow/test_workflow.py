@@ -314,7 +314,7 @@ def mqc_table(path):
 
 
 def model_values(console, program, parameters):
-    """The row's cell of the model's values, at four significant digits: the
+    """The row's cell of the model's values, at three significant digits: the
     rates as the program printed them in its console (tessel: its rates;
     tesselminus: P6 and its three rates), its stay probability a, and the
     enter probability from the parameter file."""
@@ -323,11 +323,11 @@ def model_values(console, program, parameters):
         lines = data.read().splitlines()
     if program == "tessel":
         rates = re.search(r"lambda foreground = ([^,]+), lambda background = (\S+)", console)
-        return (f"background {float(rates.group(2)):.4g}; foreground {float(rates.group(1)):.4g}; "
-                f"enter {float(lines[2].split()[0]) / 2790:.4g}; stay {stay:.4g}")
+        return (f"background {float(rates.group(2)):.3g}; foreground {float(rates.group(1)):.3g}; "
+                f"enter {float(lines[2].split()[0]) / 2790:.3g}; stay {stay:.3g}")
     _, first, second, background = (float(value) for value in console.splitlines()[0].split())
-    return (f"background {background:.4g}; foreground {first:.4g} / {second:.4g}; "
-            f"enter {float(lines[0].split()[0]) / 2790:.4g}; stay {stay:.4g}")
+    return (f"background {background:.3g}; foreground {first:.3g} / {second:.3g}; "
+            f"enter {float(lines[0].split()[0]) / 2790:.3g}; stay {stay:.3g}")
 
 
 def treatment_reads(sample, sizes):
@@ -749,11 +749,11 @@ def case_domain_model_by_default(folder, programs):
                       and fields[4] == str(min(1000, round(10 * float(fields[7])))),
                       f"{name} {chrom}: a posterior run's broadPeak line {fields} of region {region}")
         _, row = mqc_table(workflow.path(name, f"{name}_tessel_mqc.tsv"))
-        # The model's few values, at four digits, and every bin of the regions.
+        # The model's few values, at three digits, and every bin of the regions.
         named = dict(line.split("\t")[:2] for line in fitted.splitlines() if not line.startswith("#"))
         enrichment = float(named["foreground_scale"]) / float(named["background_scale"])
         regions = regions_of(text(workflow.path(f"{name}.regions.bed.gz")).encode())
-        check(row["Model"] == "domain" and row["Model values"].startswith(f"enrichment {enrichment:.4g} (weak ")
+        check(row["Model"] == "domain" and row["Model values"].startswith(f"enrichment {enrichment:.3g} (weak ")
               and row["Bins in regions"] == str(sum(-(-(end - start) // BIN_SIZE) for spans in regions.values()
                                                     for start, end in spans)), f"{name}: {row}")
     for entry, message in (

@@ -34,7 +34,7 @@ SCALE_DIVISOR = 2790.0
 STRETCH_CAP = 800.0
 # The significant digits of the model's values in a row: enough to compare
 # samples in one short cell.
-SHOWN_DIGITS = 4
+SHOWN_DIGITS = 3
 # A parameter line's leading number, as the programs read it.
 LEADING_NUMBER = re.compile(r"[ \t\r]*([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)")
 
@@ -135,20 +135,27 @@ def model_values(path, model, bin_size):
             ("stay probability", stay_probability(p[3], bin_size))]
 
 
+def row_digits(value):
+    """A value at the row's significant digits, large ones without an
+    exponent (34100, not 3.41e+04)."""
+    if math.isfinite(value) and 10 ** SHOWN_DIGITS <= abs(value) < 1e15:
+        return str(int(round(value, SHOWN_DIGITS - 1 - math.floor(math.log10(abs(value))))))
+    return f"{value:.{SHOWN_DIGITS}g}"
+
+
 def shown_values(values, model):
     """The row's cell: the few values that tell one sample's model from
-    another's, by name, at four significant digits. Count: the background and
+    another's, by name, at three significant digits. Count: the background and
     foreground rates, enter and stay; difference: the same with its two
     foreground rates; domain: the enrichment over the background (its weak
     part's, and the weak part's share of the foreground), the negative
     binomial size and the mean domain length. Not commas, which MultiQC shows
-    as thousands separators."""
-    v = {name: f"{value:.{SHOWN_DIGITS}g}" if isinstance(value, float) else value for name, value in values}
+    as thousands separators (and takes out of a cell)."""
+    v = {name: row_digits(value) if isinstance(value, float) else value for name, value in values}
     if model == "domain":
         named = dict(values)
-        return (f"enrichment {v['enrichment']} (weak {v['weak enrichment']}, "
-                f"{100 * named['weak_share']:.{SHOWN_DIGITS}g} %); size {v['size']}; "
-                f"domains {named['mean domain length'] / 1000:.{SHOWN_DIGITS}g} kb")
+        return (f"enrichment {v['enrichment']} (weak {v['weak enrichment']}: {row_digits(100 * named['weak_share'])} %); "
+                f"size {v['size']}; domains {row_digits(named['mean domain length'] / 1000)} kb")
     foreground = (v["foreground rate"] if model == "count"
                   else f"{v['first foreground rate']} / {v['second foreground rate']}")
     return (f"background {v['background rate']}; foreground {foreground}; enter {v['enter probability']}; "
