@@ -7,7 +7,7 @@
 #include "progress.hpp"
 #include "readsource.hpp"
 
-#include <cstdio>
+#include <string>
 
 namespace tessel {
 
@@ -30,7 +30,7 @@ FragmentLength fragmentLengthOf(const BinCommandLine& line, const ChromosomeList
     }
   }
   const int32_t length = correlation.estimate();
-  std::fprintf(stderr, "tesselbin: fragment length %d, estimated from %s\n", length, shown(line.treatment).c_str());
+  note("tesselbin", "fragment length " + std::to_string(length) + ", estimated from " + shown(line.treatment));
   return {"auto", length};
 }
 

@@ -16,19 +16,16 @@
 #include "takenfile.hpp"
 #include "threads.hpp"
 
-#include <cstdio>
 #include <new>
 
 using namespace tessel;
 
 namespace {
 
-void tell(const std::string& line) { std::fputs(("tesseldomain: " + line + "\n").c_str(), stderr); }
-
 const Chromosome& chromosomeOf(const BinFolder& folder, const std::string& name) {
   const int32_t index = folder.chromosomes.find(name);
   if (index < 0)
-    throw Refusal::about(folder.folder + "/" + SizesFileName, "does not list the chromosome " + shown(name));
+    throw Refusal::about(folder.file(SizesFileName), "does not list the chromosome " + shown(name));
   return folder.chromosomes.all()[static_cast<size_t>(index)];
 }
 
@@ -65,7 +62,7 @@ void run(const DomainCommandLine& line, const DomainRun& one, const Chromosome& 
   RunOutputs outputs(one.resultFile, one.regionFile);
   writeResults(outputs.result(), path, data.counts, threads);
   if (outputs.hasRegions()) writeRegions(outputs.regions(), chromosome.name, folder.binSize, regions, path, data.counts);
-  tell(shown(chromosome.name) + ": " + formatNumber(int64_t{chromosome.bins}) + " bins (" +
+  note("tesseldomain", shown(chromosome.name) + ": " + formatNumber(int64_t{chromosome.bins}) + " bins (" +
        formatNumber(data.missingBins) + " without data), " + formatNumber(int64_t{data.records}) + " records, " +
        formatNumber(int64_t{classes.size()}) + " classes" +
        (one.regionFile ? ", " + formatNumber(static_cast<int64_t>(regions.size())) + " regions" : std::string()));
@@ -83,7 +80,7 @@ int main(int argc, char** argv) try {
   const BinFolder folder = readBinFolder(line.folder);
   requireBinSize(parameters, folder, line.parameterFile);
   const std::vector<DomainRun> runs =
-      domainRunsOf(line, folder.chromosomes, folder.folder + "/" + SizesFileName);
+      domainRunsOf(line, folder.chromosomes, folder.file(SizesFileName));
   std::vector<const Chromosome*> chromosomes;
   chromosomes.reserve(runs.size());
   for (const DomainRun& one : runs) chromosomes.push_back(&chromosomeOf(folder, one.chromosome));
