@@ -2,11 +2,10 @@
 // then checked.
 #include "commandline.hpp"
 
+#include "batchfile.hpp"
 #include "console.hpp"
 #include "numbers.hpp"
 #include "takenfile.hpp"
-#include "text.hpp"
-#include "textfile.hpp"
 #include "refusal.hpp"
 
 #include <cctype>
@@ -132,25 +131,16 @@ std::vector<CommandLine> runsOf(const CommandLine& line) {
   if (!line.batchFile) return {line};
   const std::string& name = *line.batchFile;
   std::vector<CommandLine> runs;
-  TextFile file(name, 1, "Error opening batch file " + shown(name));
-  for (std::string_view text; file.next(text);) {
-    text = withoutCarriageReturn(text);
-    if (text.empty() || text.front() == '#') continue;
-    const auto malformed = [&](const std::string& what) {
-      return Refusal("Malformed line " + formatNumber(file.lineNumber()) + " of batch file " + shown(name) + ": " + what);
-    };
-    std::string_view fields[5];
-    Fields split(text, Fields::Separator::Tabs);
-    size_t count = 0;
-    for (std::string_view field; count < 6 && split.next(field); ++count)
-      if (count < 5) fields[count] = field;
-    if (count != 3 && count != 5) throw malformed("not three or five tab-separated fields");
+  BatchFile file(name, "Error opening batch file " + shown(name));
+  for (BatchLine batch; file.next(batch);) {
+    if (batch.count != 3 && batch.count != 5) throw file.refusal("not three or five tab-separated fields");
+    const std::string_view* fields = batch.fields;
     CommandLine run = line;
     run.batchFile.reset();
     run.observationFile = std::string(fields[0]);
     run.resultFile = std::string(fields[1]);
     run.chromosomeSize = chromosomeSizeOf(std::string(fields[2]).c_str());
-    if (count == 5) {
+    if (batch.count == 5) {
       if (!isChromosomeName(fields[4])) throw Refusal(invalidChromosomeNameLine(fields[4]));
       run.regions.file = std::string(fields[3]);
       run.regions.chromosome = std::string(fields[4]);

@@ -3,8 +3,6 @@
 
 #include "console.hpp"
 #include "options.hpp"
-#include "text.hpp"
-#include "textfile.hpp"
 #include "threads.hpp"
 
 #include <string_view>
@@ -53,33 +51,9 @@ std::optional<DomainCommandLine> readDomainCommandLine(int argc, char** argv) {
   return line;
 }
 
-std::vector<DomainRun> domainRunsOf(const DomainCommandLine& line, const ChromosomeList& listed,
-                                    const std::string& listName) {
+std::vector<ChromosomeRun> domainRunsOf(const DomainCommandLine& line, const ChromosomeList& listed) {
   if (!line.batchFile) return {{line.chromosome, line.resultFile, line.regionFile}};
-  const std::string& name = *line.batchFile;
-  std::vector<DomainRun> runs;
-  std::vector<bool> seen(listed.all().size());  // by the chromosome's index
-  TextFile file(name);
-  for (std::string_view text; file.next(text);) {
-    text = withoutCarriageReturn(text);
-    if (text.empty() || text.front() == '#') continue;
-    const auto refused = [&](const std::string& what) { return Refusal::atLine(name, file.lineNumber(), what); };
-    std::string_view fields[3];
-    Fields split(text, Fields::Separator::Tabs);
-    size_t count = 0;
-    for (std::string_view field; count < 4 && split.next(field); ++count)
-      if (count < 3) fields[count] = field;
-    if (count != 2 && count != 3) throw refused("expected CHROM, RESULT and an optional region file, tab-separated");
-    const int32_t index = listed.find(fields[0]);
-    if (index < 0) throw refused("chromosome " + shown(fields[0]) + " is not listed in " + shown(listName));
-    if (fields[1].empty()) throw refused("the result file name is empty");
-    if (count == 3 && fields[2].empty()) throw refused("the region file name is empty");
-    if (seen[static_cast<size_t>(index)]) throw refused("chromosome " + shown(fields[0]) + " is given twice");
-    seen[static_cast<size_t>(index)] = true;
-    runs.push_back({std::string(fields[0]), std::string(fields[1]),
-                    count == 3 ? std::optional<std::string>(fields[2]) : std::nullopt});
-  }
-  return runs;
+  return readChromosomeRuns(*line.batchFile, &listed);
 }
 
 }  // namespace tessel

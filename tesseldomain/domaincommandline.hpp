@@ -3,6 +3,7 @@
 //   tesseldomain [options] --batch FILE PARAMETERS DIR
 #pragma once
 
+#include "batchfile.hpp"
 #include "chromosomes.hpp"
 
 #include <cstdint>
@@ -50,19 +51,9 @@ struct DomainCommandLine {
 // command line that cannot be used.
 std::optional<DomainCommandLine> readDomainCommandLine(int argc, char** argv);
 
-// One chromosome to run: what the command line gives, or a line of the batch file.
-struct DomainRun {
-  std::string chromosome;
-  std::string resultFile;
-  std::optional<std::string> regionFile;
-};
-
-// The runs of a command line: its own, or one for each line of its batch file
-// (CHROM, RESULT and an optional region file, tab-separated; blank lines and
-// lines beginning with '#' skipped), all checked before any is run. Throws the
-// refusal of a batch file that cannot be read, of a line of another shape, of
-// a chromosome that the folder's list does not hold or that is given twice.
-std::vector<DomainRun> domainRunsOf(const DomainCommandLine& line, const ChromosomeList& listed,
-                                    const std::string& listName);
+// The runs of a command line: its own, or those of its batch file
+// (files/batchfile), whose chromosomes the folder's list must hold; all read
+// and checked before any is run.
+std::vector<ChromosomeRun> domainRunsOf(const DomainCommandLine& line, const ChromosomeList& listed);
 
 }  // namespace tessel

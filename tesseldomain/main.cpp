@@ -45,7 +45,7 @@ void requireBinSize(const DomainParameters& parameters, const BinFolder& folder,
 
 // One chromosome, from the folder's files to its result and region files and
 // its console line.
-void run(const DomainCommandLine& line, const DomainRun& one, const Chromosome& chromosome, const BinFolder& folder,
+void run(const DomainCommandLine& line, const ChromosomeRun& one, const Chromosome& chromosome, const BinFolder& folder,
          const ExcludedBins& excluded, const DomainParameters& parameters, const Transition& transition, int threads) {
   PathArrays path(chromosome.bins);
   if (!line.posterior) seedStandardGenerator(line.seed);
@@ -79,11 +79,10 @@ int main(int argc, char** argv) try {
   const DomainParameters parameters = readDomainParameterFile(line.parameterFile);
   const BinFolder folder = readBinFolder(line.folder);
   requireBinSize(parameters, folder, line.parameterFile);
-  const std::vector<DomainRun> runs =
-      domainRunsOf(line, folder.chromosomes, folder.file(SizesFileName));
+  const std::vector<ChromosomeRun> runs = domainRunsOf(line, folder.chromosomes);
   std::vector<const Chromosome*> chromosomes;
   chromosomes.reserve(runs.size());
-  for (const DomainRun& one : runs) chromosomes.push_back(&chromosomeOf(folder, one.chromosome));
+  for (const ChromosomeRun& one : runs) chromosomes.push_back(&chromosomeOf(folder, one.chromosome));
   const ExcludedBins excluded(folder);
   const Transition transition = chainOf(parameters);
   for (size_t k = 0; k < runs.size(); ++k)

@@ -495,12 +495,14 @@ TEST(RegionsBatch, Refusals) {
     std::string err;
   } cases[] = {
       {"OneField", "chr1\n", {"--batch", "batch", "10"},
-       "tesselregions: batch:1: expected CHROM, RESULT and an optional REGIONS, tab-separated\n"},
+       "tesselregions: batch:1: expected CHROM, RESULT and an optional region file, tab-separated\n"},
       {"FourFields", "chr1\tr.result\tr.regions\tx\n", {"--batch", "batch", "10"},
-       "tesselregions: batch:1: expected CHROM, RESULT and an optional REGIONS, tab-separated\n"},
+       "tesselregions: batch:1: expected CHROM, RESULT and an optional region file, tab-separated\n"},
       {"ChromosomeName", "# names\nchr 1\tr.result\n", {"--batch", "batch", "10"},
        "tesselregions: batch:2: chromosome name 'chr 1' holds white space or a control character\n"},
       {"EmptyResultName", "chr1\t\n", {"--batch", "batch", "10"}, "tesselregions: batch:1: the result file name is empty\n"},
+      {"EmptyRegionFileName", "chr1\tr.result\t\n", {"--batch", "batch", "10"},
+       "tesselregions: batch:1: the region file name is empty\n"},
       {"GivenTwice", "chr1\tr.result\nchr1\tr.result\n", {"--batch", "batch", "10"},
        "tesselregions: batch:2: chromosome chr1 is given twice\n"},
       {"MissingResult", "chr1\tr.result\nchr2\tmissing.result\n", {"--batch", "batch", "10"},
