@@ -3,17 +3,14 @@
 // domain model: negative binomial counts around a background level taken from
 // the control (or the treatment's own wide median), by the same chain engine
 // as tessel.
+#include "chainoutputs.hpp"
 #include "console.hpp"
 #include "domaincommandline.hpp"
 #include "domaininput.hpp"
 #include "domainmodel.hpp"
 #include "numerics.hpp"
 #include "path.hpp"
-#include "pathfinders.hpp"
 #include "refusal.hpp"
-#include "regionfile.hpp"
-#include "resultfile.hpp"
-#include "takenfile.hpp"
 #include "threads.hpp"
 
 #include <new>
@@ -48,20 +45,16 @@ void requireBinSize(const DomainParameters& parameters, const BinFolder& folder,
 void run(const DomainCommandLine& line, const ChromosomeRun& one, const Chromosome& chromosome, const BinFolder& folder,
          const ExcludedBins& excluded, const DomainParameters& parameters, const Transition& transition, int threads) {
   PathArrays path(chromosome.bins);
-  if (!line.posterior) seedStandardGenerator(line.seed);
+  if (!line.chain.posterior) seedStandardGenerator(line.chain.seed);
   const DomainChromosome data = readDomainChromosome(folder, chromosome, excluded, parameters, threads);
   DomainClasses classes;
   BinValueArray classOfBin(chromosome.bins);
   classifyBins(data.counts.data(), data.level.data(), data.missing.empty() ? nullptr : data.missing.data(),
                chromosome.bins, classes, classOfBin.data());
   const DomainEmissionModel model(parameters.rates, classes.classes());
-  const RegionWeighing weighing{one.regionFile.has_value(), line.paths};
-  const RegionList regions = line.posterior
-                                 ? posteriorPathFinder(classOfBin, model, transition, path, weighing)
-                                 : sampledPathFinder(classOfBin, model, transition, path, weighing, {threads});
-  RunOutputs outputs(one.resultFile, one.regionFile);
-  writeResults(outputs.result(), path, data.counts, threads);
-  if (outputs.hasRegions()) writeRegions(outputs.regions(), chromosome.name, folder.binSize, regions, path, data.counts);
+  const RegionList regions =
+      findPathAndWrite({one.resultFile, one.regionFile, chromosome.name, folder.binSize}, line.chain.posterior,
+                       line.chain.paths, classOfBin, model, transition, data.counts, path, threads);
   note("tesseldomain", shown(chromosome.name) + ": " + formatNumber(int64_t{chromosome.bins}) + " bins (" +
        formatNumber(data.missingBins) + " without data), " + formatNumber(int64_t{data.records}) + " records, " +
        formatNumber(int64_t{classes.size()}) + " classes" +
