@@ -144,6 +144,15 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
   return line;
 }
 
+ReadOptions BinCommandLine::readOptions(int fileThreads) const {
+  return {kind == InputKind::Bed, reference, paired, keepDuplicates, minMapq, fileThreads};
+}
+
+std::optional<int32_t> BinCommandLine::givenFragmentLength() const {
+  if (automaticFragmentLength) return std::nullopt;
+  return fragmentLength;
+}
+
 std::vector<std::string> BinCommandLine::treatmentFiles() const {
   std::vector<std::string> files{treatment};
   files.insert(files.end(), treatmentReplicates.begin(), treatmentReplicates.end());

@@ -1,6 +1,8 @@
 // The command line of tesselbin: tesselbin [options] -o DIR TREATMENT [CONTROL].
 #pragma once
 
+#include "reads.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +37,10 @@ struct BinCommandLine {
   bool listChromosomes = false;
   bool quiet = false;  // no progress line, even on a terminal
 
+  // How each input's reads are read, each file on threads threads.
+  ReadOptions readOptions(int fileThreads) const;
+  // The fragment length given, or nothing for --fragment-length auto.
+  std::optional<int32_t> givenFragmentLength() const;
   // The treatment's files, then the control's: the first given, then its replicates.
   std::vector<std::string> treatmentFiles() const;
   std::vector<std::string> controlFiles() const;
