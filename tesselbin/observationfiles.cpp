@@ -127,15 +127,6 @@ void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosom
   }
 }
 
-std::string sizesText(const ChromosomeList& chromosomes) {
-  std::string text;
-  for (const int32_t index : chromosomes.chosenIndices()) {
-    const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
-    text += chromosome.name + "\t" + std::to_string(chromosome.length) + "\n";
-  }
-  return text;
-}
-
 void writeSizesFile(const OutputFolder& folder, const ChromosomeList& chromosomes) {
   WholeFile file = folder.file(SizesFileName);
   file.write(sizesText(chromosomes));
