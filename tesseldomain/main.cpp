@@ -42,10 +42,10 @@ void requireBinSize(const DomainParameters& parameters, const BinFolder& folder,
 
 // One chromosome, from the folder's files to its result and region files and
 // its console line.
-void run(const DomainCommandLine& line, const ChromosomeRun& one, const Chromosome& chromosome, const BinFolder& folder,
+void run(const ChainRunOptions& chain, const ChromosomeRun& one, const Chromosome& chromosome, const BinFolder& folder,
          const ExcludedBins& excluded, const DomainParameters& parameters, const Transition& transition, int threads) {
   PathArrays path(chromosome.bins);
-  if (!line.chain.posterior) seedStandardGenerator(line.chain.seed);
+  if (!chain.posterior) seedStandardGenerator(chain.seed);
   const DomainChromosome data = readDomainChromosome(folder, chromosome, excluded, parameters, threads);
   DomainClasses classes;
   BinValueArray classOfBin(chromosome.bins);
@@ -53,8 +53,8 @@ void run(const DomainCommandLine& line, const ChromosomeRun& one, const Chromoso
                chromosome.bins, classes, classOfBin.data());
   const DomainEmissionModel model(parameters.rates, classes.classes());
   const RegionList regions =
-      findPathAndWrite({one.resultFile, one.regionFile, chromosome.name, folder.binSize}, line.chain.posterior,
-                       line.chain.paths, classOfBin, model, transition, data.counts, path, threads);
+      findPathAndWrite({one.resultFile, one.regionFile, chromosome.name, folder.binSize}, chain.posterior, chain.paths,
+                       classOfBin, model, transition, data.counts, path, threads);
   note("tesseldomain", shown(chromosome.name) + ": " + formatNumber(int64_t{chromosome.bins}) + " bins (" +
        formatNumber(data.missingBins) + " without data), " + formatNumber(int64_t{data.records}) + " records, " +
        formatNumber(int64_t{classes.size()}) + " classes" +
@@ -79,7 +79,7 @@ int main(int argc, char** argv) try {
   const ExcludedBins excluded(folder);
   const Transition transition = chainOf(parameters);
   for (size_t k = 0; k < runs.size(); ++k)
-    run(line, runs[k], *chromosomes[k], folder, excluded, parameters, transition, threads);
+    run(line.chain, runs[k], *chromosomes[k], folder, excluded, parameters, transition, threads);
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesseldomain");
