@@ -25,6 +25,8 @@ void sayText(std::string_view text);
 void say(std::string_view line);
 // Writes one line on standard error and flushes it.
 void sayOnStandardError(std::string_view line);
+// A tool's note beside its data, on standard error: "<tool>: <line>".
+void note(std::string_view tool, std::string_view line);
 // The tools' data on standard output, flushed; throws the Refusal "unable to
 // write standard output" when it cannot be written (a full disk, a file size
 // limit, a reader gone).

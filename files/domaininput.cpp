@@ -36,12 +36,8 @@ BinValueArray readCounts(const std::string& file, int32_t bins, int threads, int
 
 }  // namespace
 
-std::string controlCountsFile(const BinFolder& folder, const Chromosome& chromosome) {
-  return folder.folder + "/" + chromosome.name + ControlCountsSuffix;
-}
-
 ExcludedBins::ExcludedBins(const BinFolder& folder) : binSize_(folder.binSize) {
-  const std::string name = folder.folder + "/" + ExcludedFileName;
+  const std::string name = folder.file(ExcludedFileName);
   if (!isFile(name)) return;
   listed_ = true;
   TextFile file(name);

@@ -16,10 +16,6 @@
 
 namespace tessel {
 
-inline constexpr const char* ControlCountsSuffix = ".control.txt";
-
-std::string controlCountsFile(const BinFolder& folder, const Chromosome& chromosome);
-
 struct DomainChromosome {
   std::string name;
   int32_t records = 0;           // of the treatment's file

@@ -32,11 +32,4 @@ ChromosomeClasses readChromosomeClasses(const std::string& name, int32_t chromos
   return chromosome;
 }
 
-std::string chromosomeNameOf(const std::string& observationFile) {
-  const size_t slash = observationFile.rfind('/');
-  std::string name = slash == std::string::npos ? observationFile : observationFile.substr(slash + 1);
-  if (name.size() > 4 && name.ends_with(".txt")) name.resize(name.size() - 4);
-  return name;
-}
-
 }  // namespace tessel

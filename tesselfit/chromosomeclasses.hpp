@@ -2,6 +2,7 @@
 // turned into the value classes of its chromosome.
 #pragma once
 
+#include "binfolder.hpp"  // chromosomeNameOf: the observation files are named as tesselbin names them
 #include "fitmodel.hpp"
 #include "observations.hpp"
 
@@ -16,9 +17,5 @@ namespace tessel {
 // or of its first refused record.
 ChromosomeClasses readChromosomeClasses(const std::string& name, int32_t chromosomeSize, ValueRule rule,
                                         int (*classOf)(int32_t), int aboveCeilingClass, int threads);
-
-// The chromosome an observation file holds, as tesselbin and the workflow name
-// it: the file name without its folder and without .txt.
-std::string chromosomeNameOf(const std::string& observationFile);
 
 }  // namespace tessel

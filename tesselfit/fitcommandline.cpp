@@ -4,18 +4,36 @@
 #include "binfolder.hpp"
 #include "console.hpp"
 #include "options.hpp"
-#include "threads.hpp"
 
 namespace tessel {
 
 namespace {
 
-const OptionTable FitOptions("tesselfit", FitUsageText,
+const std::string FitUsage =
+    "usage: tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]\n"
+    "       tesselfit [options] count|difference PARAMETERS DIR\n"
+    "       tesselfit [options] domain PARAMETERS DIR\n"
+    "\tcount|difference: the model of tessel (count) or of tesselminus (difference),\n"
+    "\tdomain: the domain model of tesseldomain (a folder only; its background from the control's\n"
+    "\t        counts where the folder has them, tesselbin --control-counts, else from the treatment),\n"
+    "\tPARAMETERS: the parameter file to write (whole or not at all),\n"
+    "\tBINSIZE: the bin size in positions,\n"
+    "\tOBSERVATIONS:CHROMOSOMESIZE: an observation file and its number of bins, one per chromosome,\n"
+    "\tDIR: an output folder of tesselbin: its chromosomes, bin size and observation files.\n"
+    "options:\n"
+    "\t--max-iterations N: at most N iterations (default 200),\n"
+    "\t--tolerance X: stop when the log-likelihood changes by less than X of itself (default 1e-06),\n"
+    "\t--initial FILE: start from the model of a parameter file (default: from the value quantiles),\n" +
+    ThreadsOption::usage(UsageLayout::ColonComma) +
+    "\t--quiet: no progress line on a terminal,\n"
+    "\t--help, --version; -- ends the options.\n";
+
+const OptionTable FitOptions("tesselfit", FitUsage,
                              {{"--max-iterations", true},
                               {"--tolerance", true},
                               {"--initial", true},
-                              {"--threads", true},
-                              {"--quiet"}});
+                              {"--quiet"}},
+                             {ThreadsOption::Entries});
 
 using Size = WholeNumber<int32_t, 1>;
 
@@ -39,7 +57,7 @@ std::optional<FitCommandLine> readFitCommandLine(int argc, char** argv) {
     line.tolerance = *value;
   }
   line.initialFile = given.value("--initial");
-  if (given.has("--threads")) line.threads = given.number<WholeNumber<int, 1, MostRequestedThreads>>("--threads", 1);
+  line.threads = ThreadsOption::given(given);
   line.quiet = given.has("--quiet");
 
   const std::vector<std::string>& positional = given.positional();

@@ -275,6 +275,8 @@ TEST(DomainRun, ABatchFileOffTheRulesIsRefused) {
        "batch:1: expected CHROM, RESULT and an optional region file, tab-separated"},
       {"UnknownChromosome", "c1\tr\nc9\ts\n", {"--batch", "batch", "p", f},
        "batch:2: chromosome c9 is not listed in " + f + "/chrom.sizes"},
+      {"ChromosomeName", "c1\tr\nc 2\ts\n", {"--batch", "batch", "p", f},
+       "batch:2: chromosome name 'c 2' holds white space or a control character"},
       {"ChromosomeTwice", "c1\tr\nc2\ts\nc1\tt\n", {"--batch", "batch", "p", f}, "batch:3: chromosome c1 is given twice"},
       {"EmptyResult", "c1\tr\nc2\t\tg\n", {"--batch", "batch", "p", f}, "batch:2: the result file name is empty"},
       {"EmptyRegionFile", "c1\tr\t\n", {"--batch", "batch", "p", f}, "batch:1: the region file name is empty"},

@@ -194,7 +194,7 @@ TEST(FitThreads, TheSameFitOnAnyNumberOfThreads) {
       chains.push_back(file + ":700000");
     }
     std::string firstErr, firstFile;
-    for (const std::string threads : {"1", "3", "8", ""}) {
+    for (const std::string threads : {"1", "0", "3", "8", ""}) {
       std::vector<std::string> args = {model, "fitted.params", "10"};
       if (!threads.empty()) args.insert(args.begin(), {"--threads", threads});
       args.insert(args.end(), chains.begin(), chains.end());
@@ -459,10 +459,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "no value above the 90 % quantile 0 of the observation files: the values show no foreground to fit"},
         Refused{"no_records", {"count", "out.params", "200", "obs.txt:30", "obs.txt:20"}, "# nothing\n",
                 "no observation file holds a record: nothing to fit"},
-        Refused{"zero_threads", {"--threads", "0", "count", "out.params", "200", "obs.txt:30"}, Some,
-                "--threads must be a whole number from 1 to 64, got '0' (see tesselfit --help)"},
-        Refused{"too_many_threads", {"count", "out.params", "200", "obs.txt:30", "--threads", "65"}, Some,
-                "--threads must be a whole number from 1 to 64, got '65' (see tesselfit --help)"},
+        Refused{"negative_threads", {"--threads", "-1", "count", "out.params", "200", "obs.txt:30"}, Some,
+                "--threads must be a whole number from 0 to 256, got '-1' (see tesselfit --help)"},
+        Refused{"too_many_threads", {"count", "out.params", "200", "obs.txt:30", "--threads", "257"}, Some,
+                "--threads must be a whole number from 0 to 256, got '257' (see tesselfit --help)"},
         Refused{"only_bin_zero", {"count", "out.params", "200", "obs.txt:1"}, "0\t4\n",
                 "no bin after bin 0 in the observation files: nothing to fit"},
         Refused{"unwritable", {"count", "missing/out.params", "200", "obs.txt:30"}, Some,

@@ -1,8 +1,8 @@
 // Taking the output files of a run.
 #include "takenfile.hpp"
 
+#include "console.hpp"
 #include "refusal.hpp"
-#include "resultfile.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -101,6 +101,9 @@ bool TakenFile::close() {
   fd_ = -1;
   return status == 0;
 }
+
+std::string cannotOpenLine(const std::string& name) { return "ERROR: Unable to open file: " + shown(name); }
+std::string cannotWriteLine(const std::string& name) { return "ERROR: Unable to write file: " + shown(name); }
 
 RunOutputs::RunOutputs(const std::string& resultFile, const std::optional<std::string>& regionFile) {
   // A reader that went away must show as a failed write, not end the process

@@ -51,6 +51,10 @@ class RunOutputs {
   std::optional<TakenFile> regions_;
 };
 
+// The refusal lines of a taken file that cannot be opened or written.
+std::string cannotOpenLine(const std::string& name);
+std::string cannotWriteLine(const std::string& name);
+
 // Whether two names are one file (one device and inode; for names that do
 // not exist yet, one folder and one last component), as links, "./" and
 // folders in between make them.
