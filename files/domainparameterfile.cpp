@@ -9,6 +9,7 @@
 #include "textfile.hpp"
 #include "wholefile.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace tessel {
@@ -107,9 +108,11 @@ std::string domainParameterText(const DomainParameters& p) {
   return text;
 }
 
-DomainParameters parseDomainParameters(std::string_view text, const std::string& file) {
+namespace {
+
+// The values of the text, and the line of each name.
+DomainParameters parsed(std::string_view text, const std::string& file, std::array<int64_t, Entries.size()>& seenAt) {
   DomainParameters p;
-  std::array<int64_t, Entries.size()> seenAt{};
   forEachNamedLine(text, [&](int64_t lineNumber, const NamedLine& named) {
     const std::string_view name = named.name, value = named.value;
     if (value.empty()) throw Refusal::atLine(file, lineNumber, std::string(name) + " has no value");
@@ -167,14 +170,27 @@ DomainParameters parseDomainParameters(std::string_view text, const std::string&
   return p;
 }
 
+}  // namespace
+
+DomainParameters parseDomainParameters(std::string_view text, const std::string& file) {
+  std::array<int64_t, Entries.size()> seenAt{};
+  return parsed(text, file, seenAt);
+}
+
 DomainParameters readDomainParameterFile(const std::string& name) { return parseDomainParameters(textOf(name), name); }
 
-std::optional<DomainParameters> readIfDomainParameterFile(const std::string& name) {
+std::optional<DomainParameterFile> readIfDomainParameterFile(const std::string& name) {
   const std::string text = textOf(name);
   bool domain = false;
   forEachNamedLine(text, [&](int64_t, const NamedLine& named) { domain = domain || (named.name == "model" && named.value == "domain"); });
   if (!domain) return std::nullopt;
-  return parseDomainParameters(text, name);
+  std::array<int64_t, Entries.size()> seenAt{};
+  DomainParameterFile read{parsed(text, name, seenAt), {}};
+  std::array<size_t, Entries.size()> order;
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return seenAt[a] < seenAt[b]; });
+  for (size_t k : order) read.names.emplace_back(Entries[k].name);
+  return read;
 }
 
 void writeDomainParameterFile(const std::string& name, const DomainParameters& parameters) {

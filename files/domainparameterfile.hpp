@@ -29,15 +29,21 @@ DomainParameters parseDomainParameters(std::string_view text, const std::string&
 
 // Reads the file; throws the refusal of a file that cannot be read or parsed.
 DomainParameters readDomainParameterFile(const std::string& name);
-// The same, or nothing for a file that names no domain model (no line
-// "model domain": the file of another model).
-std::optional<DomainParameters> readIfDomainParameterFile(const std::string& name);
+// The same with the names in the order the file gives them, or nothing for a
+// file that names no domain model (no line "model domain": the file of
+// another model).
+struct DomainParameterFile {
+  DomainParameters parameters;
+  std::vector<std::string> names;
+};
+std::optional<DomainParameterFile> readIfDomainParameterFile(const std::string& name);
 
 // Writes the file whole: a failure leaves an earlier file as it was. Throws
 // "<name>: cannot be written (<reason>)".
 void writeDomainParameterFile(const std::string& name, const DomainParameters& parameters);
 
-// Every named value in the file's order, each as the file holds it.
+// Every named value in the order of the file tesselfit writes, each value as
+// the file holds it.
 std::vector<std::pair<std::string, std::string>> domainNamedValues(const DomainParameters& parameters);
 
 }  // namespace tessel

@@ -6,9 +6,9 @@
 // - a plain golden-section search whose points carry a state that each
 //   evaluation starts from and updates: the domain model's size, where every
 //   point is the likelihood maximised over the scales by Newton's method from
-//   the scales of the point before. Brent's search in its place moves the
-//   fitted size, and with it every fitted value, in the last digits: the
-//   domain's fitted files would no longer be those it fitted before.
+//   the scales of the point before. Brent's search in its place lands on
+//   other sizes, and every fitted value moves in its sixth or seventh digit:
+//   the domain's fitted files would no longer be those it fitted before.
 #pragma once
 
 #include <algorithm>

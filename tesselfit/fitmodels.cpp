@@ -355,16 +355,19 @@ void fitDomain(const FitCommandLine& line) {
   tell("wrote " + shown(line.parameterFile));
 }
 
-// Every named value of the file but the model's, then what follows from them.
+// Every named value of the file but the model's, in the file's order, then
+// what follows from them.
 std::string describeDomain(const std::string& parameterFile, int32_t) {
-  const std::optional<DomainParameters> read = readIfDomainParameterFile(parameterFile);
+  const std::optional<DomainParameterFile> read = readIfDomainParameterFile(parameterFile);
   if (!read) throw Refusal::about(parameterFile, "not a domain parameter file (tesselfit domain writes one)");
+  const DomainParameters& p = read->parameters;
+  const std::vector<std::pair<std::string, std::string>> named = domainNamedValues(p);
   std::string text;
-  for (const auto& [name, value] : domainNamedValues(*read))
-    if (name != "model") text += describedLine(name, value);
-  return text + describedLine("enrichment", read->enrichment()) +
-         describedLine("weak enrichment", read->weakEnrichment()) +
-         describedLine("mean domain length", read->meanDomainLength());
+  for (const std::string& name : read->names)
+    for (const auto& [known, value] : named)
+      if (known == name && name != "model") text += describedLine(name, value);
+  return text + describedLine("enrichment", p.enrichment()) + describedLine("weak enrichment", p.weakEnrichment()) +
+         describedLine("mean domain length", p.meanDomainLength());
 }
 
 constexpr FitModelEntry Models[] = {
