@@ -12,6 +12,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tessel {
