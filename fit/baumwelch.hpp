@@ -12,7 +12,6 @@
 #include "refusal.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -68,14 +67,13 @@ class FitSteps {
     return *step.next;
   }
 
-  // The step at values, maximised at once where the policy weighs every step.
+  // The step at values, maximised at once where the policy maximises every step.
   Step at(const Values& values) {
     Step step = expect(values);
     if (Model::Acceleration::MaximisesEachStep) next(step);
     return step;
   }
 
-  const Model& model() const { return model_; }
   int steps() const { return steps_; }
 
  private:

@@ -465,6 +465,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "--threads must be a whole number from 1 to 64, got '65' (see tesselfit --help)"},
         Refused{"only_bin_zero", {"count", "out.params", "200", "obs.txt:1"}, "0\t4\n",
                 "no bin after bin 0 in the observation files: nothing to fit"},
+        // Every bin certain: the background's counts are all 0, its rate too.
+        Refused{"fitted_outside", {"count", "out.params", "200", "obs.txt:30"}, "5\t150\n6\t200\n",
+                "the fitted background rate is not positive and finite after iteration 1"},
         Refused{"unwritable", {"count", "missing/out.params", "200", "obs.txt:30"}, Some,
                 "missing/out.params: cannot be written (No such file or directory)"}),
     [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
