@@ -108,6 +108,12 @@ std::string formatNumber(double value) {
   return std::string(text, appendNumber(text, value));
 }
 
+std::string seventeenDigits(double value) {
+  char text[NumberRoom];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
 std::string exactText(double value) {
   char text[NumberRoom];
   return std::string(text, std::to_chars(text, text + NumberRoom, value).ptr);

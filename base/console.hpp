@@ -36,6 +36,9 @@ void writeData(std::string_view text);
 std::string formatNumber(double value);
 // The shortest text that reads back as the same double (1e+300, 0.1, 3).
 std::string exactText(double value);
+// Seventeen significant digits, printf's %.17g (0.10000000000000001, 3):
+// the numbers of the domain model's parameter file and of tesselfit describe.
+std::string seventeenDigits(double value);
 std::string formatNumber(int64_t value);
 
 // A name or argument as a message shows it, on one line and harmless to a

@@ -113,14 +113,4 @@ double meanOfSource(const BinFolder& folder, const ExcludedBins& excluded, Level
   return bins > 0 ? sum / static_cast<double>(bins) : 0.0;
 }
 
-DomainParameters readDomainParameterFile(const std::string& name) {
-  TextFile file(name);
-  std::string text;
-  for (std::string_view line; file.next(line);) {
-    text.append(line);
-    text.push_back('\n');
-  }
-  return parseDomainParameters(text, name);
-}
-
 }  // namespace tessel

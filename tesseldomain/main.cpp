@@ -7,6 +7,7 @@
 #include "console.hpp"
 #include "domaincommandline.hpp"
 #include "domaininput.hpp"
+#include "domainparameterfile.hpp"
 #include "domainmodel.hpp"
 #include "numerics.hpp"
 #include "path.hpp"

@@ -2,7 +2,10 @@
 //   tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]
 //   tesselfit [options] count|difference PARAMETERS DIR   (a folder of tesselbin)
 //   tesselfit [options] domain PARAMETERS DIR
+//   tesselfit describe count|difference|domain PARAMETERS [BINSIZE]
 #pragma once
+
+#include "fitoptions.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +14,8 @@
 
 namespace tessel {
 
-enum class FitModelKind { Count, Difference, Domain };
+// The usage text, with the loop's defaults.
+std::string fitUsageText();
 
 struct ChromosomeInput {
   std::string observationFile;
@@ -19,13 +23,13 @@ struct ChromosomeInput {
 };
 
 struct FitCommandLine {
-  FitModelKind model = FitModelKind::Count;
+  bool describe = false;  // describe PARAMETERS instead of fitting it
+  std::string model;      // the name of one of fitModels()
   std::string parameterFile;
-  int32_t binSize = 0;
+  int32_t binSize = 0;  // 0: describe of a file that holds its own
   std::vector<ChromosomeInput> chromosomes;
   std::string folder;  // of the folder form
-  int maxIterations = 200;
-  double tolerance = 1e-6;
+  FitOptions loop;     // its threads those of threads below
   std::optional<std::string> initialFile;
   std::optional<int> threads;
   bool quiet = false;  // no progress line, even on a terminal

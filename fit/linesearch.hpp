@@ -1,6 +1,14 @@
-// One-dimensional maximisation for the numeric maximisation steps: Brent's
-// search (parabolic steps, golden sections where they fail) that never hands
-// back a point worse than the one it starts from.
+// One-dimensional maximisation for the numeric maximisation steps, in two
+// forms:
+// - Brent's search (parabolic steps, golden sections where they fail), which
+//   never hands back a point worse than the one it starts from: the
+//   difference model's rates;
+// - a plain golden-section search whose points carry a state that each
+//   evaluation starts from and updates: the domain model's size, where every
+//   point is the likelihood maximised over the scales by Newton's method from
+//   the scales of the point before. Brent's search in its place lands on
+//   other sizes, and every fitted value moves in its sixth or seventh digit:
+//   the domain's fitted files would no longer be those it fitted before.
 #pragma once
 
 #include <algorithm>
@@ -101,6 +109,42 @@ SearchPoint maximiseFrom(const F& f, double start, double halfWidth, double lowe
     if (!nearEdge || !gained) break;
   }
   return best;
+}
+
+// A point of a golden-section search, with the state its evaluation left.
+template <class State>
+struct CarriedPoint {
+  double x;
+  double value;
+  State state;
+};
+
+// The better of the two inner points of a golden-section search of f on
+// [lo, hi], after at most steps sections or once the bracket is narrower than
+// width; f(x, state) gives the value at x and updates state, which starts as
+// the state of the point it replaces (the first two as start). A value that
+// is not a number moves the bracket as the lower one.
+template <class State, class F>
+CarriedPoint<State> goldenSectionMaximum(const F& f, double lo, double hi, const State& start, int steps,
+                                         double width) {
+  const double golden = (std::sqrt(5.0) - 1) / 2;
+  double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
+  State stateA = start, stateB = start;
+  double fa = f(a, stateA), fb = f(b, stateB);
+  for (int step = 0; step < steps && hi - lo > width; ++step) {
+    if (fa < fb) {
+      lo = a;
+      a = b, fa = fb, stateA = stateB;
+      b = lo + golden * (hi - lo);
+      fb = f(b, stateB);
+    } else {
+      hi = b;
+      b = a, fb = fa, stateB = stateA;
+      a = hi - golden * (hi - lo);
+      fa = f(a, stateA);
+    }
+  }
+  return fa > fb ? CarriedPoint<State>{a, fa, stateA} : CarriedPoint<State>{b, fb, stateB};
 }
 
 }  // namespace tessel
