@@ -8,7 +8,7 @@
 
 namespace tessel {
 
-void tell(const std::string& line) { std::fputs(("tesselfit: " + line + "\n").c_str(), stderr); }
+void tell(const std::string& line) { note("tesselfit", line); }
 
 void tellLeftOut(const std::vector<std::string>& leftOut) {
   if (leftOut.empty()) return;
