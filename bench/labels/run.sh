@@ -184,7 +184,7 @@ elapsed=$(( $(date +%s) - started ))
   echo "### Label error on the labelled coverage"
   echo
   echo "- machine: $(nproc) cores ($(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)), $(free -g | awk '/Mem:/ { print $2 }') GB"
-  echo "- build: $BUILD$(git -C "$ROOT" rev-parse --short HEAD >/dev/null 2>&1 && echo " (repository at $(git -C "$ROOT" rev-parse --short HEAD))"); $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "- build: $BUILD$(git -C "$ROOT" rev-parse --short HEAD >/dev/null 2>&1 && echo "; the scripts at $(git -C "$ROOT" rev-parse --short HEAD)"); $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "- tools: macs2 $(macs2 --version 2>&1 | awk '{ print $2 }'), ChromHMM $(dpkg-query -W -f '${Version}' chromhmm 2>/dev/null), snakemake $(snakemake --version)"
   echo "- command: bench/labels/run.sh --caller $CALLERS --jobs $JOBS; $elapsed s in all"
   echo "- spans and read lengths: $(cat "$SCRATCH"/*/*/span.tsv | awk '{ printf "%s%s:%d-%d (%d bp reads)", (NR > 1 ? ", " : ""), $1, $2, $2 + $3, $4 }' | awk '{ print }' | sort -u | tr '\n' ' ')"

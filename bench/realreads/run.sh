@@ -88,7 +88,7 @@ elapsed=$(( $(date +%s) - started ))
   echo "### Real reads from Debian packages"
   echo
   echo "- machine: $(nproc) cores ($(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)), $(free -g | awk '/Mem:/ { print $2 }') GB"
-  echo "- build: $BUILD$(git -C "$ROOT" rev-parse --short HEAD >/dev/null 2>&1 && echo " (repository at $(git -C "$ROOT" rev-parse --short HEAD))"); $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "- build: $BUILD$(git -C "$ROOT" rev-parse --short HEAD >/dev/null 2>&1 && echo "; the scripts at $(git -C "$ROOT" rev-parse --short HEAD)"); $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "- data: r-bioc-grohmm $(dpkg-query -W -f '${Version}' r-bioc-grohmm 2>/dev/null), python3-pyranges $(dpkg-query -W -f '${Version}' python3-pyranges 2>/dev/null); samtools $(samtools --version | awk 'NR == 1 { print $2 }'), bedtools $(bedtools --version | awk '{ print $2 }'), snakemake $(snakemake --version)"
   echo "- command: bench/realreads/run.sh --threads $THREADS; the workflow $(cat "$SCRATCH/grohmm/wall_s") s (grohmm) and $(cat "$SCRATCH/pyranges/wall_s") s (pyranges) for both samples, $elapsed s in all"
   echo

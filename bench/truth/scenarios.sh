@@ -10,7 +10,8 @@
 #   full:  1 Gb, 20 M reads a sample
 # Scenarios (simulate.py's options; its docstring has each):
 #   plain            the default genome
-#   drift            the wave at periods of 20-100 kb, +-35 %, shared with the control
+#   drift            the wave at periods of 20-100 kb, at most +-35 % (sd about 14 %), shared with the control
+#   drift-field      a random drift instead: the correlated field at 20-100 kb, log sd 0.35, shared
 #   field            overdispersion correlated over 5-20 kb (log sd 0.45), the treatment's alone
 #   field-shared     the same field in treatment and control
 #   shallow-control  a control of a quarter of the treatment's reads
@@ -31,7 +32,7 @@ JOBS=2
 SEEDS="1"
 SCRATCH=/tmp/tessel-answers/scenarios
 FRESH=0
-ALL_SCENARIOS="plain drift field field-shared shallow-control mb-domains sharp low-depth sparse all"
+ALL_SCENARIOS="plain drift drift-field field field-shared shallow-control mb-domains sharp low-depth sparse all"
 SCENARIOS=$ALL_SCENARIOS
 CALLERS=ours-domain-alone,ours-domain-control,chromhmm-alone,chromhmm-control,macs2-alone,macs2-control
 OUT=""
@@ -82,6 +83,7 @@ options() {
   case $1 in
     plain) echo "${size[*]}" ;;
     drift) echo "${size[*]} --wave-periods 20000,100000 --wave-amplitude 0.35" ;;
+    drift-field) echo "${size[*]} --field-sd 0.35 --field-length 20000,100000 --field-shared" ;;
     field) echo "${size[*]} --field-sd 0.45" ;;
     field-shared) echo "${size[*]} --field-sd 0.45 --field-shared" ;;
     shallow-control) echo "${size[*]} --control-reads $((READS / 4))" ;;
@@ -136,7 +138,7 @@ done
   echo "### Scenarios \`$SIZE\`"
   echo
   echo "- machine: $(nproc) cores ($(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)), $(free -g | awk '/Mem:/ { print $2 }') GB"
-  echo "- build: $BUILD$(git -C "$ROOT" rev-parse --short HEAD >/dev/null 2>&1 && echo " (repository at $(git -C "$ROOT" rev-parse --short HEAD))"); $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "- build: $BUILD$(git -C "$ROOT" rev-parse --short HEAD >/dev/null 2>&1 && echo "; the scripts at $(git -C "$ROOT" rev-parse --short HEAD)"); $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "- tools: macs2 $(macs2 --version 2>&1 | awk '{ print $2 }'), ChromHMM $(dpkg-query -W -f '${Version}' chromhmm 2>/dev/null), snakemake $(snakemake --version), samtools $(samtools --version | awk 'NR == 1 { print $2 }')"
   echo "- command: bench/truth/scenarios.sh$([ "$SIZE" = full ] && echo " --full") --scenarios \"$SCENARIOS\" --seeds \"$SEEDS\" --threads $THREADS --jobs $JOBS; $elapsed s in all"
   echo "- genomes: simulate.py --genome-mb $MB --reads $READS --control and each scenario's options (bench/truth/scenarios.sh); every table of a scenario in $SCRATCH/$SIZE/<scenario>.md"
