@@ -8,20 +8,15 @@ standard output; --json writes the figures of the tables.
 """
 import argparse
 import json
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from evaluate import fmt, mean  # noqa: E402
 
 SAMPLES = ("alone", "control")
 PEERS = ("chromhmm", "macs2")
 NAMES = {"ours-domain": "ours", "chromhmm": "ChromHMM", "macs2": "macs2"}
-
-
-def mean(values):
-    values = [v for v in values if v is not None]
-    return sum(values) / len(values) if values else None
-
-
-def fmt(value, digits=3):
-    return "–" if value is None else f"{value:.{digits}f}"
 
 
 def figure(per_seed, caller, *keys):
