@@ -187,7 +187,11 @@ elapsed=$(( $(date +%s) - started ))
   echo "- build: $BUILD$(git -C "$ROOT" rev-parse --short HEAD >/dev/null 2>&1 && echo "; the scripts at $(git -C "$ROOT" rev-parse --short HEAD)"); $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "- tools: macs2 $(macs2 --version 2>&1 | awk '{ print $2 }'), ChromHMM $(dpkg-query -W -f '${Version}' chromhmm 2>/dev/null), snakemake $(snakemake --version)"
   echo "- command: bench/labels/run.sh --caller $CALLERS --jobs $JOBS; $elapsed s in all"
-  echo "- spans and read lengths: $(cat "$SCRATCH"/*/*/span.tsv | awk '{ printf "%s%s:%d-%d (%d bp reads)", (NR > 1 ? ", " : ""), $1, $2, $2 + $3, $4 }' | awk '{ print }' | sort -u | tr '\n' ' ')"
+  echo "- spans and read lengths: $(for set in "$SCRATCH"/*/; do
+      cat "$set"*/span.tsv | awk -v set="$(basename "$set")" '
+          { lo = (NR == 1 || $2 < lo) ? $2 : lo; hi = ($2 + $3 > hi) ? $2 + $3 : hi; length_ = $4 }
+          END { printf "%s %s:%d-%d (%d bp reads, %d samples); ", set, $1, lo, hi, length_, NR }'
+    done)"
   echo "- wall seconds a sample, mean over the samples: $(cat "$SCRATCH"/*/*/times.tsv | awk '{ t[$1] += $2; n[$1]++ } END { for (c in t) printf "%s %.1f; ", c, t[c] / n[c] }')"
   echo
   /usr/bin/python3 "$HERE/labelerror.py" "$SCRATCH" --json "$OUT.json"
