@@ -30,6 +30,15 @@ void sayOnStandardError(std::string_view line) {
   std::fflush(stderr);
 }
 
+void note(std::string_view tool, std::string_view line) {
+  // One write for the whole line, so that no other thread's line lands inside it.
+  std::string text;
+  text.reserve(tool.size() + line.size() + 3);
+  text.append(tool).append(": ").append(line).append("\n");
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 void writeData(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw Refusal("unable to write standard output");
@@ -97,6 +106,12 @@ std::string shown(std::string_view text) {
 std::string formatNumber(double value) {
   char text[NumberRoom];
   return std::string(text, appendNumber(text, value));
+}
+
+std::string seventeenDigits(double value) {
+  char text[NumberRoom];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
 }
 
 std::string exactText(double value) {

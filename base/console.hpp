@@ -25,6 +25,8 @@ void sayText(std::string_view text);
 void say(std::string_view line);
 // Writes one line on standard error and flushes it.
 void sayOnStandardError(std::string_view line);
+// A tool's note beside its data, on standard error: "<tool>: <line>".
+void note(std::string_view tool, std::string_view line);
 // The tools' data on standard output, flushed; throws the Refusal "unable to
 // write standard output" when it cannot be written (a full disk, a file size
 // limit, a reader gone).
@@ -34,6 +36,9 @@ void writeData(std::string_view text);
 std::string formatNumber(double value);
 // The shortest text that reads back as the same double (1e+300, 0.1, 3).
 std::string exactText(double value);
+// Seventeen significant digits, printf's %.17g (0.10000000000000001, 3):
+// the numbers of the domain model's parameter file and of tesselfit describe.
+std::string seventeenDigits(double value);
 std::string formatNumber(int64_t value);
 
 // A name or argument as a message shows it, on one line and harmless to a

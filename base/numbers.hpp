@@ -31,8 +31,10 @@ struct WholeNumber {
     return value;
   }
 
+  // The range as a usage text gives it: "1 to 255".
+  static std::string range() { return std::to_string(Lowest) + " to " + std::to_string(Highest); }
   // What a refusal says the text must be: "a whole number from 1 to 255".
-  static std::string rule() { return "a whole number from " + std::to_string(Lowest) + " to " + std::to_string(Highest); }
+  static std::string rule() { return "a whole number from " + range(); }
 };
 
 // A decimal number in the usual notation (digits, an optional point and

@@ -1,12 +1,25 @@
-// Reading a command line from the table of its options.
+// Reading a command line from the table of its options, and the option groups.
 #include "options.hpp"
 
 #include "console.hpp"
+#include "threads.hpp"
+
+#include <algorithm>
 
 namespace tessel {
 
-OptionTable::OptionTable(std::string_view tool, std::string_view usage, std::initializer_list<Option> options)
-    : tool_(tool), usage_(usage), options_(options) {}
+OptionTable::OptionTable(std::string_view tool, std::string_view usage, std::initializer_list<Option> options,
+                         std::initializer_list<std::span<const Option>> groups)
+    : tool_(tool), usage_(usage), options_(options) {
+  for (const std::span<const Option> group : groups) options_.insert(options_.end(), group.begin(), group.end());
+}
+
+OptionTable OptionTable::leading(std::initializer_list<std::span<const Option>> groups) {
+  OptionTable table;
+  for (const std::span<const Option> group : groups) table.options_.insert(table.options_.end(), group.begin(), group.end());
+  table.leading_ = true;
+  return table;
+}
 
 const Option* OptionTable::find(std::string_view name) const {
   for (const Option& option : options_)
@@ -14,7 +27,30 @@ const Option* OptionTable::find(std::string_view name) const {
   return nullptr;
 }
 
+Arguments OptionTable::readLeading(int argc, char** argv) const {
+  Arguments arguments;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") {
+      ++i;
+      break;
+    }
+    const Option* option = find(argument);
+    if (option == nullptr) break;
+    std::string value;
+    if (option->takesValue) {
+      if (i + 1 == argc) throw Refusal("Option " + std::string(argument) + " needs a value");
+      value = argv[++i];
+    }
+    arguments.values_.insert_or_assign(std::string(option->name), std::move(value));
+  }
+  arguments.positional_.assign(argv + i, argv + argc);
+  return arguments;
+}
+
 std::optional<Arguments> OptionTable::read(int argc, char** argv) const {
+  if (leading_) return readLeading(argc, argv);
   Arguments arguments;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -67,6 +103,83 @@ std::optional<std::string> Arguments::value(std::string_view name) const {
 
 void Arguments::refuseValue(std::string_view name, std::string_view rule, std::string_view value) {
   throw Refusal::usage(std::string(name) + " must be " + std::string(rule) + ", got '" + shown(value) + "'");
+}
+
+std::string usageLine(UsageLayout layout, std::string_view option, std::string_view what) {
+  // tesselbin's column of descriptions starts after 28 characters.
+  constexpr size_t ColumnWidth = 26;
+  std::string line;
+  switch (layout) {
+    case UsageLayout::Column:
+      line.append("  ").append(option).append(ColumnWidth - std::min(option.size(), ColumnWidth - 1), ' ');
+      break;
+    case UsageLayout::Colon:
+    case UsageLayout::ColonComma:
+      line.append("\t").append(option).append(": ");
+      break;
+    case UsageLayout::Tab:
+      line.append("\t").append(option).append("\t");
+      break;
+  }
+  line.append(what);
+  if (layout == UsageLayout::ColonComma) line += ',';
+  return line + "\n";
+}
+
+std::optional<int> ThreadsOption::given(const Arguments& arguments) {
+  const std::string_view name = Entries[0].name;
+  if (!arguments.has(name)) return std::nullopt;
+  return std::max(arguments.number<Count>(name, 1), 1);
+}
+
+std::string ThreadsOption::usage(UsageLayout layout) {
+  return usageLine(layout, "--threads N",
+                   "work on N threads, " + Count::range() + " (0 works as 1; default: TESSEL_THREADS, or the cores, at most " +
+                       std::to_string(MostThreads) + ")");
+}
+
+namespace {
+
+// A value refused in both forms: the programs' line and the tools' usage error.
+Refusal refusedValue(std::string programsLine, std::string_view option, std::string_view rule, std::string_view value) {
+  return Refusal(std::move(programsLine))
+      .inToolForm(Refusal::usage(std::string(option) + " must be " + std::string(rule) + ", got '" + shown(value) + "'"));
+}
+
+}  // namespace
+
+ChainRunOptions ChainRunOptions::from(const Arguments& given) {
+  ChainRunOptions chain;
+  chain.posterior = given.has("--posterior");
+  if (const std::optional<std::string> seed = given.value("--seed")) {
+    const std::optional<uint32_t> parsed = Seed::parse(*seed);
+    if (!parsed) throw refusedValue("Invalid seed " + shown(*seed) + " (" + Seed::range() + ")", "--seed", Seed::rule(), *seed);
+    chain.seed = *parsed;
+  }
+  chain.regionFile = given.value("--regions");
+  if (const std::optional<std::string> paths = given.value("--paths")) {
+    const std::optional<int32_t> parsed = Paths::parse(*paths);
+    if (!parsed)
+      throw refusedValue("Invalid path count " + shown(*paths) + " (1 or more)", "--paths", Paths::rule(), *paths);
+    chain.paths = *parsed;
+    chain.pathsGiven = true;
+  }
+  if (chain.posterior && chain.seed) throw Refusal::usage("--seed is for sampled runs, not with --posterior");
+  if (chain.posterior && chain.pathsGiven) throw Refusal::usage("--paths is for sampled runs, not with --posterior");
+  return chain;
+}
+
+void ChainRunOptions::requireRegionsForPaths(bool batch) const {
+  if (pathsGiven && !regionFile && !batch) throw Refusal::usage("--paths needs --regions");
+}
+
+std::string ChainRunOptions::seedUsage(std::string_view generator) {
+  return "seeds " + std::string(generator) + " with N (" + Seed::range() + ") instead of the clock's seconds";
+}
+
+std::string ChainRunOptions::pathsUsage(std::string_view afterDefault) {
+  return "sampled paths that weigh the regions, the first included (default " + std::to_string(DefaultPaths) +
+         std::string(afterDefault) + ")";
 }
 
 }  // namespace tessel

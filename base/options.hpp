@@ -1,5 +1,4 @@
-// The command lines of the tools around tessel and tesselminus (tesselbin,
-// tesselfit, tesselregions), read from one table of their options:
+// The command lines of the tools, read from one table of their options:
 // - an option is an argument that begins with "--", or a short name the
 //   table gives ("-o"); every other argument is a positional one, wherever it
 //   stands ("-200", "-" and "x" are positional);
@@ -9,14 +8,26 @@
 // - --help prints the usage text and --version the tool's name and version,
 //   status 0, wherever they stand before "--".
 // Every refusal is a usage error: "<tool>: <what> (see <tool> --help)".
+//
+// tessel and tesselminus read their options from a table too, in the way
+// they always have (OptionTable::leading): only before the positional
+// arguments, each value the next argument.
+//
+// The options that several tools share are defined once, each group in a
+// struct of its own with its ranges, defaults and usage lines: the threads
+// (ThreadsOption), the options of a run of the chain (ChainRunOptions) and the
+// batch file (BatchOption).
 #pragma once
 
 #include "numbers.hpp"
 #include "refusal.hpp"
 
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +44,16 @@ class Arguments;
 
 class OptionTable {
  public:
-  OptionTable(std::string_view tool, std::string_view usage, std::initializer_list<Option> options);
+  // The tool's own options and the groups it takes.
+  OptionTable(std::string_view tool, std::string_view usage, std::initializer_list<Option> options,
+              std::initializer_list<std::span<const Option>> groups = {});
+
+  // The options of tessel and tesselminus: they stand before the positional
+  // arguments, and the first argument that is none of them (or "--") ends
+  // them; a value is the next argument, whatever it is; an option given again
+  // takes the later value; no --help or --version (the programs answer those
+  // alone). Refused: "Option <name> needs a value".
+  static OptionTable leading(std::initializer_list<std::span<const Option>> groups);
 
   // The options and positional arguments of argv; nothing when --help or
   // --version was answered (the caller then ends with status 0). Throws the
@@ -41,11 +61,14 @@ class OptionTable {
   std::optional<Arguments> read(int argc, char** argv) const;
 
  private:
+  OptionTable() = default;
   const Option* find(std::string_view name) const;
+  Arguments readLeading(int argc, char** argv) const;
 
   std::string tool_;
   std::string usage_;
   std::vector<Option> options_;
+  bool leading_ = false;
 };
 
 // What a command line gave: the options by name, the positional arguments.
@@ -74,6 +97,71 @@ class Arguments {
   friend class OptionTable;
   std::map<std::string, std::string, std::less<>> values_;  // "" for a flag
   std::vector<std::string> positional_;
+};
+
+// How a tool's usage text lists an option: the option with the name of its
+// value, then what it does.
+enum class UsageLayout {
+  Column,      // "  --threads N               <what>"  (tesselbin)
+  Colon,       // "\t--threads N: <what>"             (tesseldomain)
+  ColonComma,  // "\t--threads N: <what>,"            (tesselfit, a list of clauses)
+  Tab,         // "\t--seed N\t<what>"                (tessel, tesselminus)
+};
+// The option's line, with its line feed.
+std::string usageLine(UsageLayout layout, std::string_view option, std::string_view what);
+
+// --threads N: the threads a tool works on, one range for every tool that
+// takes it. 0 works as 1 (tesselbin has always taken it: no decompression
+// threads beside the reading one).
+struct ThreadsOption {
+  using Count = WholeNumber<int, 0, 256>;
+  static constexpr std::array<Option, 1> Entries{{{"--threads", true}}};
+
+  // The count given, 0 read as 1; nothing when the option is not given (the
+  // tool then takes runThreads(): TESSEL_THREADS or the cores). Refuses a
+  // value off the range.
+  static std::optional<int> given(const Arguments& arguments);
+  static std::string usage(UsageLayout layout);
+};
+
+// The options of a run of the chain (tessel, tesselminus, tesseldomain): how
+// the path is found and the regions are weighed. Their refusals carry both
+// forms: the programs' line ("Invalid seed x (0 to 4294967295)") and the
+// tools' usage error.
+struct ChainRunOptions {
+  using Seed = WholeNumber<uint32_t>;
+  using Paths = WholeNumber<int32_t, 1>;
+  static constexpr int32_t DefaultPaths = 1;
+  static constexpr std::array<Option, 4> Entries{
+      {{"--posterior"}, {"--seed", true}, {"--regions", true}, {"--paths", true}}};
+
+  bool posterior = false;                 // the exact posterior instead of a sampled path
+  std::optional<uint32_t> seed;           // seeds the standard generator instead of the clock
+  std::optional<std::string> regionFile;  // each foreground region with its probability
+  int32_t paths = DefaultPaths;           // sampled paths that weigh the regions, the first one included
+  bool pathsGiven = false;
+
+  // Reads the group; refuses a value off its rule, and --seed or --paths with
+  // --posterior.
+  static ChainRunOptions from(const Arguments& given);
+  // Refuses --paths without --regions, unless a batch file names the region files.
+  void requireRegionsForPaths(bool batch) const;
+
+  // What the options do, for the usage lines; the seed's and the paths' with
+  // the words of the tool's usage text around their range and default.
+  static constexpr std::string_view PosteriorUsage =
+      "the most probable path and each bin's exact posterior probability of foreground";
+  static constexpr std::string_view RegionsUsage =
+      "writes each foreground region with the probability that all of it is foreground";
+  static std::string seedUsage(std::string_view generator);
+  static std::string pathsUsage(std::string_view afterDefault);
+};
+
+// --batch FILE: many chromosomes in one run, from a file (files/batchfile:
+// the layouts of its lines, whose usage lines are the tools' own).
+struct BatchOption {
+  static constexpr std::array<Option, 1> Entries{{{"--batch", true}}};
+  static std::optional<std::string> given(const Arguments& arguments) { return arguments.value(Entries[0].name); }
 };
 
 }  // namespace tessel

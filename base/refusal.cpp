@@ -29,6 +29,7 @@ Refusal Refusal::inToolForm(Refusal toolForm) && {
   std::string line = toolForm.text_;
   line.pop_back();
   toolLine_ = std::move(line);
+  usage_ = toolForm.usage_;
   return std::move(*this);
 }
 

@@ -40,8 +40,9 @@ class Refusal : public std::exception {
   static Refusal atLine(std::string_view file, int64_t line, std::string_view what);
   static Refusal usage(std::string_view what);
 
-  // The same refusal with its line in the tools' form given apart, for a
-  // refusal of the shared readers that the tools report in their own words.
+  // The same refusal with its line in the tools' form given apart (a usage
+  // error there when toolForm is one), for a refusal of the shared readers
+  // that the tools report in their own words.
   Refusal inToolForm(Refusal toolForm) &&;
 
   const char* what() const noexcept override { return text_.c_str(); }

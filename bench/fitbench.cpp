@@ -15,35 +15,18 @@
 
 namespace {
 
-// The chain's bin values as tesselfit's value classes.
+// One iteration from start: the expectation step, then the maximisation (its
+// values unchecked: a start far beyond the tables may leave them outside).
 template <class Model>
-std::vector<ChromosomeClasses> classesOf(const Chain& chain) {
-  ChromosomeClasses chromosome;
-  chromosome.classOf.resize(static_cast<size_t>(chain.binValues.size()));
-  for (int32_t bin = 0; bin < chain.binValues.size(); ++bin) {
-    const int c = Model::Emission::classOf(chain.binValues[bin]);
-    chromosome.classOf[static_cast<size_t>(bin)] = static_cast<uint8_t>(c);
-    if constexpr (std::is_same_v<Model, CountFit>)
-      if (c == CountFit::AboveCeilingClass && bin > 0) {
-        chromosome.aboveCeilingSum += chain.binValues[bin];
-        ++chromosome.aboveCeilingBins;
-      }
-  }
-  return {std::move(chromosome)};
-}
-
-template <class Model>
-void fitIteration(benchmark::State& state, const InputVariant& variant, FitValues<typename Model::Rates> start) {
+void fitIteration(benchmark::State& state, const InputVariant& variant, typename Model::Values start) {
   const int32_t bins = static_cast<int32_t>(state.range(0));
-  const std::vector<ChromosomeClasses> chromosomes = classesOf<Model>(chainFor(variant, bins));
-  const std::vector<double> binsOfClass = weighedBinsOfClass(chromosomes, Model::ClassCount);
-  ExpectationWork work;
-  work.threads = static_cast<int>(state.range(1));
+  Model model(InputBinSize);
+  model.addChromosome(chainFor(variant, bins).binValues);
+  FitSteps<Model> steps(model, static_cast<int>(state.range(1)));
   for (auto _ : state) {
-    ExpectedCounts counts(Model::ClassCount);
-    const double logLikelihood = expectation<Model>(chromosomes, binsOfClass, start, work, counts);
-    const typename Model::Rates next = Model::maximise(counts, start.rates, chromosomes);
-    benchmark::DoNotOptimize(logLikelihood);
+    FitStep<typename Model::Values> step = steps.expect(start);
+    const typename Model::Values next = model.maximise(step.counts, step.values);
+    benchmark::DoNotOptimize(step.logLikelihood);
     benchmark::DoNotOptimize(next);
   }
   state.SetItemsProcessed(state.iterations() * bins);
@@ -65,7 +48,7 @@ void addRuns(benchmark::internal::Benchmark* benchmark) {
 }
 
 template <class Model>
-void registerRow(const std::string& name, const FitValues<typename Model::Rates>& start, const InputVariant& variant) {
+void registerRow(const std::string& name, const typename Model::Values& start, const InputVariant& variant) {
   addRuns(benchmark::RegisterBenchmark(name.c_str(), [&variant, start](benchmark::State& state) {
     fitIteration<Model>(state, variant, start);
   }));

@@ -113,20 +113,7 @@ DifferenceEmissionModel::DifferenceEmissionModel(const DifferenceDistribution& b
       w0 = b / (b + f);
     }
     pairs_[v] = makePair(w0, 1.0 - w0);
-    const double total = b + f;
-    logTotals_[v] = total >= DBL_MIN ? std::log(total) : logSum(background.logEntries[v], foreground.logEntries[v]);
   }
-  double zeroAndBelow = background.entries[0];
-  for (int32_t v = 1; v < DifferenceTableSize; ++v) zeroAndBelow += background.entries[v];
-  if (zeroAndBelow >= DBL_MIN) {
-    logTotals_[0] = std::log(zeroAndBelow);
-  } else {
-    double logZeroAndBelow = background.logEntries[0];
-    for (int32_t v = 1; v < DifferenceTableSize; ++v) logZeroAndBelow = logSum(logZeroAndBelow, background.logEntries[v]);
-    logTotals_[0] = logZeroAndBelow;
-  }
-  logTotals_[TableEndClass] = foreground.logFirstBeyond;
-  foregroundBeyond_ = std::exp(foreground.logFirstBeyond);
 }
 
 }  // namespace tessel

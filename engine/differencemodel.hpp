@@ -1,7 +1,6 @@
 // The difference emission model of tesselminus: the difference of two counts,
 // independent Poisson counts of one rate in the background and of two rates in
-// the foreground, weighed from tables built once per run, with what tesselfit
-// needs of the same tables.
+// the foreground, weighed from tables built once per run.
 #pragma once
 
 #include "differenceparameters.hpp"
@@ -53,38 +52,16 @@ class DifferenceEmissionModel {
 
   // Weighs every difference in the tables once.
   explicit DifferenceEmissionModel(const DifferenceRates& rates);
-  // The same from the two distributions, for a fit that holds one of them.
+  // The same from the two distributions, for a fit that holds one of them
+  // (and the classes' totals from the same two).
   DifferenceEmissionModel(const DifferenceDistribution& background, const DifferenceDistribution& foreground);
 
   // 0 and every negative difference are certainly background, differences from
   // the table size up certainly foreground.
   const EmissionPair& pairFor(int32_t difference) const { return pairs_[classOf(difference)]; }
-  const EmissionPair& pairOfClass(int valueClass) const { return pairs_[valueClass]; }
-
-  // ln of the class's total, the factor that makes its weights probabilities.
-  double logTotal(int valueClass) const { return logTotals_[valueClass]; }
-
-  // ln P(class | state), the likelihood the fit maximises: the class's weight
-  // for the state times the sum of its two entries, so that the two states keep
-  // exactly the pair's ratio. 0 and below, certainly background, have the
-  // background's probability of a difference of 0 or below (entry 0 and, by the
-  // symmetry of its two counts, the entries 1 to 99 once more); the table's
-  // end, certainly foreground, the foreground's probability of a first count
-  // beyond the tables. Neither state's classes sum to more than 1: what they
-  // leave (the foreground's differences of 0 and below, the background's
-  // counts beyond the tables) no class holds.
-  double logProbability(int valueClass, int state) const {
-    return (state == 0 ? pairs_[valueClass].logW0 : pairs_[valueClass].logW1) + logTotals_[valueClass];
-  }
-
-  // The foreground's probability of a first count beyond the tables: mostly
-  // there, the foreground lies where the tables no longer weigh.
-  double foregroundBeyondTables() const { return foregroundBeyond_; }
 
  private:
   EmissionPair pairs_[ClassCount] = {};  // every difference in the tables, then one for all above
-  double logTotals_[ClassCount] = {};
-  double foregroundBeyond_;
 };
 
 }  // namespace tessel

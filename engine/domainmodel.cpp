@@ -55,23 +55,19 @@ int32_t DomainClasses::missingId() {
   return missing_;
 }
 
+WeighedClass weighDomainClass(const DomainRates& rates, const BinClass& c) {
+  if (c.missing) return {{1.0, 1.0, 0.0, 0.0}, 0.0};
+  const double level = levelOfClass(c.levelClass);
+  const double l0 = logNegativeBinomial(c.count, rates.backgroundScale * level, rates.size);
+  const ForegroundParts parts = foregroundParts(rates, c.count, level);
+  const double l1 = logSum(parts.strong, parts.weak);
+  const double total = logSum(l0, l1);
+  return {{std::exp(l0 - total), std::exp(l1 - total), l0 - total, l1 - total}, total};
+}
+
 DomainEmissionModel::DomainEmissionModel(const DomainRates& rates, const std::vector<BinClass>& classes) {
   pairs_.reserve(classes.size());
-  logTotals_.reserve(classes.size());
-  for (const BinClass& c : classes) {
-    if (c.missing) {
-      pairs_.push_back({1.0, 1.0, 0.0, 0.0});
-      logTotals_.push_back(0.0);
-      continue;
-    }
-    const double level = levelOfClass(c.levelClass);
-    const double l0 = logNegativeBinomial(c.count, rates.backgroundScale * level, rates.size);
-    const ForegroundParts parts = foregroundParts(rates, c.count, level);
-    const double l1 = logSum(parts.strong, parts.weak);
-    const double total = logSum(l0, l1);
-    pairs_.push_back({std::exp(l0 - total), std::exp(l1 - total), l0 - total, l1 - total});
-    logTotals_.push_back(total);
-  }
+  for (const BinClass& c : classes) pairs_.push_back(weighDomainClass(rates, c).pair);
 }
 
 }  // namespace tessel

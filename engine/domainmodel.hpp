@@ -71,18 +71,23 @@ class DomainClasses {
   std::vector<BinClass> classes_;
 };
 
-// The emission pair of every class, normalised so that w0 + w1 = 1, with the
-// logarithm of the total the normalisation took out (the fit's likelihood
-// adds it back).
+// One class weighed: its emission pair, normalised so that w0 + w1 = 1, and
+// the logarithm of the total the normalisation took out (the fit's likelihood
+// adds it back). A bin without data weighs 1 in both states, its total 1.
+struct WeighedClass {
+  EmissionPair pair;
+  double logTotal;
+};
+WeighedClass weighDomainClass(const DomainRates& rates, const BinClass& c);
+
+// The emission pair of every class.
 class DomainEmissionModel {
  public:
   DomainEmissionModel(const DomainRates& rates, const std::vector<BinClass>& classes);
   const EmissionPair& pairFor(int32_t id) const { return pairs_[static_cast<size_t>(id)]; }
-  double logTotal(int32_t id) const { return logTotals_[static_cast<size_t>(id)]; }
 
  private:
   std::vector<EmissionPair> pairs_;
-  std::vector<double> logTotals_;
 };
 
 }  // namespace tessel

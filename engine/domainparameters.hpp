@@ -1,13 +1,6 @@
-// The parameter file of the domain model: one named value a line, each
-// followed by a comment that says what it is, so the file tells its own
-// meaning. tesselfit writes it; tesseldomain and tesselfit --initial read it.
-//
-//   # comment lines and blank lines are skipped
-//   name<blanks>value[<blanks># what it is]
-//
-// Every name below must be given once; an unknown name, a value that is no
-// number or outside its domain, and a name given twice are refused with the
-// file and line.
+// The values of the domain model (its parameter file is
+// files/domainparameterfile), and what follows from them: the level's windows
+// in bins, the chain, and the enrichments and domain length they describe.
 #pragma once
 
 #include "backgroundlevel.hpp"
@@ -15,8 +8,6 @@
 #include "transition.hpp"
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 namespace tessel {
 
@@ -36,13 +27,12 @@ struct DomainParameters {
   LevelWindows windows() const;
   // The chain: bin 0 background, then the enter and stay probabilities.
   TransitionTable transitions() const;
+
+  // The foreground's two parts over the background: their scales' ratios.
+  double enrichment() const { return rates.foregroundScale / rates.backgroundScale; }
+  double weakEnrichment() const { return rates.weakScale / rates.backgroundScale; }
+  // A domain's mean length in positions: a bin, over the chance of leaving.
+  double meanDomainLength() const { return static_cast<double>(binSize) / (1 - stay); }
 };
-
-// The text of a parameter file.
-std::string domainParameterText(const DomainParameters& parameters);
-
-// Parses the text of the named file; throws the tools' refusal
-// "<file>:<line>: <what>" or "<file>: <what>".
-DomainParameters parseDomainParameters(std::string_view text, const std::string& file);
 
 }  // namespace tessel

@@ -10,6 +10,29 @@
 
 namespace tessel {
 
+namespace {
+
+constexpr std::string_view ObservationSuffix = ".txt";
+constexpr std::string_view ControlCountsSuffix = ".control.txt";
+
+}  // namespace
+
+std::string observationFileName(std::string_view chromosome) {
+  return std::string(chromosome).append(ObservationSuffix);
+}
+
+std::string controlCountsFileName(std::string_view chromosome) {
+  return std::string(chromosome).append(ControlCountsSuffix);
+}
+
+std::string chromosomeNameOf(const std::string& observationFile) {
+  const size_t slash = observationFile.rfind('/');
+  std::string name = slash == std::string::npos ? observationFile : observationFile.substr(slash + 1);
+  if (name.size() > ObservationSuffix.size() && name.ends_with(ObservationSuffix))
+    name.resize(name.size() - ObservationSuffix.size());
+  return name;
+}
+
 bool isBinFolder(const std::string& name) {
   struct stat status;
   return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&

@@ -1,13 +1,18 @@
-// The output folder of tesselbin as the other tools read it: DIR/chrom.sizes
-// (the chromosomes binned), DIR/summary.tsv (what, of what, value; its row
-// bin_size gives the bin size) and one observation file DIR/<chrom>.txt a
-// chromosome.
+// The output folder of tesselbin, the one home of its file names: tesselbin
+// writes them, the other tools read them.
+//   DIR/<chrom>.txt          one observation file a chromosome (the treatment's counts
+//                            with --control-counts)
+//   DIR/<chrom>.control.txt  the control's counts (--control-counts)
+//   DIR/chrom.sizes          the chromosomes binned
+//   DIR/summary.tsv          what, of what, value; its row bin_size gives the bin size
+//   DIR/excluded.bed         the bins that --exclude drops
 #pragma once
 
 #include "chromosomes.hpp"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tessel {
 
@@ -15,13 +20,28 @@ inline constexpr const char* SummaryFileName = "summary.tsv";
 inline constexpr const char* SizesFileName = "chrom.sizes";
 inline constexpr const char* ExcludedFileName = "excluded.bed";
 
+// The names of a chromosome's files within the folder.
+std::string observationFileName(std::string_view chromosome);
+std::string controlCountsFileName(std::string_view chromosome);
+
+// The chromosome an observation file holds, by its name: the name without its
+// folder and without ".txt" (a file named ".txt" alone keeps it).
+std::string chromosomeNameOf(const std::string& observationFile);
+
 struct BinFolder {
   std::string folder;
   int32_t binSize = 0;
   ChromosomeList chromosomes;  // chosen, each with its bins for the bin size
 
-  std::string observationFile(const Chromosome& chromosome) const { return folder + "/" + chromosome.name + ".txt"; }
+  // The folder's file of this name.
+  std::string file(std::string_view name) const { return folder + "/" + std::string(name); }
+  std::string observationFile(const Chromosome& chromosome) const { return file(observationFileName(chromosome.name)); }
 };
+
+// DIR/<chrom>.control.txt of the folder.
+inline std::string controlCountsFile(const BinFolder& folder, const Chromosome& chromosome) {
+  return folder.file(controlCountsFileName(chromosome.name));
+}
 
 // Whether the name is a folder that tesselbin wrote (it holds summary.tsv).
 bool isBinFolder(const std::string& name);

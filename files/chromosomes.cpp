@@ -84,4 +84,13 @@ ChromosomeList readSizesFile(const std::string& name) {
   return ChromosomeList(std::move(lengths), name);
 }
 
+std::string sizesText(const ChromosomeList& chromosomes) {
+  std::string text;
+  for (const int32_t index : chromosomes.chosenIndices()) {
+    const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
+    text += chromosome.name + "\t" + std::to_string(chromosome.length) + "\n";
+  }
+  return text;
+}
+
 }  // namespace tessel

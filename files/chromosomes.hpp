@@ -64,5 +64,7 @@ class ChromosomeList {
 // gzip). Refuses, naming the file and line, a line without a name and a
 // length, a length off the length rule, and a name listed twice.
 ChromosomeList readSizesFile(const std::string& name);
+// The chosen chromosomes as a sizes file lists them: name and length a line.
+std::string sizesText(const ChromosomeList& chromosomes);
 
 }  // namespace tessel

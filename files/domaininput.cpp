@@ -36,12 +36,8 @@ BinValueArray readCounts(const std::string& file, int32_t bins, int threads, int
 
 }  // namespace
 
-std::string controlCountsFile(const BinFolder& folder, const Chromosome& chromosome) {
-  return folder.folder + "/" + chromosome.name + ControlCountsSuffix;
-}
-
 ExcludedBins::ExcludedBins(const BinFolder& folder) : binSize_(folder.binSize) {
-  const std::string name = folder.folder + "/" + ExcludedFileName;
+  const std::string name = folder.file(ExcludedFileName);
   if (!isFile(name)) return;
   listed_ = true;
   TextFile file(name);
@@ -115,16 +111,6 @@ double meanOfSource(const BinFolder& folder, const ExcludedBins& excluded, Level
     }
   }
   return bins > 0 ? sum / static_cast<double>(bins) : 0.0;
-}
-
-DomainParameters readDomainParameterFile(const std::string& name) {
-  TextFile file(name);
-  std::string text;
-  for (std::string_view line; file.next(line);) {
-    text.append(line);
-    text.push_back('\n');
-  }
-  return parseDomainParameters(text, name);
 }
 
 }  // namespace tessel

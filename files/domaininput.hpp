@@ -1,8 +1,7 @@
 // What the domain model reads of a folder of tesselbin for one chromosome:
 // DIR/<chrom>.txt (the treatment's counts), DIR/<chrom>.control.txt (the
 // control's counts, from tesselbin --control-counts) and the chromosome's
-// lines of DIR/excluded.bed (bins without data, from --exclude); and its
-// parameter file.
+// lines of DIR/excluded.bed (bins without data, from --exclude).
 #pragma once
 
 #include "binarray.hpp"
@@ -15,10 +14,6 @@
 #include <vector>
 
 namespace tessel {
-
-inline constexpr const char* ControlCountsSuffix = ".control.txt";
-
-std::string controlCountsFile(const BinFolder& folder, const Chromosome& chromosome);
 
 struct DomainChromosome {
   std::string name;
@@ -54,7 +49,5 @@ DomainChromosome readDomainChromosome(const BinFolder& folder, const Chromosome&
 // The mean reads a bin of the level's source over the bins with data of
 // every chromosome given, for the floor: reads each file once.
 double meanOfSource(const BinFolder& folder, const ExcludedBins& excluded, LevelSource source, int threads);
-
-DomainParameters readDomainParameterFile(const std::string& name);
 
 }  // namespace tessel

@@ -1,10 +1,11 @@
-// Parameter file reader.
+// Parameter file reader and writer.
 #include "parameters.hpp"
 
 #include "console.hpp"
 #include "inputfile.hpp"
 #include "lines.hpp"
 #include "refusal.hpp"
+#include "wholefile.hpp"
 
 #include <new>
 #include <sstream>
@@ -49,6 +50,14 @@ ParameterList readParameters(const std::string& name, int k) {
     throw Refusal("No number on line 1 of parameter file " + shown(name)).inToolForm(Refusal::atLine(name, 1, "no number"));
   while (static_cast<int>(values.size()) < k) values.push_back(values.back());
   return values;
+}
+
+void writeParameterFile(const std::string& name, const std::vector<ParameterLine>& lines) {
+  std::string text;
+  for (const ParameterLine& line : lines) text += exactText(line.value) + " " + line.meaning + "\n";
+  WholeFile file(name);
+  file.write(text);
+  file.commit();
 }
 
 }  // namespace tessel

@@ -36,8 +36,6 @@ char* formatResultLine(char* out, int32_t bin, int32_t state, double probability
   return out;
 }
 
-std::string cannotOpenLine(const std::string& name) { return "ERROR: Unable to open file: " + shown(name); }
-std::string cannotWriteLine(const std::string& name) { return "ERROR: Unable to write file: " + shown(name); }
 
 namespace {
 

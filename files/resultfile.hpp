@@ -22,11 +22,6 @@ inline constexpr double ReportThreshold = 0.01;
 inline constexpr int ResultLineRoom = 128;
 char* formatResultLine(char* out, int32_t bin, int32_t state, double probability, int32_t value);
 
-// The refusal lines of an output file that cannot be opened or written (the
-// result file, the region file).
-std::string cannotOpenLine(const std::string& name);
-std::string cannotWriteLine(const std::string& name);
-
 // Creates or empties the file, then writes each line with one write of its
 // own, in bin order. With more than one thread the lines are formatted on a
 // second thread ahead of the writes; with one, each line is written before the

@@ -2,11 +2,11 @@
 // then checked.
 #include "commandline.hpp"
 
+#include "batchfile.hpp"
+#include "chromosomes.hpp"
 #include "console.hpp"
 #include "numbers.hpp"
 #include "takenfile.hpp"
-#include "text.hpp"
-#include "textfile.hpp"
 #include "refusal.hpp"
 
 #include <cctype>
@@ -32,54 +32,41 @@ std::string invalidChromosomeNameLine(std::string_view name) {
   return "Invalid chromosome name \"" + shown(name) + "\"";
 }
 
+std::string helpText() {
+  return std::string(UsageText) + "Options, before the five arguments (-- ends them):\n" +
+         usageLine(UsageLayout::Tab, "--posterior", ChainRunOptions::PosteriorUsage) +
+         usageLine(UsageLayout::Tab, "--seed N", ChainRunOptions::seedUsage("the generator")) +
+         usageLine(UsageLayout::Tab, "--regions FILE", ChainRunOptions::RegionsUsage) +
+         usageLine(UsageLayout::Tab, "--chrom NAME", "the chromosome name of the region lines (default chrom)") +
+         usageLine(UsageLayout::Tab, "--paths K", ChainRunOptions::pathsUsage("")) +
+         usageLine(UsageLayout::Tab, "--batch FILE",
+                   "many chromosomes in one run, one a line: observations, result, chromosome size\n"
+                   "\t\t[, region file, chromosome name], tab-separated; then only the parameter file and the bin\n"
+                   "\t\tsize follow the options");
+}
+
 namespace {
 
-// The options before the positional arguments; returns the index of the first
-// positional argument.
-int readOptions(int argc, char** argv, CommandLine& line) {
-  bool chromosomeGiven = false, pathsGiven = false;
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (option == "--") {
-      ++i;
-      break;
-    }
-    if (option == "--posterior") {
-      line.posterior = true;
-      continue;
-    }
-    if (option != "--seed" && option != "--regions" && option != "--chrom" && option != "--paths" &&
-        option != "--batch")
-      break;
-    if (i + 1 == argc) throw Refusal("Option " + std::string(option) + " needs a value");
-    const std::string_view value = argv[++i];
-    if (option == "--seed") {
-      const std::optional<uint32_t> seed = WholeNumber<uint32_t>::parse(value);
-      if (!seed) throw Refusal("Invalid seed " + shown(value) + " (0 to 4294967295)");
-      line.seed = *seed;
-    } else if (option == "--batch") {
-      line.batchFile = std::string(value);
-    } else if (option == "--regions") {
-      line.regions.file = std::string(value);
-    } else if (option == "--chrom") {
-      if (!isChromosomeName(value)) throw Refusal(invalidChromosomeNameLine(value));
-      line.regions.chromosome = std::string(value);
-      chromosomeGiven = true;
-    } else {
-      const std::optional<int32_t> paths = WholeNumber<int32_t, 1>::parse(value);
-      if (!paths) throw Refusal("Invalid path count " + shown(value) + " (1 or more)");
-      line.regions.paths = *paths;
-      pathsGiven = true;
-    }
+constexpr std::array<Option, 1> ChromosomeOption{{{"--chrom", true}}};
+
+const OptionTable ProgramOptions =
+    OptionTable::leading({ChainRunOptions::Entries, ChromosomeOption, BatchOption::Entries});
+
+// The options before the positional arguments, and the rules between them.
+CommandLine readOptions(const Arguments& given) {
+  CommandLine line;
+  line.chain = ChainRunOptions::from(given);
+  line.batchFile = BatchOption::given(given);
+  const std::optional<std::string> chromosome = given.value("--chrom");
+  if (chromosome) {
+    if (!isChromosomeName(*chromosome)) throw Refusal(invalidChromosomeNameLine(*chromosome));
+    line.chromosome = *chromosome;
   }
-  if (line.posterior && line.seed) throw Refusal("--seed is for sampled runs, not with --posterior");
-  if (line.posterior && pathsGiven) throw Refusal("--paths is for sampled runs, not with --posterior");
-  if (line.batchFile && (line.regions.wanted() || chromosomeGiven))
+  if (line.batchFile && (line.chain.regionFile || chromosome))
     throw Refusal("--regions and --chrom are the batch file's columns, not options with --batch");
-  if (pathsGiven && !line.regions.wanted() && !line.batchFile) throw Refusal("--paths needs --regions");
-  if (chromosomeGiven && !line.regions.wanted()) throw Refusal("--chrom needs --regions");
-  return i;
+  line.chain.requireRegionsForPaths(line.batchFile.has_value());
+  if (chromosome && !line.chain.regionFile) throw Refusal("--chrom needs --regions");
+  return line;
 }
 
 }  // namespace
@@ -89,8 +76,8 @@ namespace {
 // Written beside the result file, the region file must be a file of its own:
 // neither the result file nor an input (compared as files, not names).
 void requireRegionFileOfItsOwn(const CommandLine& line) {
-  if (!line.regions.wanted()) return;
-  const std::string& regions = *line.regions.file;
+  if (!line.chain.regionFile) return;
+  const std::string& regions = *line.chain.regionFile;
   for (const auto& [kind, name] : {std::pair<const char*, const std::string*>{"result file", &line.resultFile},
                                    {"observation file", &line.observationFile},
                                    {"parameter file", &line.parameterFile}})
@@ -108,22 +95,22 @@ int32_t chromosomeSizeOf(const char* text) {
 }  // namespace
 
 CommandLine readCommandLine(int argc, char** argv) {
-  CommandLine line;
-  const int first = readOptions(argc, argv, line);
-  char** positional = argv + first;
+  const Arguments given = *ProgramOptions.read(argc, argv);
+  CommandLine line = readOptions(given);
+  const std::vector<std::string>& positional = given.positional();
   if (line.batchFile) {
     // The runs come from the batch file: the parameter file and the bin size stay.
-    if (argc - first < 2) throw Refusal("--batch FILE needs the parameter file and the bin size after the options");
+    if (positional.size() < 2) throw Refusal("--batch FILE needs the parameter file and the bin size after the options");
     line.parameterFile = positional[0];
-    line.binSize = readBinSize(positional[1]);
+    line.binSize = readBinSize(positional[1].c_str());
     return line;
   }
-  if (argc - first < 5) throw Refusal::text(UsageText, ExitRefused);
+  if (positional.size() < 5) throw Refusal::text(UsageText, ExitRefused);
   line.observationFile = positional[0];
   line.parameterFile = positional[1];
   line.resultFile = positional[2];
-  line.binSize = readBinSize(positional[3]);
-  line.chromosomeSize = chromosomeSizeOf(positional[4]);
+  line.binSize = readBinSize(positional[3].c_str());
+  line.chromosomeSize = chromosomeSizeOf(positional[4].c_str());
   requireRegionFileOfItsOwn(line);
   return line;
 }
@@ -132,28 +119,19 @@ std::vector<CommandLine> runsOf(const CommandLine& line) {
   if (!line.batchFile) return {line};
   const std::string& name = *line.batchFile;
   std::vector<CommandLine> runs;
-  TextFile file(name, 1, "Error opening batch file " + shown(name));
-  for (std::string_view text; file.next(text);) {
-    text = withoutCarriageReturn(text);
-    if (text.empty() || text.front() == '#') continue;
-    const auto malformed = [&](const std::string& what) {
-      return Refusal("Malformed line " + formatNumber(file.lineNumber()) + " of batch file " + shown(name) + ": " + what);
-    };
-    std::string_view fields[5];
-    Fields split(text, Fields::Separator::Tabs);
-    size_t count = 0;
-    for (std::string_view field; count < 6 && split.next(field); ++count)
-      if (count < 5) fields[count] = field;
-    if (count != 3 && count != 5) throw malformed("not three or five tab-separated fields");
+  BatchFile file(name, "Error opening batch file " + shown(name));
+  for (BatchLine batch; file.next(batch);) {
+    if (batch.count != 3 && batch.count != 5) throw file.refusal("not three or five tab-separated fields");
+    const std::string_view* fields = batch.fields;
     CommandLine run = line;
     run.batchFile.reset();
     run.observationFile = std::string(fields[0]);
     run.resultFile = std::string(fields[1]);
     run.chromosomeSize = chromosomeSizeOf(std::string(fields[2]).c_str());
-    if (count == 5) {
+    if (batch.count == 5) {
       if (!isChromosomeName(fields[4])) throw Refusal(invalidChromosomeNameLine(fields[4]));
-      run.regions.file = std::string(fields[3]);
-      run.regions.chromosome = std::string(fields[4]);
+      run.chain.regionFile = std::string(fields[3]);
+      run.chromosome = std::string(fields[4]);
     }
     requireRegionFileOfItsOwn(run);
     runs.push_back(std::move(run));

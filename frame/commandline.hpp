@@ -2,8 +2,7 @@
 // arguments.
 #pragma once
 
-#include "chromosomes.hpp"
-#include "regionprobability.hpp"
+#include "options.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -22,27 +21,7 @@ inline constexpr const char* UsageText =
     "\tchromosome size.\n";
 
 // --help: the usage text, then the options.
-inline constexpr const char* OptionsText =
-    "Options, before the five arguments (-- ends them):\n"
-    "\t--posterior\tthe most probable path and each bin's exact posterior probability of foreground\n"
-    "\t--seed N\tseeds the generator with N (0 to 4294967295) instead of the clock's seconds\n"
-    "\t--regions FILE\twrites each foreground region with the probability that all of it is foreground\n"
-    "\t--chrom NAME\tthe chromosome name of the region lines (default chrom)\n"
-    "\t--paths K\tsampled paths that weigh the regions, the first included (default 1)\n"
-    "\t--batch FILE\tmany chromosomes in one run, one a line: observations, result, chromosome size\n"
-    "\t\t[, region file, chromosome name], tab-separated; then only the parameter file and the bin\n"
-    "\t\tsize follow the options\n";
-
-inline const std::string HelpText = std::string(UsageText) + OptionsText;
-
-// The region file a run is asked for.
-struct RegionRequest {
-  std::optional<std::string> file;
-  std::string chromosome = "chrom";
-  int32_t paths = 1;  // sampled paths that weigh the regions, the first one included
-  bool wanted() const { return file.has_value(); }
-  RegionWeighing weighing() const { return {wanted(), paths}; }
-};
+std::string helpText();
 
 struct CommandLine {
   std::string observationFile;
@@ -50,9 +29,8 @@ struct CommandLine {
   std::string resultFile;
   int32_t binSize = 0;
   int32_t chromosomeSize = 0;
-  bool posterior = false;        // the exact posterior instead of a sampled path
-  std::optional<uint32_t> seed;  // seeds the standard generator instead of the clock
-  RegionRequest regions;
+  ChainRunOptions chain;
+  std::string chromosome = "chrom";      // the chromosome name of the region lines (--chrom)
   std::optional<std::string> batchFile;  // many chromosomes, each run as a run of its own
 };
 

@@ -13,7 +13,7 @@ void printRecordCount(int32_t count) { say("There are " + formatNumber(int64_t{c
 namespace {
 
 // Notes are not console lines: they go beside them, so the console stays as it is.
-void note(int32_t changed, int32_t records, std::string_view what) {
+void noteChanged(int32_t changed, int32_t records, std::string_view what) {
   if (changed == 0) return;
   sayOnStandardError("Note: " + formatNumber(int64_t{changed}) + " of " + formatNumber(int64_t{records}) +
                      " values " + std::string(what));
@@ -22,11 +22,11 @@ void note(int32_t changed, int32_t records, std::string_view what) {
 }  // namespace
 
 void printFractionNote(const ValueChanges& changes) {
-  note(changes.fractional, changes.records, "had a fraction and were truncated toward zero");
+  noteChanged(changes.fractional, changes.records, "had a fraction and were truncated toward zero");
 }
 
 void printNegativeNote(const ValueChanges& changes) {
-  note(changes.negative, changes.records, "were negative and weighed as 0");
+  noteChanged(changes.negative, changes.records, "were negative and weighed as 0");
 }
 
 std::string ratesText(double lambdaForeground, double lambdaBackground) {

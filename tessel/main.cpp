@@ -20,7 +20,7 @@ namespace {
 // One chromosome, from its per-bin arrays to its result and region files.
 void run(const CommandLine& line, const CountValues& values, int threads) {
   PathArrays path(line.chromosomeSize);
-  if (!line.posterior) seedStandardGenerator(line.seed);
+  if (!line.chain.posterior) seedStandardGenerator(line.chain.seed);
   Observations observations = readData(line.observationFile, line.chromosomeSize, CountRule, {threads});
   printRecordCount(observations.count);
   const ValueChanges changes = observations.changes;
@@ -29,7 +29,8 @@ void run(const CommandLine& line, const CountValues& values, int threads) {
   const CountEmissionModel model(values.rates);
   printRates(values.rates.foreground, values.rates.background);
   printWidthLine(values.transition);
-  findPathAndWrite(line, binValues, model, values.transition, path, threads);
+  findPathAndWrite({line.resultFile, line.chain.regionFile, line.chromosome, line.binSize}, line.chain.posterior,
+                   line.chain.paths, binValues, model, values.transition, binValues, path, threads);
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ void run(const CommandLine& line, const CountValues& values, int threads) {
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
   ignoreClosedConsole();
-  if (const auto answer = helpOrVersion(argc, argv, "tessel", HelpText.c_str())) return sayText(*answer), 0;
+  if (const auto answer = helpOrVersion(argc, argv, "tessel", helpText().c_str())) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
   const int threads = runThreads();
   const std::vector<CommandLine> runs = runsOf(line);

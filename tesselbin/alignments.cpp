@@ -45,7 +45,7 @@ void keepHtslibLocal() {
   hts_set_log_level(HTS_LOG_OFF);
 }
 
-AlignmentReader::AlignmentReader(std::string name, const AlignmentOptions& options)
+AlignmentReader::AlignmentReader(std::string name, const ReadOptions& options)
     : name_(std::move(name)), options_(options) {
   errno = 0;
   file_.reset(name_.empty() ? nullptr : hts_open(localPath(name_).c_str(), "r"));

@@ -14,14 +14,6 @@
 
 namespace tessel {
 
-struct AlignmentOptions {
-  std::optional<std::string> reference;  // FASTA of a CRAM file
-  int threads = 1;
-  bool paired = false;
-  bool keepDuplicates = false;
-  int32_t minMapq = 0;
-};
-
 // Makes sure htslib reaches nothing over the network: no CRAM reference lookup
 // by MD5 on a server, no reference cache, no network plugins. Called before
 // htslib opens any file.
@@ -31,7 +23,7 @@ class AlignmentReader {
  public:
   // Opens the file and reads its header; refuses a file that is not an
   // alignment file, a BAM or CRAM cut short, a CRAM without its reference.
-  AlignmentReader(std::string name, const AlignmentOptions& options);
+  AlignmentReader(std::string name, const ReadOptions& options);
 
   const std::string& name() const { return name_; }
   // The chromosomes of the header, in header order.
@@ -51,7 +43,7 @@ class AlignmentReader {
   bool endedInError();
 
   std::string name_;
-  AlignmentOptions options_;
+  ReadOptions options_;
   struct Close {
     void operator()(htsFile* file) const { hts_close(file); }
     void operator()(sam_hdr_t* header) const { sam_hdr_destroy(header); }

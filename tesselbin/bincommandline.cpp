@@ -11,7 +11,35 @@ namespace tessel {
 
 namespace {
 
-const OptionTable BinOptions("tesselbin", BinUsageText,
+const std::string BinUsage =
+    "usage: tesselbin [options] -o DIR TREATMENT [CONTROL]\n"
+    "Bins reads (BAM, CRAM or SAM; BED with --bed) or a bedGraph (--bedgraph) into one\n"
+    "observation file per chromosome: DIR/<chrom>.txt, DIR/chrom.sizes, DIR/summary.tsv.\n"
+    "With a CONTROL each bin holds treatment - control (--control-counts: both counts, in two files).\n"
+    "  -o, --output DIR          the output folder (written whole or not at all)\n"
+    "  --list-chromosomes        only print the chromosomes that would be binned (chrom.sizes), no DIR\n"
+    "  --bed                     the inputs are BED intervals, one read each (strand: column 6)\n"
+    "  --bedgraph                the inputs are bedGraphs of values on the bin grid\n"
+    "  --sizes FILE              chromosome names and lengths (needed with --bed and --bedgraph)\n"
+    "  --reference FASTA         the reference of a CRAM file\n"
+    "  --bin-size N              bin size in positions (default 200)\n"
+    "  --chromosomes a,b,...     only these chromosomes (default: all)\n"
+    "  --fragment-length N|auto  each read counts at its fragment's centre (default 0: its 5' end)\n"
+    "  --paired                  each properly paired fragment counts once, at its centre\n"
+    "  --keep-duplicates         keep records flagged as duplicates\n"
+    "  --min-mapq N              drop records whose mapping quality is below N (default 0)\n"
+    "  --scale-control NUMBER    control scale (default: kept treatment / kept control reads)\n"
+    "  --control-counts          with a CONTROL, DIR/<chrom>.txt holds the treatment's counts and\n"
+    "                            DIR/<chrom>.control.txt the control's, unscaled (the input of tesseldomain)\n"
+    "  --replicates A,B,...      further treatment files, pooled with TREATMENT (names without commas)\n"
+    "  --control-replicates A,B  further control files, pooled with CONTROL\n"
+    "  --exclude BED             drop reads counted in these regions (a blacklist); DIR/excluded.bed lists their bins\n"
+    "  --bigwig FILE             the treatment's reads per bin as counts per million kept reads, a bigWig\n"
+    "  --enrichment-bigwig FILE  log2((treatment + 1) / (control x scale + 1)) per bin, a bigWig (needs CONTROL)\n"
+    "  --quiet                   no progress line on a terminal\n" +
+    ThreadsOption::usage(UsageLayout::Column) + "  --help, --version\n";
+
+const OptionTable BinOptions("tesselbin", BinUsage,
                              {{"--output", true, "-o"},
                               {"--list-chromosomes"},
                               {"--bed"},
@@ -25,14 +53,14 @@ const OptionTable BinOptions("tesselbin", BinUsageText,
                               {"--keep-duplicates"},
                               {"--min-mapq", true},
                               {"--scale-control", true},
-                              {"--threads", true},
                               {"--exclude", true},
                               {"--bigwig", true},
                               {"--enrichment-bigwig", true},
                               {"--control-counts"},
                               {"--replicates", true},
                               {"--control-replicates", true},
-                              {"--quiet"}});
+                              {"--quiet"}},
+                             {ThreadsOption::Entries});
 
 double scaleNumber(const std::string& text) {
   const std::optional<double> value = decimalNumber(text);
@@ -80,7 +108,8 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
   line.keepDuplicates = given.has("--keep-duplicates");
   line.minMapq = given.number<WholeNumber<int32_t, 0, 255>>("--min-mapq", 0);
   if (const auto scale = given.value("--scale-control")) line.scaleControl = scaleNumber(*scale);
-  line.threads = given.has("--threads") ? given.number<WholeNumber<int, 0, 256>>("--threads", 0) : runThreads();
+  const std::optional<int> threads = ThreadsOption::given(given);
+  line.threads = threads ? *threads : runThreads();
 
   line.excludeFile = given.value("--exclude");
   line.signalBigWig = given.value("--bigwig");
@@ -113,6 +142,15 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
   if (line.controlCounts && !line.control) throw Refusal::usage("--control-counts needs a CONTROL");
   if (!line.controlReplicates.empty() && !line.control) throw Refusal::usage("--control-replicates needs a CONTROL");
   return line;
+}
+
+ReadOptions BinCommandLine::readOptions(int fileThreads) const {
+  return {kind == InputKind::Bed, reference, paired, keepDuplicates, minMapq, fileThreads};
+}
+
+std::optional<int32_t> BinCommandLine::givenFragmentLength() const {
+  if (automaticFragmentLength) return std::nullopt;
+  return fragmentLength;
 }
 
 std::vector<std::string> BinCommandLine::treatmentFiles() const {

@@ -1,9 +1,9 @@
 // Chromosome lists of a run and the checks between the two inputs.
 #include "genome.hpp"
 
+#include "alignments.hpp"
 #include "console.hpp"
 #include "refusal.hpp"
-#include "readsource.hpp"
 
 #include <map>
 
@@ -14,7 +14,7 @@ namespace {
 using Lengths = std::vector<std::pair<std::string, int64_t>>;
 
 Lengths headerOf(const BinCommandLine& line, const std::string& file) {
-  Lengths lengths = ReadSource(line, file).headerChromosomes();
+  Lengths lengths = AlignmentReader(file, line.readOptions(line.threads)).headerChromosomes();
   if (lengths.empty() && !line.sizesFile) throw Refusal::about(file, "no chromosomes in its header (no @SQ lines)");
   return lengths;
 }

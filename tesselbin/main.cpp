@@ -11,8 +11,6 @@
 #include "signaltracks.hpp"
 #include "threads.hpp"
 
-#include "console.hpp"
-
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -36,21 +34,18 @@ void listChromosomes(const ChromosomeList& chromosomes) {
 void countSamples(const BinCommandLine& line, const ChromosomeList& chromosomes, ReadCounts& treatment,
                   ReadCounts& control, RunSummary& summary) {
   const bool sideBySide = line.control && line.threads >= 2;
-  BinCommandLine treatmentLine = line, controlLine = line;
-  if (sideBySide) {
-    treatmentLine.threads = line.threads / 2;
-    controlLine.threads = line.threads - line.threads / 2;
-    controlLine.quiet = true;
-  }
+  const ReadOptions treatmentReads = line.readOptions(sideBySide ? line.threads / 2 : line.threads);
+  const ReadOptions controlReads = line.readOptions(sideBySide ? line.threads - line.threads / 2 : line.threads);
+  const bool controlQuiet = line.quiet || sideBySide;
   std::exception_ptr failed[2];
   const auto side = [&](int64_t which) {
     try {
       if (which == 0) {
         for (const std::string& file : line.treatmentFiles())
-          summary.treatmentParts.emplace_back(file, countReads(treatmentLine, file, chromosomes, treatment));
+          summary.treatmentParts.emplace_back(file, countReads(file, treatmentReads, line.quiet, chromosomes, treatment));
       } else if (line.control) {
         for (const std::string& file : line.controlFiles())
-          summary.controlParts.emplace_back(file, countReads(controlLine, file, chromosomes, control));
+          summary.controlParts.emplace_back(file, countReads(file, controlReads, controlQuiet, chromosomes, control));
       }
     } catch (...) {
       failed[which] = std::current_exception();
@@ -88,7 +83,8 @@ int main(int argc, char** argv) try {
   } else {
     const Exclusions exclusions = line.excludeFile ? Exclusions(*line.excludeFile, chromosomes) : Exclusions();
     summary.excludeFile = line.excludeFile;
-    const FragmentLength fragment = fragmentLengthOf(line, chromosomes);
+    const FragmentLength fragment = fragmentLengthOf(line.givenFragmentLength(), line.treatment,
+                                                     line.readOptions(line.threads), line.quiet, chromosomes);
     summary.fragmentLength = {fragment.source, fragment.length};
     ReadCounts treatment(chromosomes, line.binSize, fragment.length, exclusions);
     ReadCounts control(chromosomes, line.binSize, fragment.length, exclusions);
@@ -97,7 +93,7 @@ int main(int argc, char** argv) try {
     double scale = 1;
     if (line.control) {
       summary.control = pooled(summary.controlParts);
-      scale = controlScale(line, summary.treatment, summary.control);
+      scale = controlScale(line.scaleControl, *line.control, summary.treatment, summary.control);
       summary.controlScale = {line.scaleControl ? "given" : "kept_reads", scale};
     }
     // The observation files and each read track side by side: a bigWig is

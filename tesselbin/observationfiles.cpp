@@ -2,7 +2,7 @@
 #include "observationfiles.hpp"
 
 #include "console.hpp"
-#include "domaininput.hpp"
+#include "binfolder.hpp"
 #include "wholefile.hpp"
 #include "refusal.hpp"
 
@@ -42,11 +42,11 @@ char* appendInteger(char* out, int64_t value) { return std::to_chars(out, out + 
 namespace {
 
 void writeBinFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const ReadCounts& treatment,
-                   const ReadCounts* control, double scale, RunSummary& summary, const char* suffix,
-                   std::vector<ChromosomeTotal>& totals) {
+                   const ReadCounts* control, double scale, RunSummary& summary,
+                   std::string (*fileName)(std::string_view chromosome), std::vector<ChromosomeTotal>& totals) {
   for (const int32_t index : chromosomes.chosenIndices()) {
     const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
-    WholeFile file = folder.file(chromosome.name + suffix);
+    WholeFile file = folder.file(fileName(chromosome.name));
     LineBuffer lines(file);
     const std::vector<uint32_t>& first = treatment.of(index);
     const std::vector<uint32_t> none;
@@ -93,19 +93,19 @@ void writeBinFiles(const OutputFolder& folder, const ChromosomeList& chromosomes
 
 void writeCountFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const ReadCounts& treatment,
                      const ReadCounts* control, double scale, RunSummary& summary) {
-  writeBinFiles(folder, chromosomes, treatment, control, scale, summary, ".txt", summary.chromosomes);
+  writeBinFiles(folder, chromosomes, treatment, control, scale, summary, observationFileName, summary.chromosomes);
 }
 
 void writeControlCountFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const ReadCounts& control,
                             RunSummary& summary) {
-  writeBinFiles(folder, chromosomes, control, nullptr, 1, summary, ControlCountsSuffix, summary.controlTotals);
+  writeBinFiles(folder, chromosomes, control, nullptr, 1, summary, controlCountsFileName, summary.controlTotals);
 }
 
 void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const BedGraphBins& bins,
                      RunSummary& summary) {
   for (const int32_t index : chromosomes.chosenIndices()) {
     const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
-    WholeFile file = folder.file(chromosome.name + ".txt");
+    WholeFile file = folder.file(observationFileName(chromosome.name));
     LineBuffer lines(file);
     const std::vector<Decimal>& values = bins.of(index);
     ChromosomeTotal total{chromosome.name, 0, ""};
@@ -125,15 +125,6 @@ void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosom
     total.sum = sum.text();
     summary.chromosomes.push_back(std::move(total));
   }
-}
-
-std::string sizesText(const ChromosomeList& chromosomes) {
-  std::string text;
-  for (const int32_t index : chromosomes.chosenIndices()) {
-    const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
-    text += chromosome.name + "\t" + std::to_string(chromosome.length) + "\n";
-  }
-  return text;
 }
 
 void writeSizesFile(const OutputFolder& folder, const ChromosomeList& chromosomes) {

@@ -19,8 +19,7 @@ void writeControlCountFiles(const OutputFolder& folder, const ChromosomeList& ch
 // The exact values of the bins, as exact decimal text.
 void writeValueFiles(const OutputFolder& folder, const ChromosomeList& chromosomes, const BedGraphBins& bins,
                      RunSummary& summary);
-// The binned chromosomes as chrom.sizes lists them: name and length a line.
-std::string sizesText(const ChromosomeList& chromosomes);
+// chrom.sizes: the binned chromosomes (sizesText, files/chromosomes).
 void writeSizesFile(const OutputFolder& folder, const ChromosomeList& chromosomes);
 void writeSummaryFile(const OutputFolder& folder, const RunSummary& summary);
 // excluded.bed: the bins that --exclude regions touch, as BED.

@@ -24,8 +24,7 @@ std::string errorText() { return std::strerror(errno); }
 bool replaceable(const std::string& folder) {
   std::error_code error;
   if (fs::is_empty(folder, error) && !error) return true;
-  struct stat info;
-  return ::stat((folder + "/" + SummaryFileName).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return isBinFolder(folder);
 }
 
 void checkTarget(const std::string& target) {

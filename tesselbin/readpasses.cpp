@@ -7,40 +7,41 @@
 #include "progress.hpp"
 #include "readsource.hpp"
 
-#include <cstdio>
+#include <string>
 
 namespace tessel {
 
 // The estimate takes the first reads of the treatment, enough for a clear peak.
 constexpr int64_t EstimateReads = 4000000;
 
-FragmentLength fragmentLengthOf(const BinCommandLine& line, const ChromosomeList& chromosomes) {
-  if (line.paired) return {"pairs", 0};
-  if (!line.automaticFragmentLength) return {"given", line.fragmentLength};
-  ReadSource reads(line, line.treatment);
+FragmentLength fragmentLengthOf(std::optional<int32_t> given, const std::string& treatment, const ReadOptions& options,
+                                bool quiet, const ChromosomeList& chromosomes) {
+  if (options.paired) return {"pairs", 0};
+  if (given) return {"given", *given};
+  ReadSource reads(treatment, options);
   reads.placeOn(chromosomes);
-  StrandCorrelation correlation(line.treatment);
+  StrandCorrelation correlation(treatment);
   PlacedRead read;
   {
-    Progress progress("tesselbin", line.quiet);
-    progress.step("estimating the fragment length from " + shown(line.treatment));
+    Progress progress("tesselbin", quiet);
+    progress.step("estimating the fragment length from " + shown(treatment));
     for (int64_t taken = 0; taken < EstimateReads && reads.next(read); ++taken) {
       correlation.add(read);
       progress.done(taken, "reads");
     }
   }
   const int32_t length = correlation.estimate();
-  std::fprintf(stderr, "tesselbin: fragment length %d, estimated from %s\n", length, shown(line.treatment).c_str());
+  note("tesselbin", "fragment length " + std::to_string(length) + ", estimated from " + shown(treatment));
   return {"auto", length};
 }
 
-ReadTally countReads(const BinCommandLine& line, const std::string& file, const ChromosomeList& chromosomes,
+ReadTally countReads(const std::string& file, const ReadOptions& options, bool quiet, const ChromosomeList& chromosomes,
                      ReadCounts& counts) {
-  ReadSource reads(line, file);
+  ReadSource reads(file, options);
   reads.placeOn(chromosomes);
   PlacedRead read;
   int64_t excluded = 0;
-  Progress progress("tesselbin", line.quiet);
+  Progress progress("tesselbin", quiet);
   progress.step("counting the reads of " + shown(file));
   for (int64_t n = 0; reads.next(read); ++n) {
     excluded += !counts.add(read);
@@ -52,10 +53,11 @@ ReadTally countReads(const BinCommandLine& line, const std::string& file, const 
   return tally;
 }
 
-double controlScale(const BinCommandLine& line, const ReadTally& treatment, const ReadTally& control) {
-  if (line.scaleControl) return *line.scaleControl;
+double controlScale(std::optional<double> given, const std::string& controlFile, const ReadTally& treatment,
+                    const ReadTally& control) {
+  if (given) return *given;
   if (control.kept == 0) {
-    throw Refusal::about(*line.control, "no kept reads, so the control cannot be scaled to the treatment (give --scale-control)");
+    throw Refusal::about(controlFile, "no kept reads, so the control cannot be scaled to the treatment (give --scale-control)");
   }
   return static_cast<double>(treatment.kept) / static_cast<double>(control.kept);
 }

@@ -2,8 +2,13 @@
 // counting into bins, and the scale of the control.
 #pragma once
 
-#include "bincommandline.hpp"
+#include "chromosomes.hpp"
 #include "readcounts.hpp"
+#include "reads.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace tessel {
 
@@ -12,15 +17,19 @@ struct FragmentLength {
   int32_t length;
 };
 
-// The given length, or the one estimated from the treatment (a pass of its
-// own, reported on standard error).
-FragmentLength fragmentLengthOf(const BinCommandLine& line, const ChromosomeList& chromosomes);
+// The pairs' own with --paired, the given length, or (given none) the one
+// estimated from the treatment's reads: a pass of its own, reported on
+// standard error; a progress line unless quiet.
+FragmentLength fragmentLengthOf(std::optional<int32_t> given, const std::string& treatment, const ReadOptions& reads,
+                                bool quiet, const ChromosomeList& chromosomes);
 
-// Counts every kept read of the file into the bins.
-ReadTally countReads(const BinCommandLine& line, const std::string& file, const ChromosomeList& chromosomes,
+// Counts every kept read of the file into the bins; a progress line unless quiet.
+ReadTally countReads(const std::string& file, const ReadOptions& reads, bool quiet, const ChromosomeList& chromosomes,
                      ReadCounts& counts);
 
-// --scale-control, or kept treatment reads / kept control reads.
-double controlScale(const BinCommandLine& line, const ReadTally& treatment, const ReadTally& control);
+// The scale given (--scale-control), or kept treatment reads / kept control
+// reads; refuses a control without kept reads, naming its file.
+double controlScale(std::optional<double> given, const std::string& controlFile, const ReadTally& treatment,
+                    const ReadTally& control);
 
 }  // namespace tessel

@@ -1,12 +1,25 @@
-// Reads as the binning sees them: where each kept read lies, and the tally of
-// the records seen, kept, and dropped per reason.
+// Reads as the binning sees them: how they are read, where each kept read
+// lies, and the tally of the records seen, kept, and dropped per reason.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace tessel {
+
+// How the reads of an input are read: BED intervals (--bed), or the
+// alignments that the filters keep, decompressed on threads threads.
+struct ReadOptions {
+  bool bed = false;
+  std::optional<std::string> reference;  // FASTA of a CRAM file
+  bool paired = false;                   // each properly paired fragment once, from its pair
+  bool keepDuplicates = false;
+  int32_t minMapq = 0;
+  int threads = 1;
+};
 
 // In the order the filters test them: a record is dropped for the first that applies.
 enum class DropReason {

@@ -3,20 +3,8 @@
 
 namespace tessel {
 
-ReadSource::ReadSource(const BinCommandLine& line, std::string file) : name_(std::move(file)) {
-  if (line.kind == InputKind::Alignments) {
-    AlignmentOptions options;
-    options.reference = line.reference;
-    options.threads = line.threads;
-    options.paired = line.paired;
-    options.keepDuplicates = line.keepDuplicates;
-    options.minMapq = line.minMapq;
-    alignments_ = std::make_unique<AlignmentReader>(name_, options);
-  }
-}
-
-std::vector<std::pair<std::string, int64_t>> ReadSource::headerChromosomes() const {
-  return alignments_ ? alignments_->headerChromosomes() : std::vector<std::pair<std::string, int64_t>>{};
+ReadSource::ReadSource(std::string file, const ReadOptions& options) : name_(std::move(file)) {
+  if (!options.bed) alignments_ = std::make_unique<AlignmentReader>(name_, options);
 }
 
 void ReadSource::placeOn(const ChromosomeList& chromosomes) {

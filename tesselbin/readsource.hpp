@@ -3,7 +3,7 @@
 
 #include "alignments.hpp"
 #include "bedreads.hpp"
-#include "bincommandline.hpp"
+#include "reads.hpp"
 
 #include <memory>
 
@@ -11,11 +11,9 @@ namespace tessel {
 
 class ReadSource {
  public:
-  ReadSource(const BinCommandLine& line, std::string file);
+  ReadSource(std::string file, const ReadOptions& options);
 
   const std::string& name() const { return name_; }
-  // The chromosomes of an alignment header; empty for BED.
-  std::vector<std::pair<std::string, int64_t>> headerChromosomes() const;
   // Must be called once before next(): the chromosomes reads are placed on.
   void placeOn(const ChromosomeList& chromosomes);
   bool next(PlacedRead& read) { return alignments_ ? alignments_->next(read) : bed_->next(read); }

@@ -3,9 +3,6 @@
 
 #include "console.hpp"
 #include "options.hpp"
-#include "text.hpp"
-#include "textfile.hpp"
-#include "threads.hpp"
 
 #include <string_view>
 
@@ -13,9 +10,28 @@ namespace tessel {
 
 namespace {
 
-const OptionTable DomainOptions("tesseldomain", DomainUsageText,
-                                {{"--posterior"}, {"--seed", true}, {"--regions", true}, {"--paths", true},
-                                 {"--threads", true}, {"--batch", true}});
+const std::string DomainUsage =
+    "usage: tesseldomain [options] PARAMETERS DIR CHROM RESULT\n"
+    "       tesseldomain [options] --batch FILE PARAMETERS DIR\n"
+    "Marks the foreground domains of one chromosome of a folder of tesselbin with the domain model\n"
+    "(negative binomial counts around a background level from the control or the treatment).\n"
+    "\tPARAMETERS: the domain model's parameter file (tesselfit domain writes it),\n"
+    "\tDIR: a folder of tesselbin: DIR/CHROM.txt, with a control DIR/CHROM.control.txt\n"
+    "\t     (tesselbin --control-counts), and DIR/excluded.bed when it has one,\n"
+    "\tCHROM: the chromosome,\n"
+    "\tRESULT: the result file (bin, state, foreground probability, count).\n"
+    "options:\n" +
+    usageLine(UsageLayout::Colon, "--posterior", ChainRunOptions::PosteriorUsage) +
+    usageLine(UsageLayout::Colon, "--seed N", ChainRunOptions::seedUsage("the sampled path's generator")) +
+    usageLine(UsageLayout::Colon, "--regions FILE", ChainRunOptions::RegionsUsage) +
+    usageLine(UsageLayout::Colon, "--paths K", ChainRunOptions::pathsUsage("; needs --regions\n\t     or --batch")) +
+    usageLine(UsageLayout::Colon, "--batch FILE",
+              "many chromosomes of DIR, one a line: CHROM, RESULT [, region file], tab-separated,\n"
+              "\t     each run as a run of its own; the parameters and the folder are read once") +
+    ThreadsOption::usage(UsageLayout::Colon) + "\t--help, --version; -- ends the options.\n";
+
+const OptionTable DomainOptions("tesseldomain", DomainUsage, {},
+                                {ChainRunOptions::Entries, ThreadsOption::Entries, BatchOption::Entries});
 
 }  // namespace
 
@@ -24,17 +40,13 @@ std::optional<DomainCommandLine> readDomainCommandLine(int argc, char** argv) {
   if (!read) return std::nullopt;
   const Arguments& given = *read;
   DomainCommandLine line;
-  line.posterior = given.has("--posterior");
-  if (given.has("--seed")) line.seed = given.number<WholeNumber<uint32_t>>("--seed", 0);
-  line.regionFile = given.value("--regions");
-  line.paths = given.number<WholeNumber<int32_t, 1>>("--paths", 1);
-  if (given.has("--threads")) line.threads = given.number<WholeNumber<int, 1, MostRequestedThreads>>("--threads", 1);
-  if (line.posterior && line.seed) throw Refusal::usage("--seed is for sampled runs, not with --posterior");
-  if (line.posterior && given.has("--paths")) throw Refusal::usage("--paths is for sampled runs, not with --posterior");
-  line.batchFile = given.value("--batch");
+  line.chain = ChainRunOptions::from(given);
+  line.threads = ThreadsOption::given(given);
+  line.batchFile = BatchOption::given(given);
   const std::vector<std::string>& positional = given.positional();
   if (line.batchFile) {
-    if (line.regionFile) throw Refusal::usage("--regions is the batch file's third column, not an option with --batch");
+    if (line.chain.regionFile)
+      throw Refusal::usage("--regions is the batch file's third column, not an option with --batch");
     if (positional.size() != 2)
       throw Refusal::usage("--batch FILE needs a parameter file and a folder of tesselbin after the options, got " +
                            std::to_string(positional.size()) + " arguments");
@@ -42,7 +54,7 @@ std::optional<DomainCommandLine> readDomainCommandLine(int argc, char** argv) {
     line.folder = positional[1];
     return line;
   }
-  if (given.has("--paths") && !line.regionFile) throw Refusal::usage("--paths needs --regions");
+  line.chain.requireRegionsForPaths(false);
   if (positional.size() != 4)
     throw Refusal::usage("a parameter file, a folder of tesselbin, a chromosome and a result file are needed, got " +
                          std::to_string(positional.size()) + " arguments");
@@ -53,33 +65,9 @@ std::optional<DomainCommandLine> readDomainCommandLine(int argc, char** argv) {
   return line;
 }
 
-std::vector<DomainRun> domainRunsOf(const DomainCommandLine& line, const ChromosomeList& listed,
-                                    const std::string& listName) {
-  if (!line.batchFile) return {{line.chromosome, line.resultFile, line.regionFile}};
-  const std::string& name = *line.batchFile;
-  std::vector<DomainRun> runs;
-  std::vector<bool> seen(listed.all().size());  // by the chromosome's index
-  TextFile file(name);
-  for (std::string_view text; file.next(text);) {
-    text = withoutCarriageReturn(text);
-    if (text.empty() || text.front() == '#') continue;
-    const auto refused = [&](const std::string& what) { return Refusal::atLine(name, file.lineNumber(), what); };
-    std::string_view fields[3];
-    Fields split(text, Fields::Separator::Tabs);
-    size_t count = 0;
-    for (std::string_view field; count < 4 && split.next(field); ++count)
-      if (count < 3) fields[count] = field;
-    if (count != 2 && count != 3) throw refused("expected CHROM, RESULT and an optional region file, tab-separated");
-    const int32_t index = listed.find(fields[0]);
-    if (index < 0) throw refused("chromosome " + shown(fields[0]) + " is not listed in " + shown(listName));
-    if (fields[1].empty()) throw refused("the result file name is empty");
-    if (count == 3 && fields[2].empty()) throw refused("the region file name is empty");
-    if (seen[static_cast<size_t>(index)]) throw refused("chromosome " + shown(fields[0]) + " is given twice");
-    seen[static_cast<size_t>(index)] = true;
-    runs.push_back({std::string(fields[0]), std::string(fields[1]),
-                    count == 3 ? std::optional<std::string>(fields[2]) : std::nullopt});
-  }
-  return runs;
+std::vector<ChromosomeRun> domainRunsOf(const DomainCommandLine& line, const ChromosomeList& listed) {
+  if (!line.batchFile) return {{line.chromosome, line.resultFile, line.chain.regionFile}};
+  return readChromosomeRuns(*line.batchFile, &listed);
 }
 
 }  // namespace tessel

@@ -3,32 +3,27 @@
 // domain model: negative binomial counts around a background level taken from
 // the control (or the treatment's own wide median), by the same chain engine
 // as tessel.
+#include "chainoutputs.hpp"
 #include "console.hpp"
 #include "domaincommandline.hpp"
 #include "domaininput.hpp"
+#include "domainparameterfile.hpp"
 #include "domainmodel.hpp"
 #include "numerics.hpp"
 #include "path.hpp"
-#include "pathfinders.hpp"
 #include "refusal.hpp"
-#include "regionfile.hpp"
-#include "resultfile.hpp"
-#include "takenfile.hpp"
 #include "threads.hpp"
 
-#include <cstdio>
 #include <new>
 
 using namespace tessel;
 
 namespace {
 
-void tell(const std::string& line) { std::fputs(("tesseldomain: " + line + "\n").c_str(), stderr); }
-
 const Chromosome& chromosomeOf(const BinFolder& folder, const std::string& name) {
   const int32_t index = folder.chromosomes.find(name);
   if (index < 0)
-    throw Refusal::about(folder.folder + "/" + SizesFileName, "does not list the chromosome " + shown(name));
+    throw Refusal::about(folder.file(SizesFileName), "does not list the chromosome " + shown(name));
   return folder.chromosomes.all()[static_cast<size_t>(index)];
 }
 
@@ -48,24 +43,20 @@ void requireBinSize(const DomainParameters& parameters, const BinFolder& folder,
 
 // One chromosome, from the folder's files to its result and region files and
 // its console line.
-void run(const DomainCommandLine& line, const DomainRun& one, const Chromosome& chromosome, const BinFolder& folder,
+void run(const ChainRunOptions& chain, const ChromosomeRun& one, const Chromosome& chromosome, const BinFolder& folder,
          const ExcludedBins& excluded, const DomainParameters& parameters, const Transition& transition, int threads) {
   PathArrays path(chromosome.bins);
-  if (!line.posterior) seedStandardGenerator(line.seed);
+  if (!chain.posterior) seedStandardGenerator(chain.seed);
   const DomainChromosome data = readDomainChromosome(folder, chromosome, excluded, parameters, threads);
   DomainClasses classes;
   BinValueArray classOfBin(chromosome.bins);
   classifyBins(data.counts.data(), data.level.data(), data.missing.empty() ? nullptr : data.missing.data(),
                chromosome.bins, classes, classOfBin.data());
   const DomainEmissionModel model(parameters.rates, classes.classes());
-  const RegionWeighing weighing{one.regionFile.has_value(), line.paths};
-  const RegionList regions = line.posterior
-                                 ? posteriorPathFinder(classOfBin, model, transition, path, weighing)
-                                 : sampledPathFinder(classOfBin, model, transition, path, weighing, {threads});
-  RunOutputs outputs(one.resultFile, one.regionFile);
-  writeResults(outputs.result(), path, data.counts, threads);
-  if (outputs.hasRegions()) writeRegions(outputs.regions(), chromosome.name, folder.binSize, regions, path, data.counts);
-  tell(shown(chromosome.name) + ": " + formatNumber(int64_t{chromosome.bins}) + " bins (" +
+  const RegionList regions =
+      findPathAndWrite({one.resultFile, one.regionFile, chromosome.name, folder.binSize}, chain.posterior, chain.paths,
+                       classOfBin, model, transition, data.counts, path, threads);
+  note("tesseldomain", shown(chromosome.name) + ": " + formatNumber(int64_t{chromosome.bins}) + " bins (" +
        formatNumber(data.missingBins) + " without data), " + formatNumber(int64_t{data.records}) + " records, " +
        formatNumber(int64_t{classes.size()}) + " classes" +
        (one.regionFile ? ", " + formatNumber(static_cast<int64_t>(regions.size())) + " regions" : std::string()));
@@ -82,15 +73,14 @@ int main(int argc, char** argv) try {
   const DomainParameters parameters = readDomainParameterFile(line.parameterFile);
   const BinFolder folder = readBinFolder(line.folder);
   requireBinSize(parameters, folder, line.parameterFile);
-  const std::vector<DomainRun> runs =
-      domainRunsOf(line, folder.chromosomes, folder.folder + "/" + SizesFileName);
+  const std::vector<ChromosomeRun> runs = domainRunsOf(line, folder.chromosomes);
   std::vector<const Chromosome*> chromosomes;
   chromosomes.reserve(runs.size());
-  for (const DomainRun& one : runs) chromosomes.push_back(&chromosomeOf(folder, one.chromosome));
+  for (const ChromosomeRun& one : runs) chromosomes.push_back(&chromosomeOf(folder, one.chromosome));
   const ExcludedBins excluded(folder);
   const Transition transition = chainOf(parameters);
   for (size_t k = 0; k < runs.size(); ++k)
-    run(line, runs[k], *chromosomes[k], folder, excluded, parameters, transition, threads);
+    run(line.chain, runs[k], *chromosomes[k], folder, excluded, parameters, transition, threads);
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesseldomain");

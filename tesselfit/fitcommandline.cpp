@@ -1,8 +1,10 @@
-// tesselfit command line: the option table, then the explicit or the folder form.
+// tesselfit command line: the option table, then the explicit, the folder or
+// the describe form.
 #include "fitcommandline.hpp"
 
 #include "binfolder.hpp"
 #include "console.hpp"
+#include "fitmodels.hpp"
 #include "options.hpp"
 #include "threads.hpp"
 
@@ -10,12 +12,12 @@ namespace tessel {
 
 namespace {
 
-const OptionTable FitOptions("tesselfit", FitUsageText,
-                             {{"--max-iterations", true},
-                              {"--tolerance", true},
-                              {"--initial", true},
-                              {"--threads", true},
-                              {"--quiet"}});
+const OptionTable FitOptionTable("tesselfit", fitUsageText(),
+                                 {{"--max-iterations", true},
+                                  {"--tolerance", true},
+                                  {"--initial", true},
+                                  {"--quiet"}},
+                                 {ThreadsOption::Entries});
 
 using Size = WholeNumber<int32_t, 1>;
 
@@ -25,38 +27,86 @@ int32_t sizeArgument(const std::string& text, const std::string& what) {
   return *size;
 }
 
+const FitModelEntry& modelArgument(const std::string& name) {
+  const FitModelEntry* model = fitModelNamed(name);
+  if (!model) throw Refusal::usage("the model " + shown(name) + " is neither " + fitModelNames());
+  return *model;
+}
+
+// describe MODEL PARAMETERS [BINSIZE]: the bin size where the file does not
+// hold its own.
+FitCommandLine describeLine(FitCommandLine line, const std::vector<std::string>& positional) {
+  line.describe = true;
+  if (positional.size() < 3 || positional.size() > 4)
+    throw Refusal::usage("describe takes a model, a parameter file and, but for the domain model, a bin size");
+  const FitModelEntry& model = modelArgument(positional[1]);
+  line.model = positional[1];
+  line.parameterFile = positional[2];
+  if (model.holdsBinSize && positional.size() == 4)
+    throw Refusal::usage("the " + line.model + " model's parameter file holds its bin size: describe " + line.model +
+                         " PARAMETERS");
+  if (!model.holdsBinSize && positional.size() == 3)
+    throw Refusal::usage("describe " + line.model + " needs the bin size of the parameter file: describe " + line.model +
+                         " PARAMETERS BINSIZE");
+  if (positional.size() == 4) line.binSize = sizeArgument(positional[3], "the bin size");
+  return line;
+}
+
 }  // namespace
 
+std::string fitUsageText() {
+  return "usage: tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]\n"
+         "       tesselfit [options] count|difference PARAMETERS DIR\n"
+         "       tesselfit [options] domain PARAMETERS DIR\n"
+         "       tesselfit describe count|difference|domain PARAMETERS [BINSIZE]\n"
+         "\tcount|difference: the model of tessel (count) or of tesselminus (difference),\n"
+         "\tdomain: the domain model of tesseldomain (a folder only; its background from the control's\n"
+         "\t        counts where the folder has them, tesselbin --control-counts, else from the treatment),\n"
+         "\tPARAMETERS: the parameter file to write (whole or not at all),\n"
+         "\tBINSIZE: the bin size in positions,\n"
+         "\tOBSERVATIONS:CHROMOSOMESIZE: an observation file and its number of bins, one per chromosome,\n"
+         "\tDIR: an output folder of tesselbin: its chromosomes, bin size and observation files,\n"
+         "\tdescribe: the values the programs take from PARAMETERS, one name<TAB>value a line\n"
+         "\t          (BINSIZE for count and difference; the domain model's file holds its own).\n"
+         "options:\n"
+         "\t--max-iterations N: at most N iterations (default " +
+         std::to_string(FitOptions::DefaultMaxIterations) +
+         "),\n"
+         "\t--tolerance X: stop when the log-likelihood changes by less than X of itself (default " +
+         formatNumber(FitOptions::DefaultTolerance) +
+         "),\n"
+         "\t--initial FILE: start from the model of a parameter file (default: from the value quantiles),\n" +
+         ThreadsOption::usage(UsageLayout::ColonComma) +
+         "\t--quiet: no progress line on a terminal,\n"
+         "\t--help, --version; -- ends the options.\n";
+}
+
 std::optional<FitCommandLine> readFitCommandLine(int argc, char** argv) {
-  const std::optional<Arguments> read = FitOptions.read(argc, argv);
+  const std::optional<Arguments> read = FitOptionTable.read(argc, argv);
   if (!read) return std::nullopt;
   const Arguments& given = *read;
   FitCommandLine line;
-  line.maxIterations = given.number<WholeNumber<int, 1>>("--max-iterations", 200);
+  line.loop.maxIterations = given.number<WholeNumber<int, 1>>("--max-iterations", FitOptions::DefaultMaxIterations);
   if (const auto tolerance = given.value("--tolerance")) {
     const std::optional<double> value = decimalNumber(*tolerance);
     if (!value || *value < 0) Arguments::refuseValue("--tolerance", "a number of 0 or above", *tolerance);
-    line.tolerance = *value;
+    line.loop.tolerance = *value;
   }
   line.initialFile = given.value("--initial");
-  if (given.has("--threads")) line.threads = given.number<WholeNumber<int, 1, MostRequestedThreads>>("--threads", 1);
+  line.threads = ThreadsOption::given(given);
   line.quiet = given.has("--quiet");
 
   const std::vector<std::string>& positional = given.positional();
+  if (!positional.empty() && positional[0] == "describe") return describeLine(std::move(line), positional);
   const bool folderForm = positional.size() == 3 && isBinFolder(positional[2]);
   if (positional.size() < 4 && !folderForm)
     throw Refusal::usage("a model, a parameter file, and a bin size with observation files or a folder of tesselbin "
                          "are needed");
-  if (positional[0] == "count") {
-    line.model = FitModelKind::Count;
-  } else if (positional[0] == "difference") {
-    line.model = FitModelKind::Difference;
-  } else if (positional[0] == "domain") {
-    line.model = FitModelKind::Domain;
-    if (!folderForm) throw Refusal::usage("the domain model is fitted to a folder of tesselbin: domain PARAMETERS DIR");
-  } else {
-    throw Refusal::usage("the model " + shown(positional[0]) + " is neither count, difference nor domain");
-  }
+  const FitModelEntry& model = modelArgument(positional[0]);
+  line.model = positional[0];
+  if (model.holdsBinSize && !folderForm)
+    throw Refusal::usage("the " + line.model + " model is fitted to a folder of tesselbin: " + line.model +
+                         " PARAMETERS DIR");
   line.parameterFile = positional[1];
   if (folderForm) {
     const BinFolder folder = readBinFolder(positional[2]);

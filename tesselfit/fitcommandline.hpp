@@ -2,7 +2,10 @@
 //   tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]
 //   tesselfit [options] count|difference PARAMETERS DIR   (a folder of tesselbin)
 //   tesselfit [options] domain PARAMETERS DIR
+//   tesselfit describe count|difference|domain PARAMETERS [BINSIZE]
 #pragma once
+
+#include "fitoptions.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -11,27 +14,8 @@
 
 namespace tessel {
 
-
-inline constexpr const char* FitUsageText =
-    "usage: tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]\n"
-    "       tesselfit [options] count|difference PARAMETERS DIR\n"
-    "       tesselfit [options] domain PARAMETERS DIR\n"
-    "\tcount|difference: the model of tessel (count) or of tesselminus (difference),\n"
-    "\tdomain: the domain model of tesseldomain (a folder only; its background from the control's\n"
-    "\t        counts where the folder has them, tesselbin --control-counts, else from the treatment),\n"
-    "\tPARAMETERS: the parameter file to write (whole or not at all),\n"
-    "\tBINSIZE: the bin size in positions,\n"
-    "\tOBSERVATIONS:CHROMOSOMESIZE: an observation file and its number of bins, one per chromosome,\n"
-    "\tDIR: an output folder of tesselbin: its chromosomes, bin size and observation files.\n"
-    "options:\n"
-    "\t--max-iterations N: at most N iterations (default 200),\n"
-    "\t--tolerance X: stop when the log-likelihood changes by less than X of itself (default 1e-06),\n"
-    "\t--initial FILE: start from the model of a parameter file (default: from the value quantiles),\n"
-    "\t--threads N: work on N threads, 1 to 64 (default: TESSEL_THREADS, or the cores, at most 8),\n"
-    "\t--quiet: no progress line on a terminal,\n"
-    "\t--help, --version; -- ends the options.\n";
-
-enum class FitModelKind { Count, Difference, Domain };
+// The usage text, with the loop's defaults.
+std::string fitUsageText();
 
 struct ChromosomeInput {
   std::string observationFile;
@@ -39,13 +23,13 @@ struct ChromosomeInput {
 };
 
 struct FitCommandLine {
-  FitModelKind model = FitModelKind::Count;
+  bool describe = false;  // describe PARAMETERS instead of fitting it
+  std::string model;      // the name of one of fitModels()
   std::string parameterFile;
-  int32_t binSize = 0;
+  int32_t binSize = 0;  // 0: describe of a file that holds its own
   std::vector<ChromosomeInput> chromosomes;
   std::string folder;  // of the folder form
-  int maxIterations = 200;
-  double tolerance = 1e-6;
+  FitOptions loop;     // its threads those of threads below
   std::optional<std::string> initialFile;
   std::optional<int> threads;
   bool quiet = false;  // no progress line, even on a terminal

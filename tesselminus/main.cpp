@@ -23,7 +23,7 @@ void run(const CommandLine& line, const DifferenceValues& values, int threads) {
   printParameterLines(values.rates.rateFactor, values.rates.first, values.rates.second, values.rates.background,
                       values.transition);
   PathArrays path(line.chromosomeSize);
-  if (!line.posterior) seedStandardGenerator(line.seed);
+  if (!line.chain.posterior) seedStandardGenerator(line.chain.seed);
   Observations observations = readData(line.observationFile, line.chromosomeSize, {}, {threads});
   printRecordCount(observations.count);
   const ValueChanges changes = observations.changes;
@@ -32,7 +32,8 @@ void run(const CommandLine& line, const DifferenceValues& values, int threads) {
   printNegativeNote(changes);
   const DifferenceEmissionModel model(values.rates);
   printSpacedWidthLine(values.transition);
-  findPathAndWrite(line, binValues, model, values.transition, path, threads);
+  findPathAndWrite({line.resultFile, line.chain.regionFile, line.chromosome, line.binSize}, line.chain.posterior,
+                   line.chain.paths, binValues, model, values.transition, binValues, path, threads);
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ void run(const CommandLine& line, const DifferenceValues& values, int threads) {
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
   ignoreClosedConsole();
-  if (const auto answer = helpOrVersion(argc, argv, "tesselminus", HelpText.c_str())) return sayText(*answer), 0;
+  if (const auto answer = helpOrVersion(argc, argv, "tesselminus", helpText().c_str())) return sayText(*answer), 0;
   const CommandLine line = readCommandLine(argc, argv);
   const int threads = runThreads();
   const std::vector<CommandLine> runs = runsOf(line);

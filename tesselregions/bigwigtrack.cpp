@@ -62,9 +62,9 @@ std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<std::string>& ar
   return inSizesOrder(given, sizes);
 }
 
-std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<BatchTrack>& batch, const ChromosomeList& sizes) {
+std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<ChromosomeRun>& batch, const ChromosomeList& sizes) {
   std::unordered_map<std::string, std::string> given;
-  for (const BatchTrack& track : batch) {
+  for (const ChromosomeRun& track : batch) {
     if (sizes.find(track.chromosome) < 0)
       throw Refusal::about(sizes.source(), "chromosome " + shown(track.chromosome) + " is not listed");
     given.emplace(track.chromosome, track.resultFile);

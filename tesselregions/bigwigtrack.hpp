@@ -1,8 +1,8 @@
 // The foreground probability of many chromosomes as one bigWig file, written with libBigWig.
 #pragma once
 
+#include "batchfile.hpp"
 #include "chromosomes.hpp"
-#include "regionsbatch.hpp"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +24,7 @@ struct ChromosomeTrack {
 // 32-bit positions.
 std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<std::string>& arguments, const ChromosomeList& sizes);
 // The same from the lines of a batch file (its region files unused).
-std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<BatchTrack>& batch, const ChromosomeList& sizes);
+std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<ChromosomeRun>& batch, const ChromosomeList& sizes);
 
 // Writes one interval per listed bin of each chromosome's result file, each
 // file read as a stream (memory independent of its length beyond libBigWig's

@@ -1,10 +1,10 @@
 // tesselregions: turns result files into BED, broadPeak, bedGraph or bigWig tracks.
+#include "batchfile.hpp"
 #include "bigwigtrack.hpp"
 #include "browsertracks.hpp"
 #include "chromosomes.hpp"
 #include "console.hpp"
 #include "refusal.hpp"
-#include "regionsbatch.hpp"
 #include "regionscommandline.hpp"
 #include "resultfile.hpp"
 #include "trackplace.hpp"
@@ -19,7 +19,7 @@ namespace {
 // Many chromosomes' result files to one bigWig file.
 void writeBigWigRun(const RegionsCommandLine& line) {
   const ChromosomeList sizes = readSizesFile(line.sizesFile);
-  const std::vector<ChromosomeTrack> tracks = line.batchFile ? chromosomeTracks(readRegionsBatch(*line.batchFile), sizes)
+  const std::vector<ChromosomeTrack> tracks = line.batchFile ? chromosomeTracks(readChromosomeRuns(*line.batchFile), sizes)
                                                              : chromosomeTracks(line.chromosomeResults, sizes);
   writeBigWig(*line.bigWigFile, tracks, line.binSize);
 }
@@ -61,7 +61,7 @@ std::string trackText(const RegionsCommandLine& line) {
 std::string batchText(const RegionsCommandLine& line) {
   std::string text;
   bool first = true;
-  for (const BatchTrack& track : readRegionsBatch(*line.batchFile)) {
+  for (const ChromosomeRun& track : readChromosomeRuns(*line.batchFile)) {
     const std::vector<ResultRecord> records = readResultFile(track.resultFile);
     text += formatted(line.format, records, {track.chromosome, line.binSize}, first ? line.trackName : std::nullopt,
                       rankingRegions(line.format, track.regionFile, records, track.resultFile, {track.chromosome, line.binSize}));

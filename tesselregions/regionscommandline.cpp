@@ -19,8 +19,8 @@ const OptionTable RegionsOptions("tesselregions", RegionsUsageText,
                                   {"--output", true, "-o"},
                                   {"--bigwig", true},
                                   {"--sizes", true},
-                                  {"--bin-size", true},
-                                  {"--batch", true}});
+                                  {"--bin-size", true}},
+                                 {BatchOption::Entries});
 
 using BinSize = WholeNumber<int32_t, 1>;
 
@@ -68,7 +68,7 @@ std::optional<RegionsCommandLine> readRegionsCommandLine(int argc, char** argv) 
     line.bigWigFile = given.value("--bigwig");
     line.sizesFile = *given.value("--sizes");
     line.binSize = given.number<BinSize>("--bin-size", 0);
-    line.batchFile = given.value("--batch");
+    line.batchFile = BatchOption::given(given);
     if (line.batchFile && !positional.empty())
       throw Refusal::usage("--batch FILE gives the CHROM=RESULT pairs: none go after it");
     if (line.batchFile) return line;
@@ -93,7 +93,7 @@ std::optional<RegionsCommandLine> readRegionsCommandLine(int argc, char** argv) 
   if (line.trackName && !isTrackName(*line.trackName))
     throw Refusal::usage("--trackline NAME holds a double quote or a control character: '" + shown(*line.trackName) + "'");
   line.outputFile = given.value("--output");
-  line.batchFile = given.value("--batch");
+  line.batchFile = BatchOption::given(given);
   if (line.batchFile) {
     if (line.regionFile) throw Refusal::usage("--probabilities does not go with --batch (the region files are its third column)");
     if (positional.size() != 1)

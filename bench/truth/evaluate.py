@@ -24,8 +24,11 @@ each; reliability of bin posteriors and of region scores in ten equal-width
 classes with the expected calibration error (ECE: the weighted mean of
 |mean score - share truly foreground| over the classes); ROC AUC of each score
 for telling true calls (at least half of their bp in domains) from false ones;
-the share of false-positive bp in CNV gains and artefact blocks; time and peak
-memory from callers/times.tsv. With several OUTDIRs a figure is the mean over
+the share of false-positive bp in CNV gains and artefact blocks; the spread of
+each region score (its 10th, 50th and 90th percentile over the calls, and the
+share of calls at its largest value); time and peak memory from
+callers/times.tsv. Classes without a domain in any genome are left out of the
+tables. With several OUTDIRs a figure is the mean over
 them (the headline table also gives the range); reliability tables pool the
 bins and regions of all of them. Markdown to standard output (or --markdown),
 every figure per OUTDIR and pooled in --json.
@@ -41,7 +44,11 @@ import sys
 import numpy as np
 
 BIN = 200
-WIDTH_CLASSES = [("1-10 kb", 0, 10_000), ("10-100 kb", 10_000, 100_000), ("100-300 kb", 100_000, 10**12)]
+# The default genome's domains are at most 300 kb wide; Mb-wide ones
+# (simulate.py --domain-widths) have a class of their own.
+WIDTH_CLASSES = [("1-10 kb", 0, 10_000), ("10-100 kb", 10_000, 100_000), ("100-300 kb", 100_000, 300_001),
+                 ("0.3-3 Mb", 300_001, 10**12)]
+STRENGTHS = ["weak", "strong", "sharp"]   # sharp: simulate.py --sharp-share
 UNLISTED = 0.005   # our result files list bins above 0.01 only
 LABELS = {
     "ours-posterior-alone": "ours, posterior", "ours-posterior-control": "ours, posterior, control",
@@ -367,17 +374,20 @@ def measure(dataset, calls, name):
         starts, ends = sorted_calls.get(chrom, (np.zeros(0), np.zeros(0)))
         overlapping = int(np.searchsorted(starts, end, "left") - np.searchsorted(ends, start, "right"))
         domains.append((strength, end - start, got, overlapping))
-    groups = {"weak": lambda d: d[0] == "weak", "strong": lambda d: d[0] == "strong"}
+    groups = {strength: lambda d, strength=strength: d[0] == strength for strength in STRENGTHS}
     for label, low, high in WIDTH_CLASSES:
         groups[label] = lambda d, low=low, high=high: low <= d[1] < high
     figures["recall_bp_by"] = {}
     figures["recalled_by"] = {}
+    figures["calls_per_recalled_by"] = {}
     for label, test in groups.items():
         members = [d for d in domains if test(d)]
         width = sum(d[1] for d in members)
         figures["recall_bp_by"][label] = sum(d[2] for d in members) / width if width else None
         figures["recalled_by"][label] = (sum(2 * d[2] >= d[1] for d in members) / len(members)
                                          if members else None)
+        recalled_here = [d[3] for d in members if 2 * d[2] >= d[1]]
+        figures["calls_per_recalled_by"][label] = float(np.mean(recalled_here)) if recalled_here else None
     recalled = [d for d in domains if 2 * d[2] >= d[1]]
     figures["domains"] = len(domains)
     figures["domains_recalled"] = len(recalled) / len(domains) if domains else None
@@ -395,6 +405,14 @@ def measure(dataset, calls, name):
         inside = width = np.zeros(0)
         labels = np.zeros(0, dtype=bool)
     figures["true_calls"] = int(labels.sum())
+    figures["score_spread"] = {}
+    for score, values in calls.scores.items():
+        present = values[~np.isnan(values)]
+        if present.size:
+            p10, p50, p90 = np.percentile(present, [10, 50, 90])
+            top = present.max()
+            figures["score_spread"][score] = {"p10": float(p10), "p50": float(p50), "p90": float(p90),
+                                              "max": float(top), "at_max": float((present == top).mean())}
     figures["auc"] = {score: auc(values, labels) for score, values in calls.scores.items()}
     figures["region_reliability"] = {}
     for score in calls.calibrated:
@@ -513,7 +531,8 @@ def report(per_dataset, names):
           [[LABELS.get(c, c), fmt(mean(over(c, "calls")), 0), fmt(mean(over(c, "called_bp")) / 1e6, 2),
             spread(over(c, "precision")), spread(over(c, "recall")), spread(over(c, "f1"))] for c in names],
           "Precision: share of called bp inside domains; recall: share of domain bp called." + note)
-    groups = ["weak", "strong"] + [w[0] for w in WIDTH_CLASSES]
+    groups = [g for g in STRENGTHS + [w[0] for w in WIDTH_CLASSES]
+              if any(v is not None for c in names for v in over(c, "recalled_by", g))]
     table("Recall by domain strength and width",
           ["caller"] + [f"bp {g}" for g in groups] + ["domains recalled"],
           [[LABELS.get(c, c)] + [fmt(mean(over(c, "recall_bp_by", g))) for g in groups]
@@ -526,6 +545,10 @@ def report(per_dataset, names):
            + [fmt(mean(over(c, "calls_per_recalled_domain")), 2),
               fmt(mean(over(c, "calls_per_recalled_domain_median")), 1)] for c in names],
           "Share of the domains of each class recalled; calls that overlap a recalled domain.")
+    table("Calls per recalled domain by class", ["caller"] + groups,
+          [[LABELS.get(c, c)] + [fmt(mean(over(c, "calls_per_recalled_by", g)), 2) for g in groups]
+           for c in names],
+          "Mean number of calls that overlap a recalled domain of the class.")
     score_names = []
     for c in names:
         for figures in per_dataset:
@@ -537,6 +560,16 @@ def report(per_dataset, names):
            for c, s in score_names],
           "How well each score ranks true calls (at least half of their bp in domains) above false ones; "
           "0.5 is chance, a constant score gives 0.5.")
+    spreads = []
+    for c, s in score_names:
+        values = [f for f in over(c, "score_spread", s) if f]
+        if values:
+            spreads.append([LABELS.get(c, c), s] + [fmt(mean([v[k] for v in values]), 2)
+                                                     for k in ("p10", "p50", "p90", "max")]
+                           + [fmt(mean([v["at_max"] for v in values]))])
+    table("Spread of region scores", ["caller", "score", "10 %", "median", "90 %", "largest", "share at largest"],
+          spreads, "Percentiles of each score over the calls (mean over the genomes), and the share of "
+          "calls at the largest value: a score that a browser can shade spreads over its range.")
     table("False positives", ["caller", "false bp (Mb)", "in CNV gains", "in artefact blocks"],
           [[LABELS.get(c, c), fmt(mean(over(c, "false_bp")) / 1e6 if mean(over(c, "false_bp")) is not None
                                    else None, 2),

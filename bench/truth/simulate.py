@@ -24,8 +24,8 @@ strand, from the fragment's 5' end (forward and reverse reads of a fragment lie
 `samtools view -b` (Debian package samtools), then `samtools index`.
 
 The treatment has --reads reads in expectation (default 20 M: about 3 a 200 bp
-bin of background at 1 Gb); the control (--control) as many, from the
-background alone. Writes into OUTDIR: treatment.bam(.bai), control.bam(.bai),
+bin of background at 1 Gb); the control (--control) as many (or --control-reads),
+from the background alone. Writes into OUTDIR: treatment.bam(.bai), control.bam(.bai),
 genome.sizes, truth.bed (chrom, start, end, name, strength, width, fold),
 cnv.bed, artefacts.bed, dips.bed (chrom, start, end, name, factor) and
 simulation.json (the settings). The same seed gives the same files.
@@ -35,6 +35,24 @@ simulation.json (the settings). The same seed gives the same files.
 
 --sizes takes the chromosomes from a sizes file (bench/human.sizes: the human
 reference's 24); --scaffolds draws a fragmented assembly.
+
+Nuisances, each off (or at the setting above) by default, so that the default
+genome stays what it was; those that draw add their own random stream, and
+leave every other draw of the seed as it was:
+
+- --wave-periods LO,HI and --wave-amplitude A: the wave's periods and size
+  (a drifting background of +-35 % over tens of kb: 20000,100000 and 0.35);
+- --field-sd S [--field-length LO,HI] [--field-shared]: overdispersion
+  correlated over neighbouring bins: each bin's intensity times
+  exp(S x Z - S^2 / 2), Z a Gaussian field of correlation exp(-(d / L)^2) at
+  distance d, L drawn per chromosome log-uniform in LO-HI (default 5-20 kb);
+  the treatment's alone, or with --field-shared the same field in the control;
+- --control-reads N: a control of another depth (a shallow one: a quarter);
+- --domain-widths LO,HI and --domain-share F: the domains' widths (Mb-wide:
+  500000,3000000) and their share of the genome;
+- --sharp-share F: sharp peaks besides the domains (strength "sharp" in
+  truth.bed): 0.5-3 kb wide (log-uniform), 5-20x the local background,
+  covering F of the genome, placed after everything else.
 """
 import argparse
 import json
@@ -57,6 +75,8 @@ WAVE_AMPLITUDE, WAVE_PERIODS = 0.3, (300_000, 3_000_000)
 DIP_SHARE, DIP_MIN, DIP_MAX, DIP_FACTOR = 0.02, 200, 4_000, (0.0, 0.2)
 ARTEFACT_PER_MB, ARTEFACT_MIN_COUNT = 1 / 50, 3
 ARTEFACT_MIN, ARTEFACT_MAX, ARTEFACT_FOLD = 10_000, 50_000, (10.0, 20.0)
+SHARP_MIN, SHARP_MAX, SHARP_FOLD = 500, 3_000, (5.0, 20.0)
+FIELD_LENGTH = (5_000, 20_000)
 GAP = 2_000          # between domains and artefacts: calls of one never touch another
 DISPERSION = 0.2
 CHUNK = 1_000_000    # reads formatted at once
@@ -79,7 +99,38 @@ def parse_arguments():
                         "(name, tab, length a line) instead of ten drawn ones; --genome-mb is ignored")
     parser.add_argument("--scaffolds", type=int,
                         help="the genome in this many scaffolds of 300 bp to 1 Mb, most of them short")
+    parser.add_argument("--control-reads", type=int,
+                        help="expected control reads (default: as many as --reads)")
+    parser.add_argument("--wave-periods", type=pair, default=WAVE_PERIODS, metavar="LO,HI",
+                        help=f"the background wave's periods in bp (default {WAVE_PERIODS[0]},{WAVE_PERIODS[1]})")
+    parser.add_argument("--wave-amplitude", type=float, default=WAVE_AMPLITUDE,
+                        help=f"the wave's largest deviation from 1 (default {WAVE_AMPLITUDE})")
+    parser.add_argument("--field-sd", type=float, default=0.0,
+                        help="sd of the log of a correlated noise field on the intensity (default 0: none)")
+    parser.add_argument("--field-length", type=pair, default=FIELD_LENGTH, metavar="LO,HI",
+                        help=f"the field's correlation length in bp, drawn per chromosome "
+                             f"(default {FIELD_LENGTH[0]},{FIELD_LENGTH[1]})")
+    parser.add_argument("--field-shared", action="store_true",
+                        help="the same field in the control (default: the treatment's alone)")
+    parser.add_argument("--domain-widths", type=pair, default=(DOMAIN_MIN, DOMAIN_MAX), metavar="LO,HI",
+                        help=f"the domains' widths in bp, log-uniform (default {DOMAIN_MIN},{DOMAIN_MAX})")
+    parser.add_argument("--domain-share", type=float, default=DOMAIN_SHARE,
+                        help=f"the domains' share of the genome (default {DOMAIN_SHARE})")
+    parser.add_argument("--sharp-share", type=float, default=0.0,
+                        help="share of the genome in sharp peaks of 0.5-3 kb (default 0: none)")
     arguments = parser.parse_args()
+    if arguments.control_reads is not None and arguments.control_reads < 1:
+        parser.error(f"--control-reads {arguments.control_reads}: at least 1")
+    if not 0 <= arguments.wave_amplitude < 1:
+        parser.error(f"--wave-amplitude {arguments.wave_amplitude}: from 0 to below 1")
+    if arguments.field_sd < 0:
+        parser.error(f"--field-sd {arguments.field_sd}: 0 or more")
+    if not 0 < arguments.domain_share < 0.5 or not 0 <= arguments.sharp_share < 0.2:
+        parser.error("--domain-share: above 0, below 0.5; --sharp-share: 0 to below 0.2")
+    for name in ("wave_periods", "field_length", "domain_widths"):
+        low, high = getattr(arguments, name)
+        if not 0 < low <= high:
+            parser.error(f"--{name.replace('_', '-')} {low},{high}: 0 < LO <= HI")
     if arguments.genome_mb < 10:
         parser.error(f"--genome-mb {arguments.genome_mb}: at least 10")
     if arguments.reads < 1:
@@ -91,6 +142,14 @@ def parse_arguments():
     if arguments.scaffolds is not None and not 10 <= arguments.scaffolds <= 10_000_000:
         parser.error(f"--scaffolds {arguments.scaffolds}: from 10 to 10000000")
     return arguments
+
+
+def pair(text):
+    try:
+        low, high = (float(v) for v in text.split(","))
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"'{text}': two numbers LO,HI") from None
+    return low, high
 
 
 def chromosome_lengths(rng, genome_bp):
@@ -140,15 +199,16 @@ class Layout:
         self.cumulative /= self.cumulative[-1]
         self.taken = {}
 
-    def place(self, width, group=None, gap=0):
+    def place(self, width, group=None, gap=0, rng=None):
         """Chromosome and start (a multiple of BIN) of a block of `width` bp."""
+        rng = rng or self.rng
         for _ in range(10_000):
-            k = int(self.cumulative.searchsorted(self.rng.random(), side="right"))
+            k = int(self.cumulative.searchsorted(rng.random(), side="right"))
             name, length = self.chromosomes[k]
             last = (length - width) // BIN
             if last < 1:
                 continue
-            first_bin = int(self.rng.integers(0, last))
+            first_bin = int(rng.integers(0, last))
             bins = width // BIN
             if group is not None:
                 taken = self.taken.setdefault((group, name), np.zeros(-(-length // BIN), dtype=bool))
@@ -170,7 +230,7 @@ def blocks_until(rng, share, genome_bp, draw_width):
     return widths
 
 
-def design(chromosomes, rng):
+def design(chromosomes, rng, settings, extra_rng):
     genome_bp = sum(n for _, n in chromosomes)
     layout = Layout(chromosomes, rng)
     genome_mb = genome_bp / 1e6
@@ -182,8 +242,8 @@ def design(chromosomes, rng):
         artefacts.append((name, start, start + width, f"artefact{k + 1}",
                           round(float(rng.uniform(*ARTEFACT_FOLD)), 3)))
 
-    widths = blocks_until(rng, DOMAIN_SHARE, genome_bp,
-                          lambda: log_uniform(rng, DOMAIN_MIN, DOMAIN_MAX))
+    widths = blocks_until(rng, settings.domain_share, genome_bp,
+                          lambda: log_uniform(rng, *settings.domain_widths))
     # Widest first, so that the large ones find room; exactly half of each
     # size weak, the strength shuffled.
     widths.sort(reverse=True)
@@ -217,9 +277,18 @@ def design(chromosomes, rng):
 
     waves = {}
     for name, _ in chromosomes:
-        periods = rng.uniform(*WAVE_PERIODS, 3)
+        periods = rng.uniform(*settings.wave_periods, 3)
         phases = rng.uniform(0, 2 * math.pi, 3)
         waves[name] = (periods, phases)
+
+    # Sharp peaks last, from their own stream: the rest of the genome is that
+    # of the same seed without them.
+    if settings.sharp_share > 0:
+        for width in blocks_until(extra_rng, settings.sharp_share, genome_bp,
+                                  lambda: log_uniform(extra_rng, SHARP_MIN, SHARP_MAX)):
+            name, start = layout.place(width, "apart", GAP, rng=extra_rng)
+            fold = extra_rng.uniform(*SHARP_FOLD)
+            domains.append([name, start, start + width, "", "sharp", width, round(float(fold), 3)])
 
     order = {name: k for k, (name, _) in enumerate(chromosomes)}
 
@@ -246,9 +315,25 @@ def multiply(track, rows, column):
         track[row[1] // BIN: -(-row[2] // BIN)] *= row[column]
 
 
-def intensities(chromosomes, layout):
+def correlated_field(rng, bins, sd, length):
+    """exp(sd x Z - sd^2 / 2) on `bins` bins, Z Gaussian of unit variance and
+    correlation exp(-(d / length)^2): white noise smoothed by a Gaussian kernel
+    of sd length / 2, by FFT, cut to the bins and scaled to unit sd."""
+    sigma = length / 2 / BIN
+    pad = int(math.ceil(5 * sigma))
+    size = 1 << int(math.ceil(math.log2(bins + 2 * pad)))
+    noise = rng.standard_normal(size)
+    frequencies = np.fft.rfftfreq(size)
+    smooth = np.fft.irfft(np.fft.rfft(noise) * np.exp(-2 * (math.pi * frequencies * sigma) ** 2), size)
+    z = smooth[pad:pad + bins]
+    z = z / z.std()
+    return np.exp(sd * z - sd * sd / 2)
+
+
+def intensities(chromosomes, layout, settings, extra_rng):
     """Per chromosome: the background shared by treatment and control, and the
-    treatment's (the background times the domains' folds)."""
+    treatment's (the background times the domains' folds), each times the
+    correlated field where there is one."""
     background, treatment = {}, {}
     groups = {kind: by_chromosome(layout[kind]) for kind in ("cnvs", "dips", "artefacts", "domains")}
     for name, length in chromosomes:
@@ -256,7 +341,7 @@ def intensities(chromosomes, layout):
         centres = (np.arange(bins) + 0.5) * BIN
         periods, phases = layout["waves"][name]
         wave = sum(np.sin(2 * math.pi * centres / p + f) for p, f in zip(periods, phases))
-        track = 1.0 + WAVE_AMPLITUDE * wave / np.abs(wave).max()
+        track = 1.0 + settings.wave_amplitude * wave / np.abs(wave).max()
         for kind in ("cnvs", "dips", "artefacts"):
             multiply(track, groups[kind].get(name, []), 4)
         # The last bin is only partly on the chromosome.
@@ -265,6 +350,12 @@ def intensities(chromosomes, layout):
         fold = np.ones(bins)
         multiply(fold, groups["domains"].get(name, []), 6)
         treatment[name] = track * fold
+        if settings.field_sd > 0:
+            length = float(log_uniform(extra_rng, *settings.field_length))
+            field = correlated_field(extra_rng, bins, settings.field_sd, length)
+            treatment[name] = treatment[name] * field
+            if settings.field_shared:
+                background[name] = track * field
     return background, treatment
 
 
@@ -318,16 +409,18 @@ def write_bed(path, rows, header):
 def main():
     arguments = parse_arguments()
     os.makedirs(arguments.outdir, exist_ok=True)
-    streams = np.random.SeedSequence(arguments.seed).spawn(3)
-    layout_rng, treatment_rng, control_rng = (np.random.default_rng(s) for s in streams)
+    root = np.random.SeedSequence(arguments.seed)
+    layout_rng, treatment_rng, control_rng = (np.random.default_rng(s) for s in root.spawn(3))
+    # The nuisances' draws: a stream after the three of the default genome.
+    extra_rng = np.random.default_rng(root.spawn(1)[0])
     if arguments.sizes:
         chromosomes = sizes_file(arguments.sizes)
     elif arguments.scaffolds:
         chromosomes = scaffold_lengths(layout_rng, int(arguments.genome_mb * 1e6), arguments.scaffolds)
     else:
         chromosomes = chromosome_lengths(layout_rng, int(arguments.genome_mb * 1e6))
-    layout = design(chromosomes, layout_rng)
-    background, treatment = intensities(chromosomes, layout)
+    layout = design(chromosomes, layout_rng, arguments, extra_rng)
+    background, treatment = intensities(chromosomes, layout, arguments, extra_rng)
 
     out = lambda name: os.path.join(arguments.outdir, name)  # noqa: E731
     with open(out("genome.sizes"), "w") as sizes:
@@ -341,7 +434,8 @@ def main():
     written = {"treatment": write_bam(out("treatment.bam"), chromosomes, treatment, arguments.reads,
                                       arguments.dispersion, treatment_rng, "t", arguments.threads)}
     if arguments.control:
-        written["control"] = write_bam(out("control.bam"), chromosomes, background, arguments.reads,
+        control_reads = arguments.control_reads or arguments.reads
+        written["control"] = write_bam(out("control.bam"), chromosomes, background, control_reads,
                                        arguments.dispersion, control_rng, "c", arguments.threads)
     genome_bp = sum(n for _, n in chromosomes)
     domain_bp = sum(d[2] - d[1] for d in layout["domains"])
@@ -354,8 +448,21 @@ def main():
         "domain_share": domain_bp / genome_bp,
         "weak_fold": WEAK_FOLD, "strong_fold": STRONG_FOLD,
         "cnv_blocks": len(layout["cnvs"]), "artefact_blocks": len(layout["artefacts"]),
-        "dip_stretches": len(layout["dips"]), "wave_amplitude": WAVE_AMPLITUDE,
+        "dip_stretches": len(layout["dips"]), "wave_amplitude": arguments.wave_amplitude,
     }
+    # The nuisances' settings only where one is not the default's: the default
+    # genome's record stays as it was.
+    nuisances = {"control_reads": arguments.control_reads,
+                 "wave_periods": list(arguments.wave_periods) if arguments.wave_periods != WAVE_PERIODS else None,
+                 "field_sd": arguments.field_sd or None,
+                 "field_length": list(arguments.field_length) if arguments.field_sd else None,
+                 "field_shared": arguments.field_shared or None,
+                 "domain_widths": (list(arguments.domain_widths)
+                                   if arguments.domain_widths != (DOMAIN_MIN, DOMAIN_MAX) else None),
+                 "domain_share_asked": arguments.domain_share if arguments.domain_share != DOMAIN_SHARE else None,
+                 "sharp_share": arguments.sharp_share or None,
+                 "sharp_peaks": sum(d[4] == "sharp" for d in layout["domains"]) or None}
+    settings.update({k: v for k, v in nuisances.items() if v is not None})
     with open(out("simulation.json"), "w") as record:
         json.dump(settings, record, indent=1)
         record.write("\n")

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """evaluate.py on a hand-made truth and calls whose figures are worked out by
 hand: base-pair precision, recall and F1, recall by class, domains recalled and
-their calls, ROC AUC with ties, the false positives in CNV gains and artefacts,
+their calls (also by class), the spread of a score, ROC AUC with ties, the false positives in CNV gains and artefacts,
 and the reliability of bins (unlisted bins at 0.005) and regions with their
 ECE. Exit status 77 (skipped) where numpy is missing."""
 import json
@@ -90,6 +90,15 @@ def main():
     # Only domain1 has half of its bp called; two calls overlap it.
     check(failures, "macs2 domains recalled", macs2["domains_recalled"], 1 / 3)
     check(failures, "macs2 calls per recalled domain", macs2["calls_per_recalled_domain"], 2)
+    check(failures, "macs2 calls per recalled strong domain", macs2["calls_per_recalled_by"]["strong"], 2)
+    CHECKS[0] += 1
+    if macs2["calls_per_recalled_by"]["weak"] is not None:
+        failures.append("macs2 calls per recalled weak domain: none is recalled, so there is no figure")
+    # q-values 10, 5, 8, 3, 2: percentiles by linear interpolation, one call at the largest.
+    spread = macs2["score_spread"]["qValue"]
+    check(failures, "macs2 qValue 10th percentile", spread["p10"], 2.4)
+    check(failures, "macs2 qValue median", spread["p50"], 5)
+    check(failures, "macs2 qValue share at the largest", spread["at_max"], 0.2)
     # True calls score 10, 5, 3 and false ones 8, 2: four of six pairs ordered.
     check(failures, "macs2 AUC", macs2["auc"]["qValue"], 4 / 6)
     check(failures, "macs2 true calls", macs2["true_calls"], 3)

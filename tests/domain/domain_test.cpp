@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -86,6 +87,34 @@ TEST(DomainFit, RecoversTheChainAndItsRunsFindTheDomains) {
   EXPECT_NEAR(std::stod(v["size"]), 5, 0.75);
   EXPECT_NEAR(1 - std::stod(v["stay"]), 0.01, 0.0015);
   EXPECT_NEAR(std::stod(v["enter"]), 0.0005, 0.000075);
+
+  // describe gives every value of the file as it stands, then what follows
+  // from them: the enrichments and the mean domain length the fit's line
+  // shows in six digits.
+  const Outcome described = runIn(s.dir, TESSELFIT_PROGRAM, {"describe", "domain", "fitted.params"});
+  ASSERT_EQ(described.status, 0) << described.err;
+  std::map<std::string, std::string> d;
+  std::vector<std::string> names;
+  for (const std::string& line : linesOf(described.out)) {
+    const std::vector<std::string> f = fieldsOf(line);
+    ASSERT_EQ(f.size(), 2u) << line;
+    names.push_back(f[0]);
+    d[f[0]] = f[1];
+  }
+  ASSERT_EQ(names.size(), 18u) << described.out;
+  EXPECT_EQ(names.front(), "model");
+  EXPECT_EQ(names[14], "stay");
+  for (const auto& [name, value] : v) EXPECT_EQ(d[name], value) << name;
+  const double enrichment = std::stod(v["foreground_scale"]) / std::stod(v["background_scale"]);
+  const double length = 200 / (1 - std::stod(v["stay"]));
+  EXPECT_EQ(std::stod(d["enrichment"]), enrichment);
+  EXPECT_EQ(std::stod(d["weak enrichment"]), std::stod(v["weak_scale"]) / std::stod(v["background_scale"]));
+  EXPECT_EQ(std::stod(d["mean domain length"]), length);
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "(enrichment %g)", enrichment);
+  EXPECT_NE(fitted.err.find(shown), std::string::npos) << fitted.err;
+  std::snprintf(shown, sizeof shown, "(domains of %g positions on average)", length);
+  EXPECT_NE(fitted.err.find(shown), std::string::npos) << fitted.err;
 
   // The log-likelihood of every value reported never falls.
   double previous = -INFINITY;
@@ -275,6 +304,8 @@ TEST(DomainRun, ABatchFileOffTheRulesIsRefused) {
        "batch:1: expected CHROM, RESULT and an optional region file, tab-separated"},
       {"UnknownChromosome", "c1\tr\nc9\ts\n", {"--batch", "batch", "p", f},
        "batch:2: chromosome c9 is not listed in " + f + "/chrom.sizes"},
+      {"ChromosomeName", "c1\tr\nc 2\ts\n", {"--batch", "batch", "p", f},
+       "batch:2: chromosome name 'c 2' holds white space or a control character"},
       {"ChromosomeTwice", "c1\tr\nc2\ts\nc1\tt\n", {"--batch", "batch", "p", f}, "batch:3: chromosome c1 is given twice"},
       {"EmptyResult", "c1\tr\nc2\t\tg\n", {"--batch", "batch", "p", f}, "batch:2: the result file name is empty"},
       {"EmptyRegionFile", "c1\tr\t\n", {"--batch", "batch", "p", f}, "batch:1: the region file name is empty"},

@@ -1,6 +1,6 @@
 // tesselfit as users run it: fits of chains simulated from known parameters,
 // the written file read back by tessel and tesselminus, the log-likelihood of
-// every iteration, the width cap, and the refusals.
+// every iteration, the width cap, the refusals, and describe.
 #include "programs.hpp"
 #include "tempdir.hpp"
 
@@ -194,7 +194,7 @@ TEST(FitThreads, TheSameFitOnAnyNumberOfThreads) {
       chains.push_back(file + ":700000");
     }
     std::string firstErr, firstFile;
-    for (const std::string threads : {"1", "3", "8", ""}) {
+    for (const std::string threads : {"1", "0", "3", "8", ""}) {
       std::vector<std::string> args = {model, "fitted.params", "10"};
       if (!threads.empty()) args.insert(args.begin(), {"--threads", threads});
       args.insert(args.end(), chains.begin(), chains.end());
@@ -459,21 +459,96 @@ INSTANTIATE_TEST_SUITE_P(
                 "no value above the 90 % quantile 0 of the observation files: the values show no foreground to fit"},
         Refused{"no_records", {"count", "out.params", "200", "obs.txt:30", "obs.txt:20"}, "# nothing\n",
                 "no observation file holds a record: nothing to fit"},
-        Refused{"zero_threads", {"--threads", "0", "count", "out.params", "200", "obs.txt:30"}, Some,
-                "--threads must be a whole number from 1 to 64, got '0' (see tesselfit --help)"},
-        Refused{"too_many_threads", {"count", "out.params", "200", "obs.txt:30", "--threads", "65"}, Some,
-                "--threads must be a whole number from 1 to 64, got '65' (see tesselfit --help)"},
+        Refused{"negative_threads", {"--threads", "-1", "count", "out.params", "200", "obs.txt:30"}, Some,
+                "--threads must be a whole number from 0 to 256, got '-1' (see tesselfit --help)"},
+        Refused{"too_many_threads", {"count", "out.params", "200", "obs.txt:30", "--threads", "257"}, Some,
+                "--threads must be a whole number from 0 to 256, got '257' (see tesselfit --help)"},
         Refused{"only_bin_zero", {"count", "out.params", "200", "obs.txt:1"}, "0\t4\n",
                 "no bin after bin 0 in the observation files: nothing to fit"},
+        // Every bin certain: the background's counts are all 0, its rate too.
+        Refused{"fitted_outside", {"count", "out.params", "200", "obs.txt:30"}, "5\t150\n6\t200\n",
+                "the fitted background rate is not positive and finite after iteration 1"},
         Refused{"unwritable", {"count", "missing/out.params", "200", "obs.txt:30"}, Some,
                 "missing/out.params: cannot be written (No such file or directory)"}),
     [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+// describe: the values the programs take from a parameter file, one
+// name<TAB>value a line in seventeen digits (the domain model's in its file's
+// order); a refusal is one line on standard error with status 1.
+struct Described {
+  const char* name;
+  std::vector<std::string> args;  // after describe; the file is p.params
+  std::string file;
+  std::string out;
+  std::string refusal = "";  // the line on standard error
+};
+
+void PrintTo(const Described& d, std::ostream* os) { *os << d.name; }
+
+class FitDescribe : public ::testing::TestWithParam<Described> {};
+
+TEST_P(FitDescribe, ValuesOrOneRefusal) {
+  const Described& d = GetParam();
+  TempDir dir;
+  writeFile(dir.file("p.params"), d.file);
+  std::vector<std::string> args{"describe"};
+  args.insert(args.end(), d.args.begin(), d.args.end());
+  const Outcome described = runIn(dir, TESSELFIT_PROGRAM, args);
+  EXPECT_EQ(described.out, d.out);
+  EXPECT_EQ(described.err, d.refusal.empty() ? "" : "tesselfit: " + d.refusal + "\n");
+  EXPECT_EQ(described.status, d.refusal.empty() ? 0 : 1);
+}
+
+// A domain model written by hand, two names out of the order tesselfit writes.
+const std::string HandDomain =
+    "# written by hand\nmodel domain\nstay 0.99\nenter 1e-4\nbin_size 50\nbackground treatment\n"
+    "level_small_window 1000\nlevel_large_window 10000\nlevel_block 10000\nlevel_median_window 1000000\n"
+    "level_floor 0.1\nsize 5\nbackground_scale 0.8\nforeground_scale 3.2\nweak_scale 1.6\nweak_share 0.25\n";
+const std::string CountFile = "279\n50\n10\n400\n0\n1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FitDescribe,
+    ::testing::Values(
+        Described{"count", {"count", "p.params", "200"}, CountFile,
+                  "model\tcount\nbackground rate\t0.10000000000000001\nforeground rate\t5\n"
+                  "enter probability\t0.0035842293906810036\nstay probability\t0.70710678118654757\n"},
+        Described{"difference", {"difference", "p.params", "200"}, "10\n60e6\n10e6\n2790e6\n0\n1\n1000\n",
+                  "model\tdifference\nbackground rate\t1\nfirst foreground rate\t6\nsecond foreground rate\t1\n"
+                  "enter probability\t0.0035842293906810036\nstay probability\t0.8408964152537145\n"},
+        Described{"domain", {"domain", "p.params"}, HandDomain,
+                  "model\tdomain\nstay\t0.98999999999999999\nenter\t0.0001\nbin_size\t50\nbackground\ttreatment\n"
+                  "level_small_window\t1000\nlevel_large_window\t10000\nlevel_block\t10000\n"
+                  "level_median_window\t1000000\nlevel_floor\t0.10000000000000001\nsize\t5\n"
+                  "background_scale\t0.80000000000000004\nforeground_scale\t3.2000000000000002\n"
+                  "weak_scale\t1.6000000000000001\nweak_share\t0.25\nenrichment\t4\nweak enrichment\t2\n"
+                  "mean domain length\t4999.9999999999955\n"},
+        Described{"wrong_model", {"domain", "p.params"}, CountFile, "",
+                  "p.params: not a domain parameter file (tesselfit domain writes one)"},
+        Described{"domain_name_twice", {"domain", "p.params"}, HandDomain + "weak_share 2\n", "",
+                  "p.params:17: weak_share given twice (first on line 16)"},
+        Described{"count_refused_value", {"count", "p.params", "200"}, "279\n50\n0\n400\n0\n1\n", "",
+                  "Invalid parameter lambdaForeground = inf: must be positive and finite"},
+        Described{"missing_bin_size", {"count", "p.params"}, CountFile, "",
+                  "describe count needs the bin size of the parameter file: describe count PARAMETERS BINSIZE "
+                  "(see tesselfit --help)"},
+        Described{"bin_size_of_domain", {"domain", "p.params", "200"}, HandDomain, "",
+                  "the domain model's parameter file holds its bin size: describe domain PARAMETERS "
+                  "(see tesselfit --help)"},
+        Described{"unknown_model", {"counts", "p.params", "200"}, CountFile, "",
+                  "the model counts is neither count, difference nor domain (see tesselfit --help)"},
+        Described{"unreadable", {"difference", "missing.params", "200"}, CountFile, "",
+                  "missing.params: cannot be read (No such file or directory)"}),
+    [](const ::testing::TestParamInfo<Described>& info) { return std::string(info.param.name); });
 
 TEST(FitHelp, UsageAndVersionOnStandardOutput) {
   TempDir dir;
   const Outcome help = runIn(dir, TESSELFIT_PROGRAM, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE", 0), 0u);
+  EXPECT_NE(help.out.find("\n       tesselfit describe count|difference|domain PARAMETERS [BINSIZE]\n"), std::string::npos);
+  // The defaults as the loop has them.
+  EXPECT_NE(help.out.find("at most N iterations (default 200),\n"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("less than X of itself (default 1e-06),\n"), std::string::npos) << help.out;
   const Outcome version = runIn(dir, TESSELFIT_PROGRAM, {"--version"});
   EXPECT_EQ(version.out, "tesselfit 1.0.0\n");
 }

@@ -3,7 +3,9 @@
 // observation files, is never below that of the model the fit starts from (the
 // default start, or an --initial file); and the log-likelihood the fit reports
 // for its start is that one.
+#include "countfit.hpp"
 #include "countmodel.hpp"
+#include "differencefit.hpp"
 #include "countparameters.hpp"
 #include "differencemodel.hpp"
 #include "differenceparameters.hpp"
@@ -32,17 +34,17 @@ const std::string ExamplesFolder = std::string(TESSEL_SOURCE_DIR) + "/examples/"
 // on the doubles of the forward filter, which starts again from (0, LogZero)
 // or (LogZero, 0) at a bin of certain state; what each such start leaves out,
 // the log-sum of the paths into the bin, is added apart. Then every bin's
-// class total (the factor that makes its pair probabilities) and, for counts
-// above the ceiling, their foreground probability.
-template <class Model, class Extra>
-double programLogLikelihood(const BinValueArray& values, const Model& model, const TransitionTable& T,
-                            const Extra& extraOf) {
+// class total (the factor that makes its pair probabilities, as the fit forms
+// it) and, for counts above the ceiling, their foreground probability.
+template <class Model, class Totals, class Extra>
+double programLogLikelihood(const BinValueArray& values, const Model& model, const Totals& logTotals,
+                            const TransitionTable& T, const Extra& extraOf) {
   const forward::Step step{T.logT[0][0], T.logT[0][1], T.logT[1][0], T.logT[1][1]};
   double f0 = 0, f1 = LogZero, leftOut = 0, totals = 0;
   for (int32_t i = 1; i < values.size(); ++i) {
     const int c = Model::classOf(values[i]);
-    const EmissionPair& w = model.pairOfClass(c);
-    totals += model.logTotal(c) + extraOf(values[i]);
+    const EmissionPair& w = model.pairFor(values[i]);
+    totals += logTotals[static_cast<size_t>(c)] + extraOf(values[i]);
     if (w.w0 == 0) {
       leftOut += logSum(f0 + T.logT[0][1], f1 + T.logT[1][1]);
       f0 = LogZero;
@@ -73,13 +75,17 @@ double logLikelihoodOf(const std::string& model, const std::string& parameterFil
       const CountValues v = countValues(readParameters(parameterFile, CountParameterCount), binSize);
       const CountEmissionModel emission(v.rates);
       const BinValueArray values = readData(file.name, file.bins, CountRule).accepted();
-      sum += programLogLikelihood(values, emission, v.transition.table, [&](int32_t count) {
-        return count > CountCeiling ? emission.aboveCeilingLogProbability(1, count, gammaln(count + 1.0)) : 0.0;
+      sum += programLogLikelihood(values, emission, countClassLogTotals(v.rates), v.transition.table, [&](int32_t count) {
+        return count > CountCeiling ? aboveCeilingLogProbability(v.rates.foreground, {double(count), gammaln(count + 1.0), 1})
+                                    : 0.0;
       });
     } else {
       const DifferenceValues v = differenceValues(readParameters(parameterFile, DifferenceParameterCount), binSize);
       const BinValueArray values = readData(file.name, file.bins).accepted();
-      sum += programLogLikelihood(values, DifferenceEmissionModel(v.rates), v.transition.table,
+      const DifferenceDistribution background = differenceDistribution(v.rates.background, v.rates.background);
+      const DifferenceDistribution foreground = differenceDistribution(v.rates.first, v.rates.second);
+      sum += programLogLikelihood(values, DifferenceEmissionModel(background, foreground),
+                                  differenceClassLogTotals(background, foreground), v.transition.table,
                                   [](int32_t) { return 0.0; });
     }
   }

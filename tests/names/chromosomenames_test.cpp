@@ -174,14 +174,14 @@ const Source Sources[] = {
        return Refused{TESSELDOMAIN_PROGRAM, {"domain.params", "bins", "chrA", "nest/deeper/chrA.result"},
                   refusedName("tesseldomain", "bins/chrom.sizes: ", bad)};
      }},
-    // The folder's list holds no such name: the batch line names one it does not list.
+    // The batch line's name meets the name rule before it is looked up in the folder's list.
     {"TesseldomainBatchFile", Medium::TabSeparated, false,
      [](const TempDir& dir, const BadName& bad) {
        writeBinFolder(dir, std::nullopt);
        writeFile(dir.file("domain.params"), DomainParameters);
        writeFile(dir.file("batch.txt"), "chrA\tnest/deeper/chrA.result\n" + bad.name + "\tnest/deeper/x.result\n");
        return Refused{TESSELDOMAIN_PROGRAM, {"--batch", "batch.txt", "domain.params", "bins"},
-                  "tesseldomain: batch.txt:2: chromosome " + shown(bad.name) + " is not listed in bins/chrom.sizes\n"};
+                  refusedName("tesseldomain", "batch.txt:2: ", bad)};
      }},
     {"TesselregionsBatchFile", Medium::TabSeparated, false,
      [](const TempDir& dir, const BadName& bad) {

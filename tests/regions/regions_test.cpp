@@ -25,28 +25,6 @@ struct Case {
   int status;
 };
 
-const std::string Usage =
-    "usage: tesselregions RESULT CHROM BINSIZE [--bedgraph | [--broadpeak] [--probabilities REGIONS]] [--trackline NAME] [-o FILE]\n"
-    "       tesselregions RESULT --probabilities REGIONS [--broadpeak] [--trackline NAME] [-o FILE]\n"
-    "       tesselregions --batch FILE BINSIZE [--bedgraph | --broadpeak] [--trackline NAME] [-o FILE]\n"
-    "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N CHROM=RESULT [CHROM=RESULT ...]\n"
-    "       tesselregions --bigwig OUT.bw --sizes CHROM.SIZES --bin-size N --batch FILE\n"
-    "\tRESULT: a result file of tessel or tesselminus,\n"
-    "\tCHROM: the chromosome name written on every line,\n"
-    "\tBINSIZE: the bin size in positions (both taken from REGIONS when left out),\n"
-    "\t--bedgraph: one bedGraph line per listed bin instead of BED foreground regions,\n"
-    "\t--broadpeak: broadPeak foreground regions, with the mean bin value as signal value,\n"
-    "\t--probabilities REGIONS: the region file of tessel --regions: each region's -log10(1 - P) as the broadPeak's\n"
-    "\t\tpValue, -log10 of its Bayesian false discovery rate as qValue, min(1000, round(10 pValue)) as score,\n"
-    "\t--trackline NAME: a track line named NAME first,\n"
-    "\t-o, --output FILE: the track into FILE, written whole or not at all, instead of standard output,\n"
-    "\t--batch FILE: the tracks of many chromosomes, one after another in FILE's order: each line CHROM, RESULT\n"
-    "\t\tand, to rank the BED or broadPeak regions, REGIONS, tab-separated; with --bigwig its CHROM=RESULT pairs,\n"
-    "\t--bigwig OUT.bw: the probability of every listed bin of the chromosomes, as one bigWig,\n"
-    "\t--sizes CHROM.SIZES: the chromosomes' names and lengths, in the bigWig's order,\n"
-    "\t--bin-size N: the bin size of every RESULT,\n"
-    "\t--help, --version; --: the end of the options.\n";
-
 const std::string ThreeRuns =
     "0\t1\t0.9\t5\n"
     "1\t0\t0.2\t1\n"
@@ -164,8 +142,6 @@ const std::vector<Case> Cases = {
     {"BigWigChromosomeWithBlank", "", {"--bigwig", "{dir}/o.bw", "--sizes", "{file}", "--bin-size", "10", "chr 1={file}"},
      "tesselregions: chromosome name 'chr 1' holds white space or a control character\n", 1},
     {"TwoTrackLines", "", {"{file}", "chr1", "10", "--trackline", "a", "--trackline", "b"}, "tesselregions: --trackline is given twice (see tesselregions --help)\n", 1},
-    {"HelpAmongArguments", "", {"{file}", "chr1", "10", "--help"}, Usage, 0},
-    {"Help", "", {"--help"}, Usage, 0},
     {"Version", "", {"--version"}, "tesselregions 1.0.0\n", 0},
     {"BinSizeZero", "", {"{file}", "chr1", "0"}, "tesselregions: BINSIZE must be a whole number from 1 to 2147483647, got '0' (see tesselregions --help)\n", 1},
     {"BinSizeNegative", "", {"{file}", "chr1", "-200"}, "tesselregions: BINSIZE must be a whole number from 1 to 2147483647, got '-200' (see tesselregions --help)\n", 1},
@@ -219,6 +195,25 @@ TEST_P(RegionsCase, PrintsAndExits) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RegionsCase, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// --help answers with the usage text wherever it stands before "--": the one
+// the program gives, each option with what it does.
+TEST(RegionsHelp, AnsweredWhereverItStandsBeforeTheEndOfTheOptions) {
+  TempDir dir;
+  const Outcome help = runIn(dir, Regions, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with("usage: tesselregions RESULT CHROM BINSIZE ")) << help.out;
+  for (const char* option : {"--bedgraph", "--broadpeak", "--probabilities REGIONS", "--trackline NAME",
+                             "-o, --output FILE", "--batch FILE", "--bigwig OUT.bw", "--sizes CHROM.SIZES", "--bin-size N"})
+    EXPECT_NE(help.out.find("\t" + std::string(option) + ": "), std::string::npos) << option;
+  const Outcome among = runIn(dir, Regions, {"missing.result", "chr1", "10", "--help"});
+  EXPECT_EQ(among.out, help.out);
+  EXPECT_EQ(among.status, 0);
+  const Outcome ended = runIn(dir, Regions, {"--", "--help", "chr1", "10"});
+  EXPECT_EQ(ended.err, "tesselregions: --help: cannot be read (No such file or directory)\n");
+  EXPECT_EQ(ended.status, 1);
+}
 
 // With the region file of the same run, the regions are the region file's:
 // each region whole, the bins the result file leaves out (a probability of
@@ -507,12 +502,14 @@ TEST(RegionsBatch, Refusals) {
     std::string err;
   } cases[] = {
       {"OneField", "chr1\n", {"--batch", "batch", "10"},
-       "tesselregions: batch:1: expected CHROM, RESULT and an optional REGIONS, tab-separated\n"},
+       "tesselregions: batch:1: expected CHROM, RESULT and an optional region file, tab-separated\n"},
       {"FourFields", "chr1\tr.result\tr.regions\tx\n", {"--batch", "batch", "10"},
-       "tesselregions: batch:1: expected CHROM, RESULT and an optional REGIONS, tab-separated\n"},
+       "tesselregions: batch:1: expected CHROM, RESULT and an optional region file, tab-separated\n"},
       {"ChromosomeName", "# names\nchr 1\tr.result\n", {"--batch", "batch", "10"},
        "tesselregions: batch:2: chromosome name 'chr 1' holds white space or a control character\n"},
       {"EmptyResultName", "chr1\t\n", {"--batch", "batch", "10"}, "tesselregions: batch:1: the result file name is empty\n"},
+      {"EmptyRegionFileName", "chr1\tr.result\t\n", {"--batch", "batch", "10"},
+       "tesselregions: batch:1: the region file name is empty\n"},
       {"GivenTwice", "chr1\tr.result\nchr1\tr.result\n", {"--batch", "batch", "10"},
        "tesselregions: batch:2: chromosome chr1 is given twice\n"},
       {"MissingResult", "chr1\tr.result\nchr2\tmissing.result\n", {"--batch", "batch", "10"},

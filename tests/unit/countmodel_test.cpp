@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cmath>
-#include <limits>
 
 using namespace tessel;
 
@@ -129,49 +127,4 @@ TEST(CountModel, UnderflowGivesExactPairsAndNeverNaN) {
   EXPECT_FALSE(std::isnan(both.w0));
   const EmissionPair even = CountEmissionModel::weigh(50, 1e-300, 1e-300);
   EXPECT_EQ(even.w0, 0.5);
-}
-
-// What the fit takes of the table: each class's probability under each state,
-// the Poisson probability of its count, the pair's ratio kept.
-TEST(CountModelClasses, EachStateHasThePoissonProbabilityOfTheCount) {
-  struct Rates {
-    double foreground, background;
-  };
-  for (const Rates r : {Rates{5, 0.1}, Rates{40, 2}, Rates{2e-300, 1e-300}, Rates{150, 0.01}}) {
-    const CountEmissionModel model(CountRates{r.foreground, r.background});
-    for (int32_t count = 1; count <= CountCeiling; ++count) {
-      const double lb = logPoisson(count, r.background), lf = logPoisson(count, r.foreground);
-      // The class's probability is the pair's weight times pb + pf: as close
-      // to the Poisson probability as the weight is to pb / (pb + pf). (A
-      // weight below the normal doubles has lost digits; 1 - w0 keeps those
-      // of w0 alone.)
-      const EmissionPair& w = model.pairFor(count);
-      if (w.w0 >= DBL_MIN) {
-        EXPECT_NEAR(model.logProbability(count, 0), lb, 1e-12 * std::fabs(lb) + 1e-12) << count;
-      }
-      if (w.w1 > 1e-6) {
-        EXPECT_NEAR(model.logProbability(count, 1), lf, 1e-9 * std::fabs(lf) + 1e-9) << count;
-      }
-    }
-    EXPECT_EQ(model.logProbability(0, 0), logPoisson(0, r.background));
-    EXPECT_EQ(model.logProbability(0, 1), -std::numeric_limits<double>::infinity());
-    EXPECT_EQ(model.logProbability(CountEmissionModel::AboveCeilingClass, 0), -std::numeric_limits<double>::infinity());
-    EXPECT_EQ(model.classOf(101), CountEmissionModel::AboveCeilingClass);
-    EXPECT_EQ(model.classOf(2147483647), CountEmissionModel::AboveCeilingClass);
-  }
-}
-
-TEST(CountModelClasses, CountsAboveTheCeilingAndTheForegroundBeyondIt) {
-  const CountEmissionModel model(CountRates{120, 1});
-  const double sum = 101 + 130 + 250;
-  const double logFactorials = gammaln(102) + gammaln(131) + gammaln(251);
-  EXPECT_NEAR(model.aboveCeilingLogProbability(3, sum, logFactorials),
-              logPoisson(101, 120) + logPoisson(130, 120) + logPoisson(250, 120), 1e-9);
-  EXPECT_EQ(model.aboveCeilingLogProbability(0, 0, 0), 0.0);
-  // The share of the foreground above the ceiling, against the plain sum.
-  for (double rate : {5.0, 90.0, 100.0, 120.0, 400.0}) {
-    double within = 0;
-    for (int32_t k = 0; k <= CountCeiling; ++k) within += std::exp(logPoisson(k, rate));
-    EXPECT_NEAR(CountEmissionModel(CountRates{rate, 1}).foregroundBeyondTable(), 1 - within, 1e-12) << rate;
-  }
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 using namespace tessel;
 
@@ -115,88 +114,5 @@ TEST(DifferenceModel, RatesNearTheLargestDoubleGiveNoNaN) {
     EXPECT_FALSE(std::isnan(pair.w0)) << v;
     EXPECT_GE(pair.w0, 0.0) << v;
     EXPECT_LE(pair.w0, 1.0) << v;
-  }
-}
-
-namespace {
-
-// P(first count - second count = d, first count at most 99) summed plainly,
-// and the probability that the difference is 0 or below with the first count
-// at most 99 (second counts to 400).
-double cutProbability(int32_t d, double first, double second) {
-  double sum = 0;
-  for (int32_t j = 0; j + d <= 99; ++j)
-    if (j >= 0 && j + d >= 0) sum += poisson(j + d, first) * poisson(j, second);
-  return sum;
-}
-
-double zeroOrBelow(double first, double second) {
-  double sum = 0;
-  for (int32_t a = 0; a <= 99; ++a)
-    for (int32_t b = a; b < 400; ++b) sum += poisson(a, first) * poisson(b, second);
-  return sum;
-}
-
-}  // namespace
-
-// What the fit takes of the tables: each class's probability under each
-// state. The background's classes hold all of its mass but the counts beyond
-// the tables; the foreground's all but its differences of 0 and below, which
-// no class of the foreground holds.
-TEST(DifferenceModelClasses, EachStateHoldsItsProbabilityOfTheClass) {
-  struct Rates {
-    double first, second, background;
-  };
-  for (const Rates r : {Rates{30, 10, 2}, Rates{5, 0.5, 0.05}, Rates{60, 25, 4}}) {
-    const DifferenceEmissionModel model = prepared(r.first, r.second, r.background);
-    double background = 0, foreground = 0;
-    for (int c = 0; c < DifferenceEmissionModel::ClassCount; ++c) {
-      background += std::exp(model.logProbability(c, 0));
-      foreground += std::exp(model.logProbability(c, 1));
-    }
-    EXPECT_NEAR(background, 1.0, 1e-12) << r.background;
-    // (The plain sums take the log-gamma series to second counts of 400,
-    // whose probabilities sum to 1 within about 1e-10.)
-    EXPECT_NEAR(foreground, 1.0 - zeroOrBelow(r.first, r.second), 1e-9) << r.first << " " << r.second;
-    for (int32_t v = 1; v < DifferenceTableSize; ++v) {
-      EXPECT_NEAR(std::exp(model.logProbability(v, 0)), cutProbability(v, r.background, r.background), 1e-15) << v;
-      EXPECT_NEAR(std::exp(model.logProbability(v, 1)), cutProbability(v, r.first, r.second), 1e-15) << v;
-    }
-    EXPECT_EQ(model.logProbability(0, 1), -std::numeric_limits<double>::infinity());
-    EXPECT_EQ(model.logProbability(DifferenceEmissionModel::TableEndClass, 0), -std::numeric_limits<double>::infinity());
-  }
-  EXPECT_EQ(DifferenceEmissionModel::classOf(-5), 0);
-  EXPECT_EQ(DifferenceEmissionModel::classOf(100), DifferenceEmissionModel::TableEndClass);
-}
-
-// The table's end holds the foreground's first counts beyond the tables, kept
-// where that tail lies far below the rounding of the mass within them (the
-// plain sums, from the log-gamma series term by term, agree within its error,
-// about 1e-9 of each term).
-TEST(DifferenceModelClasses, TheTableEndHoldsTheFirstCountsBeyondTheTables) {
-  for (double first : {1.0, 20.0, 60.0, 99.5, 150.0, 400.0}) {
-    double logTail = -std::numeric_limits<double>::infinity(), logWithin = logTail;
-    for (int32_t k = 100; k < 3000; ++k) logTail = logSum(logTail, logPoisson(k, first));
-    for (int32_t k = 0; k < 100; ++k) logWithin = logSum(logWithin, logPoisson(k, first));
-    // Where the tail is the larger part, its complement is the one to sum.
-    const double tail = logTail < std::log(0.5) ? std::exp(logTail) : -std::expm1(logWithin);
-    const DifferenceEmissionModel model = prepared(first, 1, 1);
-    EXPECT_NEAR(model.foregroundBeyondTables(), tail, 1e-8 * tail) << first;
-    EXPECT_NEAR(model.logProbability(DifferenceEmissionModel::TableEndClass, 1), std::log(tail), 1e-8) << first;
-  }
-  EXPECT_LT(prepared(1, 1, 1).foregroundBeyondTables(), 1e-150);
-}
-
-// Entries below the normal doubles are weighed from their logarithms.
-TEST(DifferenceModelClasses, EntriesThatUnderflowKeepTheirLogarithms) {
-  const DifferenceEmissionModel model = prepared(2e-5, 1e-5, 1e-5);
-  for (int32_t v : {60, 99}) {
-    double logBackground = -std::numeric_limits<double>::infinity(), logForeground = logBackground;
-    for (int32_t j = 0; j + v <= 99; ++j) {
-      logBackground = logSum(logBackground, logPoisson(v + j, 1e-5) + logPoisson(j, 1e-5));
-      logForeground = logSum(logForeground, logPoisson(v + j, 2e-5) + logPoisson(j, 1e-5));
-    }
-    EXPECT_NEAR(model.logProbability(v, 0), logBackground, 1e-9 * std::fabs(logBackground)) << v;
-    EXPECT_NEAR(model.logProbability(v, 1), logForeground, 1e-9 * std::fabs(logForeground)) << v;
   }
 }

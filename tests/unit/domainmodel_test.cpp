@@ -2,6 +2,7 @@
 // the background level of a chromosome and the parameter file.
 #include "backgroundlevel.hpp"
 #include "domainmodel.hpp"
+#include "domainparameterfile.hpp"
 #include "domainparameters.hpp"
 #include "refusal.hpp"
 
@@ -60,13 +61,14 @@ TEST(DomainModel, ClassesAndTheirPairs) {
     const double l1 = std::log((1 - rates.weakShare) * std::exp(logNegativeBinomial(c.count, rates.foregroundScale * level, rates.size)) +
                                rates.weakShare * std::exp(logNegativeBinomial(c.count, rates.weakScale * level, rates.size)));
     EXPECT_NEAR(w.w0 + w.w1, 1, 1e-15) << id;
-    EXPECT_NEAR(w.logW0 + model.logTotal(id), l0, 1e-9) << id;
-    EXPECT_NEAR(w.logW1 + model.logTotal(id), l1, 1e-9) << id;
+    const double logTotal = weighDomainClass(rates, c).logTotal;
+    EXPECT_NEAR(w.logW0 + logTotal, l0, 1e-9) << id;
+    EXPECT_NEAR(w.logW1 + logTotal, l1, 1e-9) << id;
   }
   const EmissionPair& missing = model.pairFor(3);
   EXPECT_EQ(missing.w0, 1.0);
   EXPECT_EQ(missing.w1, 1.0);
-  EXPECT_EQ(model.logTotal(3), 0.0);
+  EXPECT_EQ(weighDomainClass(rates, classes.classes()[3]).logTotal, 0.0);
   // Levels in steps of 1/32 of a doubling, clamped at the ends of the range.
   EXPECT_EQ(levelClassOf(1.0), 0);
   EXPECT_EQ(levelClassOf(2.0), LevelSteps);
