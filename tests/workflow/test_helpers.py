@@ -10,7 +10,6 @@ test_workflow.py through the workflow.)
 Exit status 77 (skipped) where snakemake's Python modules, which the
 configuration module uses, are not installed."""
 import gzip
-import math
 import os
 import shutil
 import subprocess
@@ -43,6 +42,13 @@ except ImportError:
     if python and os.path.realpath(python) != os.path.realpath(sys.executable):
         os.execv(python, [python, os.path.abspath(__file__), *sys.argv[1:]])
     print(f"skipped: snakemake's Python modules cannot be imported by {sys.executable} (Debian package snakemake)")
+    sys.exit(SKIPPED)
+
+# The workflow asks tesselfit to describe each sample's model (ctest names the
+# built one).
+TESSELFIT = os.environ.get("TESSELFIT") or os.path.join(SOURCE, "build", "tesselfit")
+if not os.access(TESSELFIT, os.X_OK):
+    print(f"skipped: tesselfit is not built ({TESSELFIT})")
     sys.exit(SKIPPED)
 
 sys.path.insert(0, SCRIPTS)
@@ -92,8 +98,9 @@ class Configuration(Folder):
     def settings(self, **changes):
         config = {"bin_size": 200, "sizes": self.sizes,
                   "samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params}},
-                  "programs": {name: sys.executable
-                               for name in ("tessel", "tesselminus", "tesselregions", "tesselbin")}}
+                  "programs": {**{name: sys.executable
+                                  for name in ("tessel", "tesselminus", "tesselregions", "tesselbin")},
+                               "tesselfit": TESSELFIT}}
         config.update(changes)
         return settings_of(config, repository="/repo", source="my.yaml")
 
@@ -281,8 +288,12 @@ class Configuration(Folder):
              "config: sample s: model: count takes one input (bam:, reads: or bedgraph:); give model: difference"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "model": "domain", "parameters": "fit"}}},
              "config: sample s: model: domain takes reads (alignment files or BED reads), not bedGraphs: give model: count"),
+            # A domain sample's parameter file, as tesselfit describe reads it.
             ({"samples": {"s": {"bam": self.sam, "parameters": self.bedgraph}}},
-             f"config: sample s: parameters: {self.bedgraph} is not a domain model file"),
+             f"config: sample s: parameters: {self.bedgraph}: not a domain parameter file (tesselfit domain writes "
+             f"one); give model: count for a parameter file of tessel"),
+            ({"samples": {"s": {"bam": self.sam, "parameters": self.write("d.params", "model\tdomain\nbin_size\t200\n")}}},
+             f"config: sample s: parameters: {os.path.join(self.folder, 'd.params')}: no value for background"),
             # A parameter file that is not there, by a relative name: where it was looked for.
             ({"samples": {"s": {"bam": self.sam, "parameters": "fitted"}}},
              f"config: sample s: parameters: fitted is neither fit nor a readable file in {os.getcwd()}, where "
@@ -579,7 +590,7 @@ class Report(Folder):
         # Of 16 kept reads, those of bins 1 and 2 of chrS (3 + 5) and bin 4 of chrT (2) lie in the regions.
         folder = self.binning({"chrS": "0\t6\n1\t3\n2\t5\n3\t1\n", "chrT": "4\t2\n"})
         row, inputs = report.figures("count", "sampled", "alignments", 200, parameters,
-                                     {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder)
+                                     {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder, TESSELFIT)
         # Regions of 400 and 200 bp (the last clipped to chrT's end): 600 of 8950 bp,
         # 4 bins of 200 bp (chrT's region holds 2, one of them past its end).
         model = "background 0.1; foreground 5; enter 0.00358; stay 0.841"
@@ -593,7 +604,7 @@ class Report(Folder):
         self.assertEqual(lines[-1], f"s\tcount\tsampled\t{model}\t10\t4\t4\t2\t600\t300\t6.70391\t16\t62.5")
         # A bedGraph sample has no reads: those cells stay empty.
         row, _ = report.figures("count", "posterior", "bedgraph", 200, parameters,
-                                {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder)
+                                {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder, TESSELFIT)
         self.assertEqual(row[-2:], ["", ""])
         table = os.path.join(self.folder, "s_tessel_inputs_mqc.tsv")
         report.write_inputs_table(table, "s", inputs)
@@ -602,66 +613,65 @@ class Report(Folder):
         self.assertEqual(lines[-2:], ["Sample\t" + "\t".join(report.INPUT_COLUMNS), "s treatment\tt.bam\t20\t16\t4"])
 
     def test_model_values_by_name(self):
-        # The values the programs derive, whatever the lines say beside their
-        # numbers, and the row's short cell of a few of them.
+        # The values tesselfit describe gives as the programs derive them,
+        # whatever the lines say beside their numbers, and the row's short cell
+        # of a few of them.
         fitted = ("260.24842216220196 P1 = background rate 0.093279 x 2790\n"
                   "21.208142641873454 P2 = foreground rate 4.98095 x P3\n"
                   "4.25784751835734 P3 = enter probability 0.00152611 x 2790\n"
                   "800 P4 = foreground stretch in positions (stay probability 0.840896)\n0 P5 = unused\n1 P6 = multiplier\n")
-        domain = ("# The domain model\nmodel\tdomain\t# the model\nbin_size\t1000\t# positions a bin\n"
-                  "background\tcontrol\t# where\nsize\t19.253912\t# size\nbackground_scale\t0.84355\t# b\n"
-                  "foreground_scale\t5.2537\t# f\nweak_scale\t4.2631\t# w\nweak_share\t0.218643\t# s\n"
-                  "enter\t0.0008\t# e\nstay\t0.95\t# s\n")
+        named = [("model", "domain"), ("bin_size", 1000.0), ("background", "control"), ("level_small_window", 1000.0),
+                 ("level_large_window", 10000.0), ("level_block", 10000.0), ("level_median_window", 1000000.0),
+                 ("level_floor", 0.5), ("size", 19.253912), ("background_scale", 0.84355), ("foreground_scale", 5.2537),
+                 ("weak_scale", 4.2631), ("weak_share", 0.218643), ("enter", 0.0008), ("stay", 0.95)]
+        domain = "# The domain model\n" + "".join(
+            f"{name}\t{int(value) if isinstance(value, float) and value.is_integer() else value}\t# what it is\n"
+            for name, value in named)
+        derived = [("enrichment", 5.2537 / 0.84355), ("weak enrichment", 4.2631 / 0.84355),
+                   ("mean domain length", 1000 / (1 - 0.95))]
         cases = [
             ("count", fitted, 200,
-             [("background rate", 260.24842216220196 / 2790), ("foreground rate", 21.208142641873454 / 4.25784751835734),
+             [("model", "count"), ("background rate", 260.24842216220196 / 2790), ("foreground rate", 21.208142641873454 / 4.25784751835734),
               ("enter probability", 4.25784751835734 / 2790), ("stay probability", 0.5 ** (200 / 800))],
              "background 0.0933; foreground 4.98; enter 0.00153; stay 0.841"),
             # The multiplier truncated (2.9 is 2); a stretch above 800 capped; bins of 100.
             ("count", "2790\n30\n10\n1000\n7\n2.9\n", 100,
-             [("background rate", 2.0), ("foreground rate", 6.0), ("enter probability", 0.0035842293906810036),
+             [("model", "count"), ("background rate", 2.0), ("foreground rate", 6.0), ("enter probability", 0.0035842293906810036),
               ("stay probability", 0.9170040432046712)],
              "background 2; foreground 6; enter 0.00358; stay 0.917"),
             # A line without a number, and missing lines, repeat the value before (P1 to P6:
             # 279, 279, 10, 10, 10, 10), as tessel prints them.
             ("count", "  +279e0 x\nnone\n10\n", 200,
-             [("background rate", 1.0), ("foreground rate", 279.0), ("enter probability", 0.0035842293906810036),
+             [("model", "count"), ("background rate", 1.0), ("foreground rate", 279.0), ("enter probability", 0.0035842293906810036),
               ("stay probability", 9.5367431640625e-07)],
              "background 1; foreground 279; enter 0.00358; stay 9.54e-07"),
-            ("count", "279\n50\n0\n2000\n0\n1\n", 200,
-             [("background rate", 0.1), ("foreground rate", math.inf), ("enter probability", 0.0),
-              ("stay probability", 0.8408964152537145)],
-             "background 0.1; foreground inf; enter 0; stay 0.841"),
             ("difference", "10\n60000000\n10000000\n2790000000\n0\n2.5\n2000\n", 200,
-             [("background rate", 2.5), ("first foreground rate", 15.0), ("second foreground rate", 2.5),
+             [("model", "difference"), ("background rate", 2.5), ("first foreground rate", 15.0), ("second foreground rate", 2.5),
               ("enter probability", 0.0035842293906810036), ("stay probability", 0.8408964152537145)],
              "background 2.5; foreground 15 / 2.5; enter 0.00358; stay 0.841"),
             # The domain model's named values, then its enrichments and mean domain length.
-            ("domain", domain, None,
-             [("model", "domain"), ("bin_size", 1000.0), ("background", "control"), ("size", 19.253912),
-              ("background_scale", 0.84355), ("foreground_scale", 5.2537), ("weak_scale", 4.2631),
-              ("weak_share", 0.218643), ("enter", 0.0008), ("stay", 0.95), ("enrichment", 5.2537 / 0.84355),
-              ("weak enrichment", 4.2631 / 0.84355), ("mean domain length", 1000 / (1 - 0.95))],
-             "enrichment 6.23 (weak 5.05: 21.9 %); size 19.3; domains 20 kb"),
+            ("domain", domain, None, named + derived, "enrichment 6.23 (weak 5.05: 21.9 %); size 19.3; domains 20 kb"),
             # A large size without an exponent, at three digits.
             ("domain", domain.replace("19.253912", "34072.6"), None,
-             [("model", "domain"), ("bin_size", 1000.0), ("background", "control"), ("size", 34072.6),
-              ("background_scale", 0.84355), ("foreground_scale", 5.2537), ("weak_scale", 4.2631),
-              ("weak_share", 0.218643), ("enter", 0.0008), ("stay", 0.95), ("enrichment", 5.2537 / 0.84355),
-              ("weak enrichment", 4.2631 / 0.84355), ("mean domain length", 1000 / (1 - 0.95))],
+             [(name, 34072.6 if name == "size" else value) for name, value in named + derived],
              "enrichment 6.23 (weak 5.05: 21.9 %); size 34100; domains 20 kb"),
         ]
         for model, content, bin_size, values, cell in cases:
             with self.subTest(content):
-                found = report.model_values(self.write("p", content), model, bin_size)
+                found = report.model_values(self.write("p", content), model, bin_size, TESSELFIT)
                 self.assertEqual(found, values)
                 self.assertEqual(report.shown_values(found, model), cell)
-        for model, content, message in (("count", "none\n5\n", ":1: no number"),
-                                        ("domain", "model\tdomain\nbin_size\t200\n",
-                                         ": not a domain parameter file (tesselfit domain writes one)")):
+        # A file it refuses, with its line (the program's own for values out of their domain).
+        path = os.path.join(self.folder, "p")
+        for model, content, message in (
+                ("count", "none\n5\n", f"tesselfit: {path}:1: no number"),
+                ("count", "279\n50\n0\n2000\n0\n1\n",
+                 "tesselfit: Invalid parameter lambdaForeground = inf: must be positive and finite"),
+                ("domain", "model\tdomain\nbin_size\t200\n", f"tesselfit: {path}: no value for background"),
+                ("domain", "279\n50\n", f"tesselfit: {path}: not a domain parameter file (tesselfit domain writes one)")):
             with self.assertRaises(report.Refusal) as refused:
-                report.model_values(self.write("p", content), model, 200)
-            self.assertEqual(str(refused.exception), os.path.join(self.folder, "p") + message)
+                report.model_values(self.write("p", content), model, 200, TESSELFIT)
+            self.assertEqual(str(refused.exception), message)
 
     def test_input_rows_one_per_file(self):
         # Every file of a sample under its own role, as several files of one role may come.

@@ -758,7 +758,7 @@ def case_domain_model_by_default(folder, programs):
                                                     for start, end in spans)), f"{name}: {row}")
     for entry, message in (
             ({"bam": examples["reads"]["bam"], "parameters": os.path.join(GENOME, "tessel.params")},
-             "is not a domain model file (tesselfit domain writes one); give model: count"),
+             "tessel.params: not a domain parameter file (tesselfit domain writes one); give model: count"),
             ({"bedgraph": examples["sampleA"]["bedgraph"], "model": "domain"},
              "model: domain takes reads (alignment files or BED reads), not bedGraphs: give model: count")):
         refused = Workflow(os.path.join(folder, "refused"), {**programs, **tools}, {"s": entry}).run("--dry-run")
@@ -1332,6 +1332,8 @@ def main():
         parser.add_argument("--" + program, required=True)
     options = parser.parse_args()
     programs = {p: getattr(options, p) for p in PROGRAMS}
+    # The report asks tesselfit, built beside tessel, to describe each sample's model.
+    programs["tesselfit"] = os.path.join(os.path.dirname(programs["tessel"]), "tesselfit")
     for tool, package in (("snakemake", "snakemake"), ("faketime", "faketime"), ("tabix", "tabix"),
                           ("samtools", "samtools")):
         if not shutil.which(tool):

@@ -34,6 +34,7 @@ rule report:
         mem_mb=asks.report_mb(),
         runtime=asks.BASE_MINUTES,
     params:
+        tesselfit=PROGRAMS["tesselfit"],
         model=lambda wildcards: SAMPLES[wildcards.sample].model,
         mode=lambda wildcards: SAMPLES[wildcards.sample].mode,
         kind=lambda wildcards: SAMPLES[wildcards.sample].kind,

@@ -10,6 +10,7 @@ import difflib
 import gzip
 import os
 import shutil
+import subprocess
 import sys
 import zlib
 from typing import NamedTuple
@@ -334,20 +335,6 @@ def shown(value):
     return {True: "true", False: "false"}.get(value, value) if isinstance(value, bool) else value
 
 
-def domain_file(path):
-    """Whether a parameter file is one of the domain model (its first named
-    value is model domain)."""
-    try:
-        with open(path, encoding="utf-8-sig", errors="replace") as lines:
-            for line in lines:
-                words = line.split("#", 1)[0].split()
-                if words:
-                    return words[:2] == ["model", "domain"]
-    except OSError:
-        return False  # its key's check has named it
-    return False
-
-
 def model_of(where, entry, kind, pair):
     """The sample's model: the domain model by default for reads, the count
     and difference models by the model key or for bedGraphs (whose values the
@@ -366,13 +353,23 @@ def model_of(where, entry, kind, pair):
     return model
 
 
-def require_domain_file(where, parameters, model, pair):
+def require_domain_file(where, parameters, model, pair, tesselfit):
     """A domain sample's parameter file, when it names one, is of the domain
-    model: a file of tessel or tesselminus there is a model key left out."""
-    if model == "domain" and parameters != FIT_PARAMETERS and not domain_file(parameters):
-        fail(f"{where}parameters: {parameters} is not a domain model file (tesselfit domain writes one); "
-             f"give model: {'difference' if pair else 'count'} for a parameter file of "
-             f"{'tesselminus' if pair else 'tessel'}")
+    model, as `tesselfit describe domain` reads it: a file of tessel or
+    tesselminus there is a model key left out."""
+    if model != "domain" or parameters == FIT_PARAMETERS:
+        return
+    require_program("tesselfit", tesselfit)
+    described = subprocess.run([tesselfit, "describe", "domain", parameters], capture_output=True, text=True)
+    if described.returncode == 0:
+        return
+    reason = (described.stderr.strip() or f"{parameters}: tesselfit describe failed").splitlines()[0]
+    reason = reason.removeprefix("tesselfit: ")
+    other = ""
+    if reason.endswith("not a domain parameter file (tesselfit domain writes one)"):
+        other = (f"; give model: {'difference' if pair else 'count'} for a parameter file of "
+                 f"{'tesselminus' if pair else 'tessel'}")
+    fail(f"{where}parameters: {reason}{other}")
 
 
 def require_files(where, files):
@@ -405,9 +402,10 @@ def require_own_control(where, inputs):
              f"(device {control.st_dev}, inode {control.st_ino}): give the control its own file")
 
 
-def sample_of(name, entry, defaults, given, seed):
+def sample_of(name, entry, defaults, given, seed, tesselfit):
     """defaults: the top level's values of the keys a sample may give; given:
-    those of them the configuration gave (the others are the schema's)."""
+    those of them the configuration gave (the others are the schema's);
+    tesselfit: the program that reads a domain parameter file."""
     where = f"sample {name}: "
     inputs = {key: entry[key] for key in INPUT_KEYS if key in entry}
     pair = "treatment" in inputs
@@ -431,7 +429,7 @@ def sample_of(name, entry, defaults, given, seed):
     if parameters != FIT_PARAMETERS:
         files["parameters"] = parameters
     require_files(where, files)
-    require_domain_file(where, parameters, model, pair)
+    require_domain_file(where, parameters, model, pair, tesselfit)
     return Sample(name, program, kind, inputs, parameters, settings.get("sizes", ""),
                   settings["bin_size"], settings.get("chromosomes"),
                   {key: value for key, value in reading.items() if key in READ_FILTER_KEYS},
@@ -463,14 +461,14 @@ def compress_of(value):
     return value
 
 
-def programs_of(given, repository, needed):
-    """Each program's path; those the samples need must be executable files."""
-    programs = {name: given.get(name, os.path.join(repository, "build", name)) for name in PROGRAMS}
-    for name in needed:
-        if not (os.path.isfile(programs[name]) and os.access(programs[name], os.X_OK)):
-            fail(f"programs: {name}: {programs[name]} is not an executable file "
-                 f"(build it, or set its path under programs)")
-    return programs
+def require_program(name, path):
+    if not (os.path.isfile(path) and os.access(path, os.X_OK)):
+        fail(f"programs: {name}: {path} is not an executable file (build it, or set its path under programs)")
+
+
+def programs_of(given, repository):
+    """Each program's path: given, or the repository's build."""
+    return {name: given.get(name, os.path.join(repository, "build", name)) for name in PROGRAMS}
 
 
 def signal_reader_of(samples):
@@ -495,15 +493,18 @@ def settings_of(config, repository, source="config"):
     check_form(config, source)
     seed = config.get("seed")
     defaults = {key: config[key] for key in SAMPLE_DEFAULT_KEYS if key in config}
-    samples = {name: sample_of(name, entry, defaults, given, seed) for name, entry in config["samples"].items()}
+    programs = programs_of(config["programs"], repository)
+    samples = {name: sample_of(name, entry, defaults, given, seed, programs["tesselfit"])
+               for name, entry in config["samples"].items()}
     signal_reader_of(samples)
-    needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions", "tesselbin"]
-    if any(sample.parameters == FIT_PARAMETERS for sample in samples.values()):
-        needed.append("tesselfit")
+    # tesselfit fits, and describes every sample's model for the report.
+    needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions", "tesselbin", "tesselfit"]
+    for name in needed:
+        require_program(name, programs[name])
     return Settings(
         samples=samples,
         output=os.path.normpath(config["output"]),
-        programs=programs_of(config["programs"], repository, needed),
+        programs=programs,
         frozen_time=frozen_time_of(config.get("frozen_time")),
         compress=compress_of(config["compress"]),
         batches=config["batches"],

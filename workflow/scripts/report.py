@@ -12,8 +12,8 @@ runs one after another, each run folder the result files of its chromosomes,
 each BED the regions of its chromosomes."""
 import math
 import os
-import re
 import statistics
+import subprocess
 import sys
 
 from binning_outputs import chromosome_lengths, observation_file, summary_file
@@ -28,15 +28,9 @@ INPUTS_SECTION = "# id: 'tessel_inputs'\n"
 INPUT_COLUMNS = ["File", "Seen", "Kept", "Dropped"]
 
 COUNT_LINE = ("There are ", " nonzero counts.")
-# The programs' constants: the divisor of the rates and of the enter
-# probability, and the cap of the foreground stretch in positions.
-SCALE_DIVISOR = 2790.0
-STRETCH_CAP = 800.0
 # The significant digits of the model's values in a row: enough to compare
 # samples in one short cell.
 SHOWN_DIGITS = 3
-# A parameter line's leading number, as the programs read it.
-LEADING_NUMBER = re.compile(r"[ \t\r]*([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)")
 
 
 class Refusal(Exception):
@@ -64,75 +58,22 @@ def records_read(log):
     return records
 
 
-def parameter_values(path, count):
-    """The k values the program reads (6 for tessel, 7 for tesselminus): each
-    line's leading number, whatever follows it (tesselfit writes what each
-    is); a line without one, and a missing line, repeat the value before it."""
-    values = []
-    for line in lines_of(path, "utf-8-sig")[:count]:
-        found = LEADING_NUMBER.match(line)
-        value = float(found.group(1)) if found else None
-        if value is None or math.isinf(value):
-            if not values:
-                raise Refusal(f"{path}:1: no number")
-            value = values[-1]
-        values.append(value)
-    if not values:
-        raise Refusal(f"{path}:1: no number")
-    return values + values[-1:] * (count - len(values))
-
-
-def quotient(numerator, divisor):
-    """numerator / divisor as the programs' doubles divide: infinite or not a
-    number where the divisor is 0."""
-    if divisor == 0:
-        return math.nan if numerator == 0 or math.isnan(numerator) else math.copysign(math.inf, numerator)
-    return numerator / divisor
-
-
-def stay_probability(stretch, bin_size):
-    """0.5 ^ (1 / width), width the capped stretch in bins."""
-    try:
-        return 0.5 ** quotient(1.0, min(stretch, STRETCH_CAP) / bin_size)
-    except OverflowError:  # a negative stretch, which the programs take too
-        return math.inf
-
-
-def model_values(path, model, bin_size):
+def model_values(path, model, bin_size, tesselfit):
     """The model's values by name, (name, value), as the program derives them
-    from its parameter file: count and difference from the lines the program
-    reads, domain from the file's named values (name value  # what it is)
-    with the enrichments over the background and the mean domain length."""
-    if model == "domain":
-        named = {}
-        for line in lines_of(path, "utf-8-sig"):
-            words = line.split("#", 1)[0].split()
-            if len(words) == 2:
-                try:
-                    named[words[0]] = float(words[1])
-                except ValueError:  # a word: model domain, background control
-                    named[words[0]] = words[1]
-        values = list(named.items())
+    from its parameter file: what `tesselfit describe` prints (a number as a
+    float, a word as it stands). A file it refuses is refused with its line."""
+    command = [tesselfit, "describe", model, path] + ([] if model == "domain" else [str(bin_size)])
+    described = subprocess.run(command, capture_output=True, text=True)
+    if described.returncode != 0:
+        raise Refusal((described.stderr.strip() or f"{path}: tesselfit describe failed").splitlines()[0])
+    values = []
+    for line in described.stdout.splitlines():
+        name, value = line.split("\t", 1)
         try:
-            values += [("enrichment", quotient(named["foreground_scale"], named["background_scale"])),
-                       ("weak enrichment", quotient(named["weak_scale"], named["background_scale"])),
-                       ("mean domain length", quotient(named["bin_size"], 1.0 - named["stay"]))]
-        except (KeyError, TypeError):
-            raise Refusal(f"{path}: not a domain parameter file (tesselfit domain writes one)") from None
-        return values
-    if model == "difference":
-        p = parameter_values(path, 7)
-        return [("background rate", quotient(p[3] / 1e6 * p[5], SCALE_DIVISOR)),
-                ("first foreground rate", quotient(p[1] / 1e6 * p[5], p[0])),
-                ("second foreground rate", quotient(p[2] / 1e6 * p[5], p[0])),
-                ("enter probability", quotient(p[0], SCALE_DIVISOR)),
-                ("stay probability", stay_probability(p[6], bin_size))]
-    p = parameter_values(path, 6)
-    multiplier = math.trunc(p[5]) if math.isfinite(p[5]) else 0
-    return [("background rate", quotient(multiplier * p[0], SCALE_DIVISOR)),
-            ("foreground rate", quotient(multiplier * p[1], p[2])),
-            ("enter probability", quotient(p[2], SCALE_DIVISOR)),
-            ("stay probability", stay_probability(p[3], bin_size))]
+            values.append((name, float(value)))
+        except ValueError:  # a word: model domain, background control
+            values.append((name, value))
+    return values
 
 
 def row_digits(value):
@@ -277,11 +218,12 @@ def reads_in_regions(kind, model, folder, signal_path, lengths, regions, bin_siz
         signal.close()
 
 
-def figures(model, mode, kind, bin_size, parameter_file, lengths, logs, results, regions, folder, signal=None):
+def figures(model, mode, kind, bin_size, parameter_file, lengths, logs, results, regions, folder, tesselfit,
+            signal=None):
     """The row of the sample's table and the rows of its inputs' table; lengths
     maps each chromosome run to its length; logs, results and regions are the
     per-chromosome or per-batch files (results: a batch's run folder);
-    folder is the binning's."""
+    folder is the binning's; tesselfit describes the model's values."""
     records = sum(records_read(log) for log in logs)
     listed = sum(listed_bins(path) for path in result_files(results))
     placed = bed_regions(regions)
@@ -297,7 +239,7 @@ def figures(model, mode, kind, bin_size, parameter_file, lengths, logs, results,
     kept = kept_treatment_reads(inputs) if kind != "bedgraph" else None
     in_regions = reads_in_regions(kind, model, folder, signal, lengths, placed, bin_size, kept)
     share = f"{100 * in_regions / kept:.6g}" if in_regions is not None and kept else ""
-    row = [model, mode, shown_values(model_values(parameter_file, model, bin_size), model), records, listed, in_regions_bins,
+    row = [model, mode, shown_values(model_values(parameter_file, model, bin_size, tesselfit), model), records, listed, in_regions_bins,
            len(covered_lengths), covered, f"{median:g}", f"{100 * covered / sum(lengths.values()):.6g}",
            "" if kept is None else kept, share]
     return row, inputs
@@ -323,7 +265,7 @@ if __name__ == "__main__":
     try:
         row, inputs = figures(job.params.model, job.params.mode, job.params.kind, job.params.bin_size,
                               job.input.parameters, chromosome_lengths(job.input.chromosomes), job.input.logs, job.input.results,
-                              job.input.regions, job.input.observations, job.input.get("signal"))
+                              job.input.regions, job.input.observations, job.params.tesselfit, job.input.get("signal"))
     except Refusal as refusal:
         print(refusal, file=sys.stderr)
         sys.exit(1)
