@@ -22,7 +22,7 @@ from snakemake.utils import validate
 SCHEMA = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                       "schemas", "config.schema.yaml")
 PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit", "tesseldomain")
-# The model of each program; alignment samples run the domain model unless
+# The program of each model; samples of reads run the domain model unless
 # their model key names tessel's (count) or tesselminus's (difference).
 MODEL_PROGRAMS = {"domain": "tesseldomain", "count": "tessel", "difference": "tesselminus"}
 # A sample's input keys: one file (bam: alignments, reads: BED reads,
