@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Draws examples/multiqc-section.png: the tessel and tessel inputs sections of
-# the MultiQC report that the workflow writes for the example genome
-# (workflow/config.yaml, frozen clock), as headless Chromium shows it once its
-# scripts have run, cropped to the sections.
+# the MultiQC report that ./example.sh makes (examples/genome/from-reads.yaml),
+# as headless Chromium shows it once its scripts have run, cropped to the
+# sections.
 #
 #   examples/multiqc-screenshot.sh [BUILD_DIR [PNG]]
 #
-# BUILD_DIR holds tessel, tesselminus, tesselregions and tesselbin (default: build/ of the
-# project); PNG is the picture written (default: examples/multiqc-section.png).
+# BUILD_DIR holds the programs (default: build/ of the project); PNG is the
+# picture written (default: examples/multiqc-section.png).
 # Needs snakemake, multiqc, chromium and python3-pil (Debian packages).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -16,9 +16,9 @@ bin_dir="$(cd "${1:-$root/build}" && pwd)"
 png="${2:-$here/multiqc-section.png}"
 
 # The page is laid out at this window size; the sections sit in this box of it.
-width=1600
+width=2000
 height=1700
-section_box="275 400 1570 1560"
+section_box="275 400 1962 985"
 
 for tool in snakemake multiqc chromium; do
   command -v "$tool" >/dev/null || { echo "multiqc-screenshot.sh: $tool is not installed" >&2; exit 1; }
@@ -26,20 +26,22 @@ done
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-# The example configuration, run in the scratch folder, its inputs found through
-# a link to examples/ (so that the report names them as the example does).
+# The example's configuration, run in the scratch folder, its inputs found
+# through a link to examples/ (so that the report names them as the example
+# does).
 ln -s "$root/examples" "$scratch/examples"
 /usr/bin/python3 - "$root" "$bin_dir" "$scratch/config.json" <<'PYTHON'
 import json, os, sys, yaml
 root, bin_dir, target = sys.argv[1:]
-with open(os.path.join(root, "workflow", "config.yaml")) as source:
+with open(os.path.join(root, "examples", "genome", "from-reads.yaml")) as source:
     config = yaml.safe_load(source)
-config["programs"] = {p: os.path.join(bin_dir, p) for p in ("tessel", "tesselminus", "tesselregions", "tesselbin")}
+config["programs"] = {p: os.path.join(bin_dir, p)
+                      for p in ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit", "tesseldomain")}
 with open(target, "w") as out:
     json.dump(config, out)
 PYTHON
 snakemake --snakefile "$root/workflow/Snakefile" --directory "$scratch" \
-  --configfile "$scratch/config.json" --cores 2 --quiet >"$scratch/snakemake.log" 2>&1 ||
+  --configfile "$scratch/config.json" --cores 2 >"$scratch/snakemake.log" 2>&1 ||
   { cat "$scratch/snakemake.log" >&2; exit 1; }
 
 # A fresh profile, nothing fetched in the background; the report's links to
@@ -50,7 +52,7 @@ chromium --headless --disable-gpu --no-first-run --disable-background-networking
   --disable-component-update --disable-sync "${sandbox[@]}" \
   --user-data-dir="$scratch/profile" --host-resolver-rules="MAP * ~NOTFOUND" \
   --virtual-time-budget=5000 --hide-scrollbars --window-size="$width,$height" --screenshot="$scratch/page.png" \
-  "file://$scratch/results/multiqc_report.html" >"$scratch/chromium.log" 2>&1 ||
+  "file://$scratch/results-from-reads/multiqc_report.html" >"$scratch/chromium.log" 2>&1 ||
   { cat "$scratch/chromium.log" >&2; exit 1; }
 
 # Cropped, and in 64 colours, which keep the text sharp and the file small.

@@ -104,13 +104,15 @@ const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionPr
   const std::optional<double> probability = fields[6].starts_with('-') ? std::nullopt : decimalNumber(fields[6], true);
   if (!probability) return "P is not a number";
   if (!(*probability >= 0.0 && *probability <= 1.0)) return "P is not from 0 to 1";
+  const std::optional<double> meanValue = decimalNumber(fields[8]);
+  if (!meanValue) return "the mean value is not a number";
   double complement = 1.0 - *probability;
   if (withComplement) {
     const std::optional<double> given = decimalNumber(fields[9]);
     if (!given || !(*given >= 0.0 && *given <= 1.0)) return "1 - P is not from 0 to 1";
     complement = *given;
   }
-  *region = RegionProbability{*start, *end, *probability, complement, std::string(fields[0])};
+  *region = RegionProbability{*start, *end, *probability, complement, std::string(fields[0]), *meanValue};
   return nullptr;
 }
 

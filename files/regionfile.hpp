@@ -42,13 +42,15 @@ void writeRegions(TakenFile& file, const std::string& chromosome, int32_t binSiz
                   const PathArrays& path, const BinValueArray& binValues);
 
 // A region as the reader takes it: its start and end, its P and 1 - P (from
-// the tenth column, or 1 - P of the sixth-digit P in a file of nine).
+// the tenth column, or 1 - P of the sixth-digit P in a file of nine), and the
+// mean value of all its bins, listed in the result file or not.
 struct RegionProbability {
   int64_t start = 0;  // in positions, as the region file writes them
   int64_t end = 0;
   double probability = 0.0;
   double complement = 1.0;
   std::string chromosome;  // the first column, as written
+  double meanValue = 0.0;
 };
 
 // What is wrong with a line, or nullptr when it is a region (then written to

@@ -43,15 +43,33 @@ void appendInterval(std::string& text, const std::string& chromosome, int64_t fi
 
 // The BED6 fields of every run, each line ended by what lineEnd gives for the run.
 template <class LineEnd>
-std::string regionLines(const std::vector<ForegroundRun>& runs, const std::vector<RunRanks>& ranks,
-                        const std::string& chromosome, int32_t binSize, LineEnd&& lineEnd) {
+std::string runLines(const std::vector<ForegroundRun>& runs, const std::string& chromosome, int32_t binSize,
+                     LineEnd&& lineEnd) {
   std::string text;
   for (size_t k = 0; k < runs.size(); ++k) {
     const ForegroundRun& run = runs[k];
     appendInterval(text, chromosome, run.firstBin, run.lastBin, binSize);
-    const int score = ranks[k].weighed ? scoreOfPosteriorError(ranks[k].posteriorError) : bedScore(run);
-    text += "\tfg" + formatNumber(static_cast<int64_t>(k + 1)) + '\t' + formatNumber(int64_t{score}) + "\t.";
-    text += lineEnd(run, ranks[k]);
+    text += "\tfg" + formatNumber(static_cast<int64_t>(k + 1)) + '\t' + formatNumber(int64_t{bedScore(run)}) + "\t.";
+    text += lineEnd(run);
+    text += '\n';
+  }
+  return text;
+}
+
+// The BED6 fields of every region of the region file, scored by its P, each
+// line ended by what lineEnd gives for the region and its q-value.
+template <class LineEnd>
+std::string regionLines(const std::vector<RegionProbability>& regions, const std::string& chromosome,
+                        LineEnd&& lineEnd) {
+  const std::vector<double> qValues = qValuesOf(regions);
+  std::string text;
+  for (size_t k = 0; k < regions.size(); ++k) {
+    const RegionProbability& region = regions[k];
+    const double posteriorError = posteriorErrorOfComplement(region.complement);
+    text += chromosome + '\t' + formatNumber(region.start) + '\t' + formatNumber(region.end) + "\tfg" +
+            formatNumber(static_cast<int64_t>(k + 1)) + '\t' + formatNumber(int64_t{scoreOfPosteriorError(posteriorError)}) +
+            "\t.";
+    text += lineEnd(region, posteriorError, qValues[k]);
     text += '\n';
   }
   return text;
@@ -64,54 +82,43 @@ int bedScore(const ForegroundRun& run) {
   return static_cast<int>(std::clamp(std::lround(mean * 1000.0), 0L, 1000L));
 }
 
-std::vector<RunRanks> ranksOf(const std::vector<ForegroundRun>& runs, int32_t binSize,
-                              const std::vector<RegionProbability>& regions) {
-  std::vector<RunRanks> ranks(runs.size());
-  std::vector<std::pair<double, size_t>> weighed;  // 1 - P, run
-  auto next = regions.begin();  // both in position order
-  for (size_t k = 0; k < runs.size(); ++k) {
-    const int64_t start = runs[k].firstBin * binSize, end = (runs[k].lastBin + 1) * binSize;
-    while (next != regions.end() && next->end <= start) ++next;
-    if (next == regions.end() || next->start != start || next->end != end) continue;
-    ranks[k].weighed = true;
-    ranks[k].posteriorError = posteriorErrorOfComplement(next->complement);
-    weighed.emplace_back(next->complement, k);
-  }
+std::vector<double> qValuesOf(const std::vector<RegionProbability>& regions) {
+  std::vector<std::pair<double, size_t>> weighed;  // 1 - P, region
+  for (size_t k = 0; k < regions.size(); ++k) weighed.emplace_back(regions[k].complement, k);
   // The false discovery rate of the regions at least as probable as each: the
   // running mean of 1 - P in order of increasing 1 - P, ties sharing theirs.
   std::stable_sort(weighed.begin(), weighed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<double> qValues(regions.size());
   double sum = 0;
   for (size_t i = 0; i < weighed.size();) {
     size_t j = i;
     while (j < weighed.size() && weighed[j].first == weighed[i].first) sum += weighed[j++].first;
     const double rate = sum / static_cast<double>(j);
-    for (; i < j; ++i) ranks[weighed[i].second].qValue = posteriorErrorOfComplement(rate);
+    for (; i < j; ++i) qValues[weighed[i].second] = posteriorErrorOfComplement(rate);
   }
-  return ranks;
+  return qValues;
 }
 
 std::string bedText(const std::vector<ResultRecord>& records, const std::string& chromosome,
                     int32_t binSize, const std::optional<std::string>& trackName,
-                    const std::vector<RegionProbability>& regions) {
+                    const std::optional<std::vector<RegionProbability>>& regions) {
   const std::string track = trackName ? "track name=\"" + *trackName + "\"\n" : "";
-  const std::vector<ForegroundRun> runs = foregroundRuns(records);
-  return track + regionLines(runs, ranksOf(runs, binSize, regions), chromosome, binSize,
-                             [](const ForegroundRun&, const RunRanks&) { return ""; });
+  if (regions) return track + regionLines(*regions, chromosome, [](const RegionProbability&, double, double) { return ""; });
+  return track + runLines(foregroundRuns(records), chromosome, binSize, [](const ForegroundRun&) { return ""; });
 }
 
 std::string broadPeakText(const std::vector<ResultRecord>& records, const std::string& chromosome,
                           int32_t binSize, const std::optional<std::string>& trackName,
-                          const std::vector<RegionProbability>& regions) {
+                          const std::optional<std::vector<RegionProbability>>& regions) {
   const std::string track = trackName ? "track name=\"" + *trackName + "\" type=broadPeak\n" : "";
-  const std::vector<ForegroundRun> runs = foregroundRuns(records);
-  return track + regionLines(runs, ranksOf(runs, binSize, regions), chromosome, binSize,
-                             [](const ForegroundRun& run, const RunRanks& ranks) {
-                               const std::string pValue = ranks.weighed ? formatNumber(ranks.posteriorError) : "-1";
-                               const std::string qValue = ranks.weighed ? formatNumber(ranks.qValue) : "-1";
-                               return '\t' + formatNumber(static_cast<double>(run.valueSum) / binsOf(run)) + '\t' +
-                                      pValue + '\t' + qValue;
-                             });
+  if (regions)
+    return track + regionLines(*regions, chromosome, [](const RegionProbability& region, double pValue, double qValue) {
+             return '\t' + formatNumber(region.meanValue) + '\t' + formatNumber(pValue) + '\t' + formatNumber(qValue);
+           });
+  return track + runLines(foregroundRuns(records), chromosome, binSize, [](const ForegroundRun& run) {
+           return '\t' + formatNumber(static_cast<double>(run.valueSum) / binsOf(run)) + "\t-1\t-1";
+         });
 }
 
 std::string bedGraphText(const std::vector<ResultRecord>& records, const std::string& chromosome,

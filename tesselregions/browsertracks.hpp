@@ -22,36 +22,30 @@ struct ForegroundRun {
 std::vector<ForegroundRun> foregroundRuns(const std::vector<ResultRecord>& records);
 
 // The run's mean probability x 1000, rounded, within the BED score range
-// 0..1000: the score of a run the region file does not weigh.
+// 0..1000: the score of a region when no region file ranks them.
 int bedScore(const ForegroundRun& run);
 
-// What the region file says of the runs, matched by start and end; a run it
-// does not hold as it stands (split by a state-1 bin the result file does
-// not list) is not weighed.
-struct RunRanks {
-  bool weighed = false;
-  double posteriorError = 0;  // -log10(1 - P), at most 300
-  double qValue = 0;          // -log10 of the Bayesian false discovery rate, at most 300
-};
+// The q-value of each region, -log10 of its Bayesian false discovery rate:
+// the mean 1 - P of the regions at least as probable as it, at most 300.
+std::vector<double> qValuesOf(const std::vector<RegionProbability>& regions);
 
-// The ranks of every run: the posterior error of its region, and its q-value,
-// -log10 of the mean 1 - P of the weighed regions at least as probable as it.
-std::vector<RunRanks> ranksOf(const std::vector<ForegroundRun>& runs, int32_t binSize,
-                              const std::vector<RegionProbability>& regions);
-
-// BED6: chromosome, start, end, fg<k>, score, "." for each run, a track line
-// first when named. The score is min(1000, round(10 x posterior error)) of a
-// weighed run, bedScore otherwise.
+// BED6: chromosome, start, end, fg<k>, score, "." for each region, a track
+// line first when named. Without a region file the regions are the runs of
+// the result file, scored by bedScore; with the region file of the same run
+// (see trackplace.hpp) they are its regions, every bin of the path's runs of
+// foreground, the bins that the result file leaves out (a probability of 0.01
+// or below) included, each scored min(1000, round(10 x posterior error)).
 std::string bedText(const std::vector<ResultRecord>& records, const std::string& chromosome,
                     int32_t binSize, const std::optional<std::string>& trackName,
-                    const std::vector<RegionProbability>& regions = {});
+                    const std::optional<std::vector<RegionProbability>>& regions = std::nullopt);
 
 // ENCODE broadPeak (BED6+3): the BED fields, then the mean bin value as signal
-// value, the posterior error as pValue and the q-value of a weighed run, -1
-// (not given) for the others.
+// value; with a region file, its region's mean value, the posterior error
+// -log10(1 - P) as pValue and the q-value; without one, the run's mean listed
+// value and -1 (not given) twice.
 std::string broadPeakText(const std::vector<ResultRecord>& records, const std::string& chromosome,
                           int32_t binSize, const std::optional<std::string>& trackName,
-                          const std::vector<RegionProbability>& regions = {});
+                          const std::optional<std::vector<RegionProbability>>& regions = std::nullopt);
 
 // bedGraph: chromosome, start, end and the probability as written, one line per listed bin.
 std::string bedGraphText(const std::vector<ResultRecord>& records, const std::string& chromosome,

@@ -25,20 +25,35 @@ void writeBigWigRun(const RegionsCommandLine& line) {
 }
 
 std::string formatted(TrackFormat format, const std::vector<ResultRecord>& records, const TrackPlace& place,
-                      const std::optional<std::string>& trackName, const std::vector<RegionProbability>& regions) {
+                      const std::optional<std::string>& trackName,
+                      const std::optional<std::vector<RegionProbability>>& regions) {
   if (format == TrackFormat::BedGraph) return bedGraphText(records, place.chromosome, place.binSize, trackName);
   if (format == TrackFormat::BroadPeak) return broadPeakText(records, place.chromosome, place.binSize, trackName, regions);
   return bedText(records, place.chromosome, place.binSize, trackName, regions);
 }
 
+// The regions that rank a BED or broadPeak: those of the run's region file,
+// checked against its result file; none for a bedGraph or without one.
+std::optional<std::vector<RegionProbability>> rankingRegions(TrackFormat format, const std::optional<std::string>& regionFile,
+                                                             const std::vector<ResultRecord>& records,
+                                                             const std::string& resultFile, const TrackPlace& place,
+                                                             std::optional<std::vector<RegionProbability>> read = std::nullopt) {
+  if (!regionFile || format == TrackFormat::BedGraph) return std::nullopt;
+  if (!read) read = readRegionProbabilities(*regionFile);
+  requireOneRun(records, resultFile, *read, *regionFile, place.binSize);
+  return read;
+}
+
 std::string trackText(const RegionsCommandLine& line) {
   const std::vector<ResultRecord> records = readResultFile(line.resultFile);
-  const bool ranked = line.regionFile && line.format != TrackFormat::BedGraph;
-  const std::vector<RegionProbability> regions =
-      ranked ? readRegionProbabilities(*line.regionFile) : std::vector<RegionProbability>{};
   TrackPlace place{line.chromosome, line.binSize};
-  if (line.placeFromRegionFile) place = trackPlaceOf(records, line.resultFile, regions, *line.regionFile);
-  return formatted(line.format, records, place, line.trackName, regions);
+  std::optional<std::vector<RegionProbability>> regions;
+  if (line.placeFromRegionFile) {
+    regions = readRegionProbabilities(*line.regionFile);
+    place = trackPlaceOf(records, line.resultFile, *regions, *line.regionFile);
+  }
+  return formatted(line.format, records, place, line.trackName,
+                   rankingRegions(line.format, line.regionFile, records, line.resultFile, place, std::move(regions)));
 }
 
 // The tracks of a batch file's chromosomes one after another, the track line
@@ -48,11 +63,8 @@ std::string batchText(const RegionsCommandLine& line) {
   bool first = true;
   for (const ChromosomeRun& track : readChromosomeRuns(*line.batchFile)) {
     const std::vector<ResultRecord> records = readResultFile(track.resultFile);
-    const bool ranked = track.regionFile && line.format != TrackFormat::BedGraph;
-    const std::vector<RegionProbability> regions =
-        ranked ? readRegionProbabilities(*track.regionFile) : std::vector<RegionProbability>{};
     text += formatted(line.format, records, {track.chromosome, line.binSize}, first ? line.trackName : std::nullopt,
-                      regions);
+                      rankingRegions(line.format, track.regionFile, records, track.resultFile, {track.chromosome, line.binSize}));
     first = false;
   }
   return text;

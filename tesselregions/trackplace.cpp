@@ -34,20 +34,28 @@ std::vector<int64_t> gridSizes(const std::vector<RegionProbability>& regions) {
   return sizes;
 }
 
-// At this bin size: -1 where a listed bin lies inside a region and is not in
-// state 1, or outside every region and is; else how many regions are exactly
-// one run of the result file.
-int64_t exactRegionsAt(int64_t binSize, const std::vector<ResultRecord>& records,
-                       const std::vector<RegionProbability>& regions) {
+// The first listed bin that disagrees with the regions at this bin size: one
+// inside a region and not in state 1, or outside every region and in state 1;
+// nullptr where none does.
+const ResultRecord* firstDisagreeingBin(int64_t binSize, const std::vector<ResultRecord>& records,
+                                        const std::vector<RegionProbability>& regions) {
   size_t next = 0;  // the first region that ends after the bin; both in position order
   for (const ResultRecord& record : records) {
     const int64_t position = int64_t{record.bin} * binSize;
     while (next < regions.size() && regions[next].end <= position) ++next;
     const bool inside = next < regions.size() && regions[next].start <= position;
-    if (inside != (record.state == 1)) return -1;
+    if (inside != (record.state == 1)) return &record;
   }
+  return nullptr;
+}
+
+// At this bin size: -1 where a listed bin disagrees with the regions; else how
+// many regions are exactly one run of the result file.
+int64_t exactRegionsAt(int64_t binSize, const std::vector<ResultRecord>& records,
+                       const std::vector<RegionProbability>& regions) {
+  if (firstDisagreeingBin(binSize, records, regions) != nullptr) return -1;
+  size_t next = 0;
   int64_t exact = 0;
-  next = 0;
   for (const ForegroundRun& run : foregroundRuns(records)) {
     while (regions[next].end <= run.firstBin * binSize) ++next;  // the run lies inside a region
     exact += regions[next].start == run.firstBin * binSize && regions[next].end == (run.lastBin + 1) * binSize;
@@ -56,6 +64,19 @@ int64_t exactRegionsAt(int64_t binSize, const std::vector<ResultRecord>& records
 }
 
 }  // namespace
+
+void requireOneRun(const std::vector<ResultRecord>& records, const std::string& resultFile,
+                   const std::vector<RegionProbability>& regions, const std::string& regionFile, int32_t binSize) {
+  const std::string files = shown(regionFile) + " and " + shown(resultFile) + " are not of one run at bin size " +
+                            formatNumber(int64_t{binSize}) + ": ";
+  for (const RegionProbability& region : regions)
+    if (region.start % binSize != 0 || region.end % binSize != 0)
+      throw Refusal(files + "region " + formatNumber(region.start) + "-" + formatNumber(region.end) +
+                    " is not on its grid");
+  if (const ResultRecord* bin = firstDisagreeingBin(binSize, records, regions))
+    throw Refusal(files + "bin " + formatNumber(int64_t{bin->bin}) + (bin->state == 1 ? ", in state 1, lies in no region"
+                                                                                     : ", in state 0, lies in a region"));
+}
 
 TrackPlace trackPlaceOf(const std::vector<ResultRecord>& records, const std::string& resultFile,
                         const std::vector<RegionProbability>& regions, const std::string& regionFile) {

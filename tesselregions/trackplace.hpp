@@ -27,4 +27,11 @@ struct TrackPlace {
 TrackPlace trackPlaceOf(const std::vector<ResultRecord>& records, const std::string& resultFile,
                         const std::vector<RegionProbability>& regions, const std::string& regionFile);
 
+// The region file and result file of one run, at its bin size: every
+// region's start and end on the bin grid, and each listed bin inside a region
+// exactly when its state is 1. Throws a refusal naming both files and the
+// first region or bin that is not.
+void requireOneRun(const std::vector<ResultRecord>& records, const std::string& resultFile,
+                   const std::vector<RegionProbability>& regions, const std::string& regionFile, int32_t binSize);
+
 }  // namespace tessel

@@ -215,35 +215,38 @@ TEST(RegionsHelp, AnsweredWhereverItStandsBeforeTheEndOfTheOptions) {
   EXPECT_EQ(ended.status, 1);
 }
 
-// The region file's P as the broadPeak's pValue, -log10(1 - P): matched to each
-// run by its start and end; a run the region file does not hold as it stands
-// gets -1 (not given).
-// The region file's P ranks the regions: the broadPeak's pValue is -log10(1 - P)
-// (from the tenth column at full precision where the file has it), its qValue
-// -log10 of the mean 1 - P of the regions at least as probable, the score
-// min(1000, round(10 pValue)), for BED and broadPeak alike. A run the region
-// file does not hold as it stands is not weighed: -1, and its mean-probability score.
+// With the region file of the same run, the regions are the region file's:
+// each region whole, the bins the result file leaves out (a probability of
+// 0.01 or below, in state 1 of the path) included, so that a region is never
+// cut where such a bin lies. Its P ranks it: the broadPeak's pValue is
+// -log10(1 - P) (from the tenth column at full precision where the file has
+// it), its qValue -log10 of the mean 1 - P of the regions at least as
+// probable, the score min(1000, round(10 pValue)), for BED and broadPeak
+// alike, and the signal the region file's mean value of all its bins.
 TEST(RegionsProbabilities, RanksFromTheRegionFile) {
   const std::string result = "1\t1\t0.9\t5\n2\t1\t0.8\t4\n4\t1\t0.6\t3\n6\t1\t1\t2\n8\t1\t0.5\t2\n9\t1\t0.5\t2\n";
   const auto region = [](const std::string& start, const std::string& end, const std::string& p,
-                         const std::string& complement = "") {
-    return "chr1\t" + start + "\t" + end + "\tfg1\t500\t.\t" + p + "\t0.5\t2" +
+                         const std::string& complement = "", const std::string& mean = "2") {
+    return "chr1\t" + start + "\t" + end + "\tfg1\t500\t.\t" + p + "\t0.5\t" + mean +
            (complement.empty() ? "" : "\t" + complement) + "\n";
   };
   const struct {
     std::string name;
     std::string regions;
-    std::string ranks;  // score, pValue and qValue of the four runs, one run a line
+    std::string ranks;  // start, end, signal, score, pValue and qValue of each region, one a line
   } cases[] = {
       {"EachKindOfP", region("10", "30", "0.5") + region("40", "50", "0.999999") + region("60", "70", "1") +
                           region("80", "100", "1.5e-400"),
-       "3 0.30103 0.77815\n60 6 6.30103\n1000 300 300\n0 0 0.425968\n"},
+       "10 30 2 3 0.30103 0.77815\n40 50 2 60 6 6.30103\n60 70 2 1000 300 300\n80 100 2 0 0 0.425968\n"},
       {"FullPrecisionOfOneMinusP", region("10", "30", "0.999999", "1e-09") + region("40", "50", "0.999999", "1e-12") +
                                        region("60", "70", "1", "0") + region("80", "100", "0.5", "0.5"),
-       "90 9 9.47669\n120 12 12.301\n1000 300 300\n3 0.30103 0.90309\n"},
-      {"RunsNotInTheFileAsTheyStand", region("10", "20", "0.9") + region("40", "50", "0") + region("70", "100", "0.7"),
-       "850 -1 -1\n0 0 0\n1000 -1 -1\n500 -1 -1\n"},
-      {"NoRegions", "", "850 -1 -1\n600 -1 -1\n1000 -1 -1\n500 -1 -1\n"},
+       "10 30 2 90 9 9.47669\n40 50 2 120 12 12.301\n60 70 2 1000 300 300\n80 100 2 3 0.30103 0.90309\n"},
+      // Bins 0, 3, 5, 7, 10 and 11 are not listed: each region holds some of
+      // them, at an edge or inside, and stays one line with the mean value of
+      // all its bins.
+      {"BinsTheResultFileLeavesOut", region("0", "50", "0.9", "0.1", "2.6") + region("50", "70", "0.99", "0.01", "1") +
+                                         region("70", "120", "0.5", "0.5", "-0.25"),
+       "0 50 2.6 10 1 1.25964\n50 70 1 20 2 2\n70 120 -0.25 3 0.30103 0.691791\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -258,17 +261,17 @@ TEST(RegionsProbabilities, RanksFromTheRegionFile) {
       for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
       return fields;
     };
-    std::string ranks, bedScores, peakScores;
+    std::string ranks, bedFields, peakFields;
     std::istringstream peakLines(peaks.out), bedLines(bed.out);
     for (std::string line; std::getline(peakLines, line);) {
       const std::vector<std::string> fields = fieldsOf(line);
       ASSERT_EQ(fields.size(), 9u) << line;
-      ranks += fields[4] + " " + fields[7] + " " + fields[8] + "\n";
-      peakScores += fields[4] + "\n";
+      ranks += fields[1] + " " + fields[2] + " " + fields[6] + " " + fields[4] + " " + fields[7] + " " + fields[8] + "\n";
+      peakFields += line.substr(0, line.find("\t", line.find("\t.") + 1)) + "\n";
     }
-    for (std::string line; std::getline(bedLines, line);) bedScores += fieldsOf(line).at(4) + "\n";
+    for (std::string line; std::getline(bedLines, line);) bedFields += line + "\n";
     EXPECT_EQ(ranks, c.ranks) << c.name;
-    EXPECT_EQ(bedScores, peakScores) << c.name;
+    EXPECT_EQ(bedFields, peakFields) << c.name;
   }
 }
 
@@ -289,10 +292,19 @@ TEST(RegionsProbabilities, Refusals) {
       {"MissingFile", "", {"--broadpeak", "--probabilities", "missing"}, "tesselregions: missing: cannot be read (No such file or directory)\n"},
       {"NotWithBedGraph", "", {"--bedgraph", "--probabilities", "regions"},
        "tesselregions: --probabilities does not go with --bedgraph (it ranks regions) (see tesselregions --help)\n"},
+      // A region file of another run: the regions and the listed bins disagree.
+      {"ListedForegroundInNoRegion", "chr1\t20\t30\tfg1\t500\t.\t0.5\t0.5\t1\n", {"--broadpeak", "--probabilities", "regions"},
+       "tesselregions: regions and r.result are not of one run at bin size 10: bin 1, in state 1, lies in no region\n"},
+      {"NoRegionsBesideListedForeground", "", {"--probabilities", "regions"},
+       "tesselregions: regions and r.result are not of one run at bin size 10: bin 1, in state 1, lies in no region\n"},
+      {"ListedBackgroundInARegion", "chr1\t0\t30\tfg1\t500\t.\t0.5\t0.5\t1\n", {"--probabilities", "regions"},
+       "tesselregions: regions and r.result are not of one run at bin size 10: bin 2, in state 0, lies in a region\n"},
+      {"RegionOffTheGrid", "chr1\t10\t25\tfg1\t500\t.\t0.5\t0.5\t1\n", {"--probabilities", "regions"},
+       "tesselregions: regions and r.result are not of one run at bin size 10: region 10-25 is not on its grid\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
-    writeFile(dir.file("r.result"), "1\t1\t0.9\t5\n");
+    writeFile(dir.file("r.result"), "1\t1\t0.9\t5\n2\t0\t0.3\t1\n");
     writeFile(dir.file("regions"), c.regions);
     std::vector<std::string> args = {"r.result", "chr1", "10"};
     args.insert(args.end(), c.options.begin(), c.options.end());

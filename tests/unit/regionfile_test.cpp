@@ -21,14 +21,18 @@ struct ReadRegion {
   int64_t end;
   double probability;
   double complement;
+  double meanValue = 4;  // the ninth column of line()
   bool operator==(const ReadRegion&) const = default;
 };
 
 void PrintTo(const ReadRegion& r, std::ostream* out) {
-  *out << r.chromosome << ":" << r.start << "-" << r.end << " P " << r.probability << " 1-P " << r.complement;
+  *out << r.chromosome << ":" << r.start << "-" << r.end << " P " << r.probability << " 1-P " << r.complement
+       << " mean " << r.meanValue;
 }
 
-ReadRegion regionOf(const RegionProbability& r) { return {r.chromosome, r.start, r.end, r.probability, r.complement}; }
+ReadRegion regionOf(const RegionProbability& r) {
+  return {r.chromosome, r.start, r.end, r.probability, r.complement, r.meanValue};
+}
 
 // A line of the region file with these columns changed (column 0 is the chromosome).
 std::string line(std::vector<std::pair<size_t, std::string>> changed, size_t columns = 10) {
@@ -86,6 +90,11 @@ TEST(RegionLine, ReadsTheRegionAndItsP) {
       {line({{6, "nan"}}), -1, "P is not a number", {}},
       {line({{6, "1e400"}}), -1, "P is not a number", {}},
       {line({{6, "1.000001"}}), -1, "P is not from 0 to 1", {}},
+      // The mean value of the region's bins: a decimal, negative for differences.
+      {line({{8, "-2.5"}}), -1, "", {"chr1", 100, 300, 0.5, 0.5, -2.5}},
+      {line({{8, "2.14748e+09"}}, 9), -1, "", {"chr1", 100, 300, 0.5, 0.5, 2.14748e+09}},
+      {line({{8, ""}}), -1, "the mean value is not a number", {}},
+      {line({{8, "nan"}}), -1, "the mean value is not a number", {}},
       // 1 - P: a decimal from 0 to 1, no tiny one read as 0.
       {line({{9, ""}}), -1, "1 - P is not from 0 to 1", {}},
       {line({{9, "-0.5"}}), -1, "1 - P is not from 0 to 1", {}},

@@ -44,6 +44,13 @@ except ImportError:
     print(f"skipped: snakemake's Python modules cannot be imported by {sys.executable} (Debian package snakemake)")
     sys.exit(SKIPPED)
 
+# The workflow asks tesselfit to describe each sample's model (ctest names the
+# built one).
+TESSELFIT = os.environ.get("TESSELFIT") or os.path.join(SOURCE, "build", "tesselfit")
+if not os.access(TESSELFIT, os.X_OK):
+    print(f"skipped: tesselfit is not built ({TESSELFIT})")
+    sys.exit(SKIPPED)
+
 sys.path.insert(0, SCRIPTS)
 sys.dont_write_bytecode = True  # no __pycache__ folders in the source tree
 import batching  # noqa: E402
@@ -85,13 +92,15 @@ class Configuration(Folder):
         self.sam = self.write("reads.sam", SAM)
         self.bam = self.write("reads.bam.gz", SAM, packed=True)  # a compressed SAM
         self.cram = self.write("reads.cram", b"CRAM\3\0" + bytes(20))
+        self.bed = self.write("reads.bed", "track name=reads\nchrS\t100\t150\tr1\t60\t+\nchrS\t300\t350\tr2\t60\t-\n")
         self.params = self.write("tessel.params", "279\n50\n10\n2000\n0\n1\n")
 
     def settings(self, **changes):
         config = {"bin_size": 200, "sizes": self.sizes,
                   "samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params}},
-                  "programs": {name: sys.executable
-                               for name in ("tessel", "tesselminus", "tesselregions", "tesselbin")}}
+                  "programs": {**{name: sys.executable
+                                  for name in ("tessel", "tesselminus", "tesselregions", "tesselbin")},
+                               "tesselfit": TESSELFIT}}
         config.update(changes)
         return settings_of(config, repository="/repo", source="my.yaml")
 
@@ -120,6 +129,51 @@ class Configuration(Folder):
                           "--", self.sam])
         self.assertEqual(tesselbin_arguments(graph),
                          ["--bin-size", "200", "--bedgraph", "--sizes", self.sizes, "--", self.bedgraph])
+
+    def test_top_level_defaults_apply_where_they_can(self):
+        # README's top level (fragment_length: auto) over paired samples, BED
+        # reads and bedGraphs: each sample takes what applies to its input, and
+        # its binning log notes what does not; BED reads take the filters of BED.
+        black = self.write("black.bed", "chrS\t0\t100\n")
+        top = {"fragment_length": "auto", "min_mapq": 10, "exclude": black}
+        pair = {"treatment": self.bed, "control": self.write("c.bed", "chrS\t10\t60\n")}
+        cases = [
+            ("single reads", {}, {"bam": self.sam},
+             ["--sizes", self.sizes, "--fragment-length", "auto", "--min-mapq", "10", "--exclude", black, "--", self.sam],
+             []),
+            ("paired reads", {}, {"bam": self.sam, "paired": True},
+             ["--sizes", self.sizes, "--min-mapq", "10", "--paired", "--exclude", black, "--", self.sam],
+             ["fragment_length: auto of the top level does not apply: paired reads take each fragment from its pair"]),
+            ("single reads beside a paired top level", {"paired": True}, {"bam": self.sam, "fragment_length": 150},
+             ["--sizes", self.sizes, "--fragment-length", "150", "--min-mapq", "10", "--exclude", black, "--", self.sam],
+             ["paired: true of the top level does not apply: the sample's fragment_length: 150 counts single reads"]),
+            ("BED reads", {}, {"reads": self.bed},
+             ["--bed", "--sizes", self.sizes, "--fragment-length", "auto", "--exclude", black, "--", self.bed],
+             ["min_mapq: 10 of the top level does not apply to a BED of reads"]),
+            ("BED reads with a control", {"keep_duplicates": True},
+             {**pair, "scale_control": 2, "exclude": self.write("own.bed", "chrS\t0\t10\n"), "fragment_length": 0},
+             ["--bed", "--sizes", self.sizes, "--control-counts", "--exclude", os.path.join(self.folder, "own.bed"),
+              "--", *pair.values()],
+             ["min_mapq: 10 of the top level does not apply to a BED of reads",
+              "keep_duplicates: true of the top level does not apply to a BED of reads"]),
+            ("a bedGraph", {}, {"bedgraph": self.bedgraph, "parameters": self.params},
+             ["--bedgraph", "--sizes", self.sizes, "--", self.bedgraph],
+             [f"{key}: {value} of the top level does not apply to a bedGraph"
+              for key, value in (("fragment_length", "auto"), ("min_mapq", 10), ("exclude", black))]),
+        ]
+        for what, more, entry, arguments, notes in cases:
+            with self.subTest(what):
+                sample = self.settings(**top, **more, samples={"s": entry},
+                                       programs={name: sys.executable for name in
+                                                 ("tessel", "tesseldomain", "tesselfit", "tesselregions", "tesselbin")}
+                                       ).samples["s"]
+                self.assertEqual(tesselbin_arguments(sample), ["--bin-size", "200", *arguments])
+                self.assertEqual(list(sample.notes), notes)
+        # BED reads run the domain model by default, and get the read tracks' inputs.
+        sample = self.settings(samples={"s": {"reads": self.bed}}, programs={
+            name: sys.executable for name in ("tesseldomain", "tesselfit", "tesselregions", "tesselbin")}).samples["s"]
+        self.assertEqual((sample.kind, sample.model, sample.parameters, sample.mode, sample.of_reads),
+                         ("bed", "domain", "fit", "posterior", True))
 
     def test_exclude_goes_to_alignment_samples(self):
         black = self.write("black.bed", "chrS\t0\t100\n")
@@ -207,57 +261,104 @@ class Configuration(Folder):
             ({"bin_size": "200"}, "config: bin_size must be a positive integer below 2^31, got '200'"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params, "bin_size": 2**31}}},
              "config: sample s: bin_size must be a positive integer below 2^31, got 2147483648"),
-            ({"bin_size": None}, "config: sample s: bin_size is missing"),
+            ({"bin_size": None}, "config: sample s: bin_size: is missing: give it at the top level or in the sample"),
             ({"samples": {}}, "config: samples is empty: give one entry per sample"),
             ({"samples": None}, "config: samples (one entry per sample, by name) is missing"),
-            ({"samples": {"s": None}}, "config: sample s must be the keys bam or bedgraph (or treatment and control)"),
+            ({"samples": {"s": None}}, "config: sample s must be the keys bam, reads or bedgraph (or treatment and control)"),
+            # The input keys: which are wrong, and what to give instead.
             ({"samples": {"s": {"bedgraph": "b", **pair}}},
-             "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
+             "config: sample s: bedgraph: and treatment: and control: are given together: give one of bam: "
+             "(alignments), reads: (BED reads) or bedgraph:, or treatment: and control:"),
             ({"samples": {"s": {"bam": "b", "bedgraph": "b", "parameters": self.params}}},
-             "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
+             "config: sample s: bam: and bedgraph: are given together: give one of bam:"),
             ({"samples": {"s": {"treatment": "t", "parameters": self.params}}},
-             "config: sample s: give either bam or bedgraph (for tessel) or treatment and control"),
+             "config: sample s: treatment: has no control: beside it; use bam: for a treatment without a control "
+             "(reads: for BED reads, bedgraph: for a bedGraph)"),
+            ({"samples": {"s": {"control": "c", "parameters": self.params}}},
+             "config: sample s: control: has no treatment: beside it: give the treatment as treatment:"),
+            ({"samples": {"s": {"parameters": self.params}}},
+             "config: sample s: no input: give bam: (alignments), reads: (BED reads) or bedgraph:, or treatment: and control:"),
             ({"samples": {"s": {"bedgraph": self.bedgraph}}},
-             "config: sample s: parameters (the program's parameter file, or fit) is missing"),
+             "config: sample s: parameters: is missing: model count needs the program's parameter file, or fit"),
             ({"samples": {"s": {"bam": self.sam, "model": "count"}}},
-             "config: sample s: parameters (the program's parameter file, or fit) is missing"),
+             "config: sample s: parameters: is missing: model count needs the program's parameter file, or fit"),
             ({"samples": {"s": {"bam": self.sam, "model": "difference", "parameters": self.params}}},
-             "config: sample s: model difference takes treatment and control"),
+             "config: sample s: model: difference takes treatment: and control:; give model: count for one input"),
+            ({"samples": {"s": {"treatment": self.sam, "control": self.bam, "model": "count", "parameters": self.params}}},
+             "config: sample s: model: count takes one input (bam:, reads: or bedgraph:); give model: difference"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "model": "domain", "parameters": "fit"}}},
-             "config: sample s: model domain takes alignment files"),
+             "config: sample s: model: domain takes reads (alignment files or BED reads), not bedGraphs: give model: count"),
+            # A domain sample's parameter file, as tesselfit describe reads it.
             ({"samples": {"s": {"bam": self.sam, "parameters": self.bedgraph}}},
-             f"config: sample s: parameters {self.bedgraph} is not a domain model file"),
+             f"config: sample s: parameters: {self.bedgraph}: not a domain parameter file (tesselfit domain writes "
+             f"one); give model: count for a parameter file of tessel"),
+            ({"samples": {"s": {"bam": self.sam, "parameters": self.write("d.params", "model\tdomain\nbin_size\t200\n")}}},
+             f"config: sample s: parameters: {os.path.join(self.folder, 'd.params')}: no value for background"),
+            # A parameter file that is not there, by a relative name: where it was looked for.
+            ({"samples": {"s": {"bam": self.sam, "parameters": "fitted"}}},
+             f"config: sample s: parameters: fitted is neither fit nor a readable file in {os.getcwd()}, where "
+             f"snakemake runs: give fit, or a parameter file's path"),
+            ({"samples": {"s": {"bam": self.sam, "parameters": self.folder}}},
+             f"config: sample s: parameters: {self.folder} is neither fit nor a readable file (a folder): give fit"),
             ({"samples": {"s": {"bam": self.sam, "model": "peaks"}}},
              "config: sample s: model must be domain, count or difference, got 'peaks'"),
-            ({"samples": {"s": {"bedgraf": "b", **pair}}}, "config: sample s: unknown key bedgraf"),
+            ({"samples": {"s": {"bedgraf": "b", **pair}}}, "config: sample s: unknown key bedgraf: did you mean bedgraph?"),
+            ({"samples": {"s": {"bed": "b"}}}, "config: sample s: unknown key bed: a BED of reads is given as reads (known: bam,"),
             ({"samples": {"a/b": pair}}, "my.yaml: sample name 'a/b' cannot be used as a file name"),
             ({"samples": {"..": pair}}, "my.yaml: sample name '..' cannot be used as a file name"),
             ({"samples": {"-s": pair}}, "my.yaml: sample name '-s' must not start with '-' or hold '{', '}' or white space"),
             ({"samples": {"s{1}": pair}}, "my.yaml: sample name 's{1}' must not start with '-'"),
             ({"samples": {"s 1": pair}}, "my.yaml: sample name 's 1' must not start with '-'"),
+            # A file under the key of another kind: the key that takes it.
             ({"samples": {"s": {"bam": self.bedgraph, "parameters": self.params}}},
-             f"config: sample s: bam {self.bedgraph} is not an alignment file (BAM, CRAM or SAM)"),
+             f"config: sample s: bam: {self.bedgraph} is a bedGraph, not an alignment file (BAM, CRAM or SAM): "
+             f"give it as bedgraph:"),
+            ({"samples": {"s": {"bam": self.bed, "parameters": self.params}}},
+             f"config: sample s: bam: {self.bed} is a BED of reads, not an alignment file (BAM, CRAM or SAM): "
+             f"give it as reads:"),
             ({"samples": {"s": {"bedgraph": self.sam, "parameters": self.params}}},
-             f"config: sample s: bedgraph {self.sam} is a SAM file: give it as bam"),
+             f"config: sample s: bedgraph: {self.sam} is a SAM file, not a bedGraph: give it as bam:"),
+            ({"samples": {"s": {"bedgraph": self.bed, "parameters": self.params}}},
+             f"config: sample s: bedgraph: {self.bed} is a BED of reads, not a bedGraph: give it as reads:"),
+            ({"samples": {"s": {"reads": self.bedgraph}}},
+             f"config: sample s: reads: {self.bedgraph} is a bedGraph, not a BED of reads: give it as bedgraph:"),
+            ({"samples": {"s": {"reads": self.bam}}},
+             f"config: sample s: reads: {self.bam} is a SAM file, not a BED of reads: give it as bam:"),
             ({"samples": {"s": {"treatment": self.sam, "control": self.bedgraph, "parameters": self.params}}},
-             "config: sample s: treatment and control must both be alignment files or both bedGraphs"),
+             f"config: sample s: treatment: {self.sam} is a SAM file and control: {self.bedgraph} is a bedGraph: "
+             f"give a treatment and a control of one kind"),
+            ({"samples": {"s": {"treatment": self.bed, "control": self.bedgraph, "parameters": self.params}}},
+             f"config: sample s: treatment: {self.bed} is a BED of reads and control: {self.bedgraph} is a bedGraph"),
             ({"samples": {"s": {"bam": os.path.join(self.folder, "none.bam"), "parameters": self.params}}},
-             f"config: sample s: bam {os.path.join(self.folder, 'none.bam')} does not exist"),
+             f"config: sample s: bam: {os.path.join(self.folder, 'none.bam')} does not exist"),
+            ({"samples": {"s": {"bam": "none.bam", "parameters": self.params}}},
+             f"config: sample s: bam: none.bam does not exist in {os.getcwd()}, where snakemake runs"),
             ({"samples": {"s": {"bam": self.folder, "parameters": self.params}}},
-             f"config: sample s: bam {self.folder} is a folder, not a file"),
+             f"config: sample s: bam: {self.folder} is a folder, not a file"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params, "min_mapq": 5}}},
-             "config: sample s: min_mapq applies to alignment input"),
+             "config: sample s: min_mapq: applies to reads (bam:, reads:, or treatment: and control: of reads), "
+             "not to bedGraphs: leave it out"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params, "exclude": "b.bed"}}},
-             "config: sample s: exclude applies to alignment input"),
+             "config: sample s: exclude: applies to reads"),
             # A pair told one of bedGraphs by the files' content, which the schema does not read.
             ({"samples": {"s": {"treatment": self.bedgraph, "control": self.write("c.bedgraph", "chrS\t0\t200\t1\n"),
                                 "parameters": self.params, "fragment_length": 150}}},
-             "config: sample s: fragment_length applies to alignment input (bam, or treatment and control alignments)"),
+             "config: sample s: fragment_length: applies to reads (bam:, reads:, or treatment: and control: of reads)"),
+            # BED reads have no mapping quality, duplicate flag, pairs or reference; a
+            # pair told one of BED reads by the content.
+            ({"samples": {"s": {"reads": self.bed, "min_mapq": 10}}},
+             "config: sample s: min_mapq: applies to alignment files (BAM, CRAM, SAM), not to BED reads: leave it out"),
+            ({"samples": {"s": {"treatment": self.bed, "control": self.write("c.bed", "chrS\t10\t60\n"), "paired": True}}},
+             "config: sample s: paired: applies to alignment files (BAM, CRAM, SAM), not to BED reads: leave it out"),
             ({"exclude": 3}, "config: exclude must be a file path, got 3"),
             ({"sizes": None, "samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params}}},
-             "config: sample s: sizes (the chromosome sizes file) is missing"),
+             "config: sample s: sizes: is missing: a bedGraph names no chromosome lengths; give the chromosome sizes file"),
+            ({"sizes": None, "samples": {"s": {"reads": self.bed}}},
+             "config: sample s: sizes: is missing: a BED of reads names no chromosome lengths"),
+            # A sample's own keys that cannot go together (a top level's give way).
             ({"samples": {"s": {"bam": self.sam, "model": "count", "parameters": self.params, "paired": True, "fragment_length": 200}}},
-             "config: sample s: fragment_length applies to single reads"),
+             "config: sample s: fragment_length: applies to single reads, and paired: true takes each fragment from "
+             "its pair: leave one of them out"),
             ({"fragment_length": "long", "samples": {"s": {"bam": self.sam, "model": "count", "parameters": self.params}}},
              "config: fragment_length must be auto or a whole number from 0 to 1000000, got 'long'"),
             ({"min_mapq": 256, "samples": {"s": {"bam": self.sam, "model": "count", "parameters": self.params}}},
@@ -280,7 +381,8 @@ class Configuration(Folder):
             ({"compress": "maybe"}, "config: compress must be auto, true or false, got 'maybe'"),
             ({"compress": 1}, "config: compress must be auto, true or false, got 1"),
             ({"programs": {"tesel": "x"}},
-             "config: programs: unknown key tesel (known: tessel, tesselbin, tesseldomain, tesselfit, tesselminus, tesselregions)"),
+             "config: programs: unknown key tesel: did you mean tessel? (known: tessel, tesselbin, tesseldomain, "
+             "tesselfit, tesselminus, tesselregions)"),
             ({"programs": {"tessel": ""}}, "config: programs: tessel must be a file path, got ''"),
             ({"programs": {"tessel": sys.executable}},
              "config: programs: tesselregions: /repo/build/tesselregions is not an executable file"),
@@ -487,21 +589,22 @@ class Report(Folder):
                    self.write("chrT.bed", "chrT\t800\t1200\tfg1\t700\t.\n")]
         # Of 16 kept reads, those of bins 1 and 2 of chrS (3 + 5) and bin 4 of chrT (2) lie in the regions.
         folder = self.binning({"chrS": "0\t6\n1\t3\n2\t5\n3\t1\n", "chrT": "4\t2\n"})
-        row, inputs = report.figures("tessel", "sampled", "alignments", 200, parameters,
-                                     {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder)
-        # Regions of 400 and 200 bp (the last clipped to chrT's end): 600 of 8950 bp.
-        model = "background rate 0.1; foreground rate 5; enter probability 0.00358423; stay probability 0.840896"
-        self.assertEqual(row, ["tessel", "sampled", 10, model, 4, 3, 2, 600, "300", "6.70391", 16, "62.5"])
+        row, inputs = report.figures("count", "sampled", "alignments", 200, parameters,
+                                     {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder, TESSELFIT)
+        # Regions of 400 and 200 bp (the last clipped to chrT's end): 600 of 8950 bp,
+        # 4 bins of 200 bp (chrT's region holds 2, one of them past its end).
+        model = "background 0.1; foreground 5; enter 0.00358; stay 0.841"
+        self.assertEqual(row, ["count", "sampled", model, 10, 4, 4, 2, 600, "300", "6.70391", 16, "62.5"])
         self.assertEqual(inputs, [("treatment", "t.bam", 20, 16, 4)])
         table = os.path.join(self.folder, "s_tessel_mqc.tsv")
         report.write_table(table, "s", row)
         with open(table) as data:
             lines = data.read().splitlines()
         self.assertEqual(lines[-2].split("\t"), ["Sample", *report.COLUMNS])
-        self.assertEqual(lines[-1], f"s\ttessel\tsampled\t10\t{model}\t4\t3\t2\t600\t300\t6.70391\t16\t62.5")
+        self.assertEqual(lines[-1], f"s\tcount\tsampled\t{model}\t10\t4\t4\t2\t600\t300\t6.70391\t16\t62.5")
         # A bedGraph sample has no reads: those cells stay empty.
-        row, _ = report.figures("tessel", "posterior", "bedgraph", 200, parameters,
-                                {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder)
+        row, _ = report.figures("count", "posterior", "bedgraph", 200, parameters,
+                                {"chrS": 7950, "chrT": 1000}, logs, results, regions, folder, TESSELFIT)
         self.assertEqual(row[-2:], ["", ""])
         table = os.path.join(self.folder, "s_tessel_inputs_mqc.tsv")
         report.write_inputs_table(table, "s", inputs)
@@ -510,33 +613,65 @@ class Report(Folder):
         self.assertEqual(lines[-2:], ["Sample\t" + "\t".join(report.INPUT_COLUMNS), "s treatment\tt.bam\t20\t16\t4"])
 
     def test_model_values_by_name(self):
-        # The values the programs derive, whatever the lines say beside their numbers.
+        # The values tesselfit describe gives as the programs derive them,
+        # whatever the lines say beside their numbers, and the row's short cell
+        # of a few of them.
         fitted = ("260.24842216220196 P1 = background rate 0.093279 x 2790\n"
                   "21.208142641873454 P2 = foreground rate 4.98095 x P3\n"
                   "4.25784751835734 P3 = enter probability 0.00152611 x 2790\n"
                   "800 P4 = foreground stretch in positions (stay probability 0.840896)\n0 P5 = unused\n1 P6 = multiplier\n")
+        named = [("model", "domain"), ("bin_size", 1000.0), ("background", "control"), ("level_small_window", 1000.0),
+                 ("level_large_window", 10000.0), ("level_block", 10000.0), ("level_median_window", 1000000.0),
+                 ("level_floor", 0.5), ("size", 19.253912), ("background_scale", 0.84355), ("foreground_scale", 5.2537),
+                 ("weak_scale", 4.2631), ("weak_share", 0.218643), ("enter", 0.0008), ("stay", 0.95)]
+        domain = "# The domain model\n" + "".join(
+            f"{name}\t{int(value) if isinstance(value, float) and value.is_integer() else value}\t# what it is\n"
+            for name, value in named)
+        derived = [("enrichment", 5.2537 / 0.84355), ("weak enrichment", 4.2631 / 0.84355),
+                   ("mean domain length", 1000 / (1 - 0.95))]
         cases = [
-            ("tessel", fitted, 200, "background rate 0.093279; foreground rate 4.98095; "
-                                    "enter probability 0.00152611; stay probability 0.840896"),
+            ("count", fitted, 200,
+             [("model", "count"), ("background rate", 260.24842216220196 / 2790), ("foreground rate", 21.208142641873454 / 4.25784751835734),
+              ("enter probability", 4.25784751835734 / 2790), ("stay probability", 0.5 ** (200 / 800))],
+             "background 0.0933; foreground 4.98; enter 0.00153; stay 0.841"),
             # The multiplier truncated (2.9 is 2); a stretch above 800 capped; bins of 100.
-            ("tessel", "2790\n30\n10\n1000\n7\n2.9\n", 100,
-             "background rate 2; foreground rate 6; enter probability 0.00358423; stay probability 0.917004"),
+            ("count", "2790\n30\n10\n1000\n7\n2.9\n", 100,
+             [("model", "count"), ("background rate", 2.0), ("foreground rate", 6.0), ("enter probability", 0.0035842293906810036),
+              ("stay probability", 0.9170040432046712)],
+             "background 2; foreground 6; enter 0.00358; stay 0.917"),
             # A line without a number, and missing lines, repeat the value before (P1 to P6:
             # 279, 279, 10, 10, 10, 10), as tessel prints them.
-            ("tessel", "  +279e0 x\nnone\n10\n", 200,
-             "background rate 1; foreground rate 279; enter probability 0.00358423; stay probability 9.53674e-07"),
-            ("tessel", "279\n50\n0\n2000\n0\n1\n", 200,
-             "background rate 0.1; foreground rate inf; enter probability 0; stay probability 0.840896"),
-            ("tesselminus", "10\n60000000\n10000000\n2790000000\n0\n2.5\n2000\n", 200,
-             "background rate 2.5; first foreground rate 15; second foreground rate 2.5; "
-             "enter probability 0.00358423; stay probability 0.840896"),
+            ("count", "  +279e0 x\nnone\n10\n", 200,
+             [("model", "count"), ("background rate", 1.0), ("foreground rate", 279.0), ("enter probability", 0.0035842293906810036),
+              ("stay probability", 9.5367431640625e-07)],
+             "background 1; foreground 279; enter 0.00358; stay 9.54e-07"),
+            ("difference", "10\n60000000\n10000000\n2790000000\n0\n2.5\n2000\n", 200,
+             [("model", "difference"), ("background rate", 2.5), ("first foreground rate", 15.0), ("second foreground rate", 2.5),
+              ("enter probability", 0.0035842293906810036), ("stay probability", 0.8408964152537145)],
+             "background 2.5; foreground 15 / 2.5; enter 0.00358; stay 0.841"),
+            # The domain model's named values, then its enrichments and mean domain length.
+            ("domain", domain, None, named + derived, "enrichment 6.23 (weak 5.05: 21.9 %); size 19.3; domains 20 kb"),
+            # A large size without an exponent, at three digits.
+            ("domain", domain.replace("19.253912", "34072.6"), None,
+             [(name, 34072.6 if name == "size" else value) for name, value in named + derived],
+             "enrichment 6.23 (weak 5.05: 21.9 %); size 34100; domains 20 kb"),
         ]
-        for program, content, bin_size, expected in cases:
+        for model, content, bin_size, values, cell in cases:
             with self.subTest(content):
-                self.assertEqual(report.named_values(self.write("p", content), program, bin_size), expected)
-        with self.assertRaises(report.Refusal) as refused:
-            report.named_values(self.write("p", "none\n5\n"), "tessel", 200)
-        self.assertEqual(str(refused.exception), os.path.join(self.folder, "p") + ":1: no number")
+                found = report.model_values(self.write("p", content), model, bin_size, TESSELFIT)
+                self.assertEqual(found, values)
+                self.assertEqual(report.shown_values(found, model), cell)
+        # A file it refuses, with its line (the program's own for values out of their domain).
+        path = os.path.join(self.folder, "p")
+        for model, content, message in (
+                ("count", "none\n5\n", f"tesselfit: {path}:1: no number"),
+                ("count", "279\n50\n0\n2000\n0\n1\n",
+                 "tesselfit: Invalid parameter lambdaForeground = inf: must be positive and finite"),
+                ("domain", "model\tdomain\nbin_size\t200\n", f"tesselfit: {path}: no value for background"),
+                ("domain", "279\n50\n", f"tesselfit: {path}: not a domain parameter file (tesselfit domain writes one)")):
+            with self.assertRaises(report.Refusal) as refused:
+                report.model_values(self.write("p", content), model, 200, TESSELFIT)
+            self.assertEqual(str(refused.exception), message)
 
     def test_input_rows_one_per_file(self):
         # Every file of a sample under its own role, as several files of one role may come.

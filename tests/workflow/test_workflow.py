@@ -314,19 +314,20 @@ def mqc_table(path):
 
 
 def model_values(console, program, parameters):
-    """The model's values by name as the program printed them in its console
-    (tessel: its rates; tesselminus: P6 and its three rates), its stay
-    probability a, and the enter probability from the parameter file."""
-    stay = re.search(r"a= ?([^ \n]+)", console).group(1)
+    """The row's cell of the model's values, at three significant digits: the
+    rates as the program printed them in its console (tessel: its rates;
+    tesselminus: P6 and its three rates), its stay probability a, and the
+    enter probability from the parameter file."""
+    stay = float(re.search(r"a= ?([^ \n]+)", console).group(1))
     with open(parameters) as data:
         lines = data.read().splitlines()
     if program == "tessel":
         rates = re.search(r"lambda foreground = ([^,]+), lambda background = (\S+)", console)
-        return (f"background rate {rates.group(2)}; foreground rate {rates.group(1)}; "
-                f"enter probability {float(lines[2].split()[0]) / 2790:.6g}; stay probability {stay}")
-    _, first, second, background = console.splitlines()[0].split()
-    return (f"background rate {background}; first foreground rate {first}; second foreground rate {second}; "
-            f"enter probability {float(lines[0].split()[0]) / 2790:.6g}; stay probability {stay}")
+        return (f"background {float(rates.group(2)):.3g}; foreground {float(rates.group(1)):.3g}; "
+                f"enter {float(lines[2].split()[0]) / 2790:.3g}; stay {stay:.3g}")
+    _, first, second, background = (float(value) for value in console.splitlines()[0].split())
+    return (f"background {background:.3g}; foreground {first:.3g} / {second:.3g}; "
+            f"enter {float(lines[0].split()[0]) / 2790:.3g}; stay {stay:.3g}")
 
 
 def treatment_reads(sample, sizes):
@@ -358,9 +359,11 @@ def expected_figures(name, sample, runs, regions_bed, sizes):
         inside = sum(count for chrom, chromosome_bins in bins.items() for index, count in chromosome_bins.items()
                      if any(start <= index * BIN_SIZE < end for start, end in regions.get(chrom, [])))
         share = f"{100 * inside / kept:.6g}"
-    return {"Sample": name, "Program": program, "Mode": sample.get("mode", "sampled"),
-            "Records read": str(records), "Parameters": parameters,
-            "Bins listed": str(len(results)), "Bins in state 1": str(sum(r[1] == "1" for r in results)),
+    in_regions = sum(-(-(end - start) // BIN_SIZE) for chromosome_regions in regions.values()
+                     for start, end in chromosome_regions)
+    return {"Sample": name, "Model": "count" if counts else "difference", "Mode": sample.get("mode", "sampled"),
+            "Model values": parameters, "Bins with reads": str(records),
+            "Bins above 0.01": str(len(results)), "Bins in regions": str(in_regions),
             "Regions": str(len(lengths)), "bp covered": str(sum(lengths)), "Median length": f"{median:g}",
             "Genome called": f"{100 * sum(lengths) / sum(sizes.values()):.6g}", "Reads kept": str(kept),
             "% reads in regions": share}
@@ -391,10 +394,18 @@ def case_example_matches_hand_runs(folder, programs):
     tesselregions outputs, in chromosome order, regions named fg1 ... fgN over
     the genome; the tabix index answers; the bigWig is tesselregions --bigwig of
     the result files; the MultiQC tables hold the figures of the hand runs, and
-    the MultiQC report (where multiqc is installed) their section."""
+    the MultiQC report (where multiqc is installed) their section, its text
+    naming the models run. The console of the run holds one line a sample
+    naming its outputs, and nothing else: no line of Snakemake's planning and
+    jobs, no program's line (each is in its log)."""
     samples = example_samples()
     workflow = Workflow(os.path.join(folder, "workflow"), programs, samples)
-    workflow.succeed()
+    done = workflow.succeed()
+    check(done.stderr == "", f"a successful run wrote to standard error:\n{done.stderr[-3000:]}")
+    lines = done.stdout.splitlines()
+    check(lines[0] == "The outputs, in results/ (the logs: <sample>/*.log and <sample>/runs/):"
+          and lines[-1] == ("  report: multiqc_report.html" if shutil.which("multiqc") else lines[-1])
+          and len(lines) == 1 + len(samples) + bool(shutil.which("multiqc")), f"the run's console:\n{done.stdout}")
     sizes_file = os.path.join(GENOME, "genome.sizes")
     sizes = sizes_of(sizes_file)
     hand = os.path.join(folder, "hand")
@@ -434,6 +445,12 @@ def case_example_matches_hand_runs(folder, programs):
         check(settings == {"id": "'tessel'"}, f"{name}: the MultiQC table's settings are {settings}")
         expected = expected_figures(name, sample, runs, merged["regions.bed"], sizes)
         check(row == expected, f"{name}: MultiQC row {row}, expected {expected}")
+        outputs = [f"{name}.{kind}.gz" for kind in ("regions.bed", "regions.broadPeak", "foreground.bedgraph")]
+        outputs += [f"{name}.{kind}.bw" for kind in ("foreground", "signal", "enrichment")
+                    if kind == "foreground" or os.path.exists(workflow.path(f"{name}.{kind}.bw"))]
+        said = (f"  {name}: {expected['Regions']} regions ({expected['Model']} model, {expected['Mode']}): "
+                f"{', '.join(outputs)}")
+        check(said in lines, f"{name}: {said!r} is not a line of the run's console:\n{done.stdout}")
         settings, rows = mqc_rows(workflow.path(name, f"{name}_tessel_inputs_mqc.tsv"))
         expected = expected_inputs(name, sample, sizes)
         check(settings == {"id": "'tessel_inputs'"} and rows == expected,
@@ -454,6 +471,8 @@ def case_example_matches_hand_runs(folder, programs):
         # The sections' headers come from the workflow's MultiQC configuration.
         with open(os.path.join(SOURCE, "workflow", "multiqc_config.yaml")) as data:
             sections = yaml.safe_load(data)["custom_data"]
+        sections["tessel"]["description"] = ("Foreground regions called per sample by the count model (tessel) and "
+                                             "the difference model (tesselminus), over the chromosomes run.")
         for section in sections.values():
             for said in (section["description"], *(column["description"] for column in section["headers"].values())):
                 check(html_escape(said) in html, f"the MultiQC report lacks its section's words {said!r}")
@@ -546,7 +565,8 @@ def case_mode_and_seed_reach_the_programs(folder, programs):
 def case_fitted_parameters(folder, programs):
     """With `parameters: fit`, one tesselfit over all the sample's chromosomes
     (its file the same as tesselfit's by hand, on the hand observation files),
-    its log shown and kept, and every chromosome run with the fitted file."""
+    its log kept and not shown (the run went well), and every chromosome run
+    with the fitted file."""
     tesselfit = os.path.join(os.path.dirname(programs["tessel"]), "tesselfit")
     if not os.access(tesselfit, os.X_OK):
         raise Failure(f"tesselfit is not built beside tessel ({tesselfit})")
@@ -575,7 +595,7 @@ def case_fitted_parameters(folder, programs):
         with open(workflow.path(name, "fit.log")) as log:
             fit_log = log.read()
         check("tesselfit: converged after " in fit_log, f"{name}: fit log without its end:\n{fit_log}")
-        check(fit_log in done.stderr, f"{name}: the fit log is not shown")
+        check("tesselfit" not in done.stdout + done.stderr, f"{name}: the fit log is shown:\n{done.stderr}")
         with open(workflow.path(name, "runs", "chr2.log")) as log:
             run_log = log.read()
         if model == "count":
@@ -717,18 +737,125 @@ def case_domain_model_by_default(folder, programs):
                            capture_output=True, check=True)
             check(text(workflow.path(name, "runs", f"{chrom}.result")) == text(result), f"{name} {chrom}: result file")
             check(text(workflow.path(name, "runs", f"{chrom}.regions.tsv")) == text(regions), f"{name} {chrom}: regions")
-            for line in text(workflow.path(name, "runs", f"{chrom}.regions.broadPeak")).splitlines():
-                check(line.split("\t")[7] != "-1", f"{name} {chrom}: a posterior run's broadPeak without pValue: {line}")
+            # Each broadPeak line is a region of the region file, whole, with its
+            # mean value, pValue -log10(1 - P) and score; never -1.
+            peaks = [line.split("\t") for line in text(workflow.path(name, "runs", f"{chrom}.regions.broadPeak")).splitlines()]
+            held = [line.split("\t") for line in text(regions).splitlines()]
+            check([fields[1:3] + [fields[6]] for fields in peaks] == [fields[1:3] + [fields[8]] for fields in held],
+                  f"{name} {chrom}: the broadPeak's regions are not the region file's")
+            for fields, region in zip(peaks, held):
+                error = 300 if float(region[9]) == 0 else min(300, -math.log10(float(region[9])))
+                check(abs(float(fields[7]) - error) <= 1e-5 * max(1, error) and fields[8] != "-1"
+                      and fields[4] == str(min(1000, round(10 * float(fields[7])))),
+                      f"{name} {chrom}: a posterior run's broadPeak line {fields} of region {region}")
         _, row = mqc_table(workflow.path(name, f"{name}_tessel_mqc.tsv"))
-        check(row["Program"] == "tesseldomain" and "model domain" in row["Parameters"], f"{name}: {row}")
+        # The model's few values, at three digits, and every bin of the regions.
+        named = dict(line.split("\t")[:2] for line in fitted.splitlines() if not line.startswith("#"))
+        enrichment = float(named["foreground_scale"]) / float(named["background_scale"])
+        regions = regions_of(text(workflow.path(f"{name}.regions.bed.gz")).encode())
+        check(row["Model"] == "domain" and row["Model values"].startswith(f"enrichment {enrichment:.3g} (weak ")
+              and row["Bins in regions"] == str(sum(-(-(end - start) // BIN_SIZE) for spans in regions.values()
+                                                    for start, end in spans)), f"{name}: {row}")
     for entry, message in (
             ({"bam": examples["reads"]["bam"], "parameters": os.path.join(GENOME, "tessel.params")},
-             "is not a domain model file (tesselfit domain writes one); give model: count"),
+             "tessel.params: not a domain parameter file (tesselfit domain writes one); give model: count"),
             ({"bedgraph": examples["sampleA"]["bedgraph"], "model": "domain"},
-             "model domain takes alignment files")):
+             "model: domain takes reads (alignment files or BED reads), not bedGraphs: give model: count")):
         refused = Workflow(os.path.join(folder, "refused"), {**programs, **tools}, {"s": entry}).run("--dry-run")
-        said = refused.stdout + refused.stderr  # snakemake prints a WorkflowError of the Snakefile on stdout
-        check(refused.returncode != 0 and message in said, f"{message!r} missing from:\n{said[-2000:]}")
+        check(refused.returncode == 1 and message in refused.stderr, f"{message!r} missing from:\n{refused.stderr[-2000:]}")
+
+
+def bed_of(bam, path):
+    """The mapped records of an alignment file as BED reads (chrom, start,
+    end of the aligned span, name, mapping quality, strand), as pipelines
+    hold them, in the file's order."""
+    records = subprocess.run(["samtools", "view", "-F", "4", bam], capture_output=True, text=True, check=True)
+    with open(path, "w") as out:
+        out.write("track name=reads\n")
+        for line in records.stdout.splitlines():
+            name, flag, chrom, start, mapq, cigar = line.split("\t")[:6]
+            span = sum(int(n) for n, op in re.findall(r"([0-9]+)([MIDNSHP=X])", cigar) if op in "MDN=X")
+            first = int(start) - 1
+            out.write(f"{chrom}\t{first}\t{first + span}\t{name}\t{mapq}\t{'-' if int(flag) & 16 else '+'}\n")
+    return path
+
+
+def paired_bam(folder):
+    """Properly paired fragments of 180-260 bp on chr1 and chr2 of the example
+    genome, gathered in two stretches, sorted by position."""
+    import random
+    draw = random.Random(5)
+    sizes = sizes_of(os.path.join(GENOME, "genome.sizes"))
+    records = []
+    for n in range(1500):
+        chrom = "chr1" if n % 3 else "chr2"
+        start = draw.randrange(200000, 230000) if n % 4 == 0 else draw.randrange(0, sizes[chrom] - 300)
+        length = draw.randrange(180, 260)
+        mapq = 3 if n % 10 == 0 else 60
+        records.append((chrom, start, f"p{n}\t99\t{chrom}\t{start + 1}\t{mapq}\t50M\t=\t{start + length - 49}\t{length}\t*\t*"))
+        records.append((chrom, start + length - 50,
+                        f"p{n}\t147\t{chrom}\t{start + length - 49}\t{mapq}\t50M\t=\t{start + 1}\t{-length}\t*\t*"))
+    order = {chrom: k for k, chrom in enumerate(sizes)}
+    sam = os.path.join(folder, "paired.sam")
+    with open(sam, "w") as out:
+        out.write("@HD\tVN:1.6\tSO:coordinate\n" + "".join(f"@SQ\tSN:{c}\tLN:{n}\n" for c, n in sizes.items()))
+        out.writelines(line + "\n" for _, _, line in sorted(records, key=lambda r: (order[r[0]], r[1])))
+    bam = os.path.join(folder, "paired.bam")
+    subprocess.run(["samtools", "view", "-b", "-o", bam, sam], check=True)
+    return bam
+
+
+def case_inputs_a_user_brings(folder, programs):
+    """README's top level (fragment_length: auto, min_mapq) over the inputs a
+    user brings, each sample a row: paired reads take their fragments from the
+    pairs (no refusal, a note in the binning log); BED reads (`reads:`, or a
+    treatment and control of BED reads) take the filters BED has, the domain
+    model by default, and give the read tracks. Each sample's binning folder
+    is tesselbin's by hand with the options the row names; its regions are
+    merged and named in the run's line."""
+    build = os.path.dirname(programs["tessel"])
+    tools = {name: os.path.join(build, name) for name in ("tesselfit", "tesseldomain")}
+    inputs = os.path.join(folder, "inputs")
+    os.makedirs(inputs)
+    paired = paired_bam(inputs)
+    beds = {role: bed_of(os.path.join(GENOME, f"{role}.bam"), os.path.join(inputs, f"{role} reads.bed"))
+            for role in ("reads", "treatment", "control")}
+    sizes = os.path.join(GENOME, "genome.sizes")
+    rows = [
+        ("paired", {"bam": paired, "paired": True, "model": "count", "parameters": os.path.join(GENOME, "tessel.params")},
+         ["--sizes", sizes, "--min-mapq", "10", "--paired", "--", paired],
+         "note: fragment_length: auto of the top level does not apply: paired reads take each fragment from its pair\n",
+         "fragment_length\tpairs\t", ("signal",)),
+        ("bed", {"reads": beds["reads"]},
+         ["--bed", "--sizes", sizes, "--fragment-length", "auto", "--", beds["reads"]],
+         "note: min_mapq: 10 of the top level does not apply to a BED of reads\n"
+         "tesselbin: fragment length ", "fragment_length\tauto\t", ("signal",)),
+        ("bed_pair", {"treatment": beds["treatment"], "control": beds["control"]},
+         ["--bed", "--sizes", sizes, "--control-counts", "--fragment-length", "auto", "--",
+          beds["treatment"], beds["control"]],
+         "note: min_mapq: 10 of the top level does not apply to a BED of reads\ntesselbin: fragment length ",
+         "fragment_length\tauto\t", ("signal", "enrichment")),
+    ]
+    workflow = Workflow(os.path.join(folder, "run"), {**programs, **tools}, {name: entry for name, entry, *_ in rows},
+                        fragment_length="auto", min_mapq=10)
+    done = workflow.succeed()
+    for name, entry, options, log, summary, tracks in rows:
+        hand = os.path.join(folder, f"hand-{name}")
+        subprocess.run([programs["tesselbin"], "--bin-size", str(BIN_SIZE), "-o", hand, *options],
+                       capture_output=True, check=True)
+        binned = workflow.path(name, "observations")
+        # (Snakemake marks a folder it made with its own file.)
+        check(sorted(set(os.listdir(binned)) - {".snakemake_timestamp"}) == sorted(os.listdir(hand))
+              and all(text(os.path.join(binned, file)) == text(os.path.join(hand, file)) for file in os.listdir(hand)),
+              f"{name}: the binning folder differs from tesselbin {options}")
+        check(summary in text(os.path.join(binned, "summary.tsv")), f"{name}: no {summary!r} in its summary.tsv")
+        check(text(workflow.path(name, "binning.log")).startswith(log), f"{name}: its binning log does not start "
+              f"with {log!r}:\n{text(workflow.path(name, 'binning.log'))}")
+        found = {kind for kind in ("signal", "enrichment") if os.path.exists(workflow.path(f"{name}.{kind}.bw"))}
+        check(found == set(tracks), f"{name}: read tracks {found}")
+        regions = len(regions_of(text(workflow.path(f"{name}.regions.bed.gz")).encode()).get("chr1", []))
+        check(regions and any(line.startswith(f"  {name}: ") for line in done.stdout.splitlines()),
+              f"{name}: no regions on chr1, or no line in the run's console:\n{done.stdout}")
 
 
 def small_genome(folder, lines):
@@ -828,8 +955,11 @@ def case_command_line_values_read_as_yaml(folder, programs):
 def case_configurations_refused_before_any_binning(folder, programs):
     """Names the workflow cannot take; a configuration file that gives a sample
     or a key twice (which YAML and JSON readers take silently as the last one);
-    a key's file that is not there, a control that is the treatment's own file
-    (one line naming the sample and the key): refused before any binning."""
+    a key's file that is not there, a control that is the treatment's own file,
+    a parameter file that is not fit and not there, a treatment without a
+    control: refused before any binning, with one line on standard error that
+    names the sample, the key and what to give instead, and status 1 (no
+    traceback of Snakemake's)."""
     sizes, bedgraph = small_genome(folder, ["chrS\t0\t1000\t6"])
     braced = os.path.join(folder, "braced.sizes")
     with open(braced, "w") as out:
@@ -852,28 +982,37 @@ def case_configurations_refused_before_any_binning(folder, programs):
         ({}, head + entry + "    min_mapq: 1\n    min_mapq: 2\n",
          "{config} line 9: key min_mapq of samples: small is given twice (first at line 8)"),
         # A file a key names that is not there, the sizes a default of the top level.
-        ({"samples": {"small": {**reads, "exclude": none}}}, None, f"config: sample small: exclude {none} does not exist"),
+        ({"samples": {"small": {**reads, "exclude": none}}}, None, f"config: sample small: exclude: {none} does not exist"),
         ({"samples": {"small": {**reads, "reference": none}}}, None,
-         f"config: sample small: reference {none} does not exist"),
-        ({"samples": {"small": sample}, "sizes": none}, None, f"config: sample small: sizes {none} does not exist"),
+         f"config: sample small: reference: {none} does not exist"),
+        ({"samples": {"small": sample}, "sizes": none}, None, f"config: sample small: sizes: {none} does not exist"),
         ({"samples": {"small": {**sample, "parameters": none}}}, None,
-         f"config: sample small: parameters {none} does not exist"),
+         f"config: sample small: parameters: {none} is neither fit nor a readable file: give fit, or a parameter "
+         f"file's path"),
+        ({"samples": {"small": {**sample, "parameters": "fitted"}}}, None,
+         "config: sample small: parameters: fitted is neither fit nor a readable file in {folder}, where snakemake "
+         "runs: give fit, or a parameter file's path"),
+        ({"samples": {"small": {**reads, "bam": "data/chipp.bam"}}}, None,
+         "config: sample small: bam: data/chipp.bam does not exist in {folder}, where snakemake runs"),
+        ({"samples": {"small": {"treatment": treatment}}}, None,
+         "config: sample small: treatment: has no control: beside it; use bam: for a treatment without a control "
+         "(reads: for BED reads, bedgraph: for a bedGraph)"),
         ({"samples": {"small": {"treatment": treatment, "control": none}}}, None,
-         f"config: sample small: control {none} does not exist"),
-        ({"samples": {"small": {**reads, "bam": folder}}}, None, f"config: sample small: bam {folder} is a folder, not a file"),
+         f"config: sample small: control: {none} does not exist"),
+        ({"samples": {"small": {**reads, "bam": folder}}}, None, f"config: sample small: bam: {folder} is a folder, not a file"),
         ({"samples": {"small": sample}, "output": os.path.join(sizes, "results")}, None,
          f"{os.path.join(sizes, 'results')}: the output folder cannot be made or held (Not a directory)"),
         # The control the treatment's file: by the same name, by another, through a link.
         ({"samples": {"small": {"treatment": treatment, "control": treatment, "model": "difference",
                                 "parameters": os.path.join(GENOME, "tesselminus.params")}}}, None,
-         f"config: sample small: control {treatment} is the treatment's file {treatment} "
+         f"config: sample small: control: {treatment} is the treatment's file {treatment} "
          f"(device {os.stat(treatment).st_dev}, inode {os.stat(treatment).st_ino})"),
         ({"samples": {"small": {"treatment": treatment, "control": os.path.join(GENOME, ".", "treatment.bam")}}}, None,
-         f"config: sample small: control {os.path.join(GENOME, '.', 'treatment.bam')} is the treatment's file {treatment} "
+         f"config: sample small: control: {os.path.join(GENOME, '.', 'treatment.bam')} is the treatment's file {treatment} "
          f"(device {os.stat(treatment).st_dev}, inode {os.stat(treatment).st_ino})"),
         ({"samples": {"small": {"treatment": graph, "control": linked,
                                 "parameters": os.path.join(GENOME, "tesselminus.params")}}}, None,
-         f"config: sample small: control {linked} is the treatment's file {graph} "
+         f"config: sample small: control: {linked} is the treatment's file {graph} "
          f"(device {os.stat(graph).st_dev}, inode {os.stat(graph).st_ino})"),
     ]
     for number, (config, text, message) in enumerate(cases):
@@ -881,8 +1020,13 @@ def case_configurations_refused_before_any_binning(folder, programs):
         if text is not None:
             workflow.write_config(text)
         done = workflow.run()
-        message = message.format(config=workflow.configfile, braced=braced)
-        check(done.returncode != 0 and message in done.stderr, f"{message!r} missing from:\n{done.stderr[-3000:]}")
+        message = message.format(config=workflow.configfile, braced=braced, folder=workflow.folder)
+        if number == 1:  # tesselbin's line, from the checkpoint's job
+            check(done.returncode != 0 and message in done.stderr, f"{message!r} missing from:\n{done.stderr[-3000:]}")
+        else:
+            check((done.returncode, done.stdout) == (1, "") and done.stderr.startswith(message)
+                  and done.stderr.count("\n") == 1 and done.stderr.endswith("\n"),
+                  f"not the one line {message!r} and status 1 ({done.returncode}):\n{done.stderr[-3000:]}")
         check(not os.path.exists(workflow.path("small", "observations")), f"{message}: a sample was binned")
 
 
@@ -1036,12 +1180,12 @@ def case_scaffolds_in_batches_as_one_job_each(folder, programs):
     routes = {}
     for name, extra in (("each", {}), ("batched", {"batches": 4})):
         workflow = Workflow(os.path.join(folder, name), {**programs, **tools}, samples, sizes=sizes, **extra)
-        done = workflow.succeed()
+        done = workflow.succeed("--printshellcmds")
         routes[name] = (workflow, done.stdout + done.stderr, workflow.outputs())
     each, batched = routes["each"][2], routes["batched"][2]
     # One job a chromosome with 64 batches (the default) above the 24 chromosomes; 4 batch jobs with 4.
     stats = {}
-    for route, (_, said, _) in routes.items():
+    for route, (_, said, _) in routes.items():  # the jobs' blocks, which --printshellcmds shows
         jobs = stats[route] = {}
         for rule in re.findall(r"^(?:local)?(?:rule|checkpoint) ([a-z_]+):$", said, re.MULTILINE):
             jobs[rule] = jobs.get(rule, 0) + 1
@@ -1188,6 +1332,8 @@ def main():
         parser.add_argument("--" + program, required=True)
     options = parser.parse_args()
     programs = {p: getattr(options, p) for p in PROGRAMS}
+    # The report asks tesselfit, built beside tessel, to describe each sample's model.
+    programs["tesselfit"] = os.path.join(os.path.dirname(programs["tessel"]), "tesselfit")
     for tool, package in (("snakemake", "snakemake"), ("faketime", "faketime"), ("tabix", "tabix"),
                           ("samtools", "samtools")):
         if not shutil.which(tool):

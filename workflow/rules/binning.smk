@@ -53,7 +53,9 @@ def track_options(output):
 
 # One job per sample: tesselbin reads the inputs once and writes every
 # chromosome's observation file, the chromosome sizes and a summary, and for
-# alignment samples the bigWigs of their reads (the two rules below).
+# samples of reads the bigWigs of their reads (the two rules below). Its log
+# holds the notes on the sample's keys (a default of the top level that does
+# not apply to it) and tesselbin's lines (the fragment length it estimated).
 rule observations:
     input:
         unpack(binning_inputs),
@@ -61,6 +63,8 @@ rule observations:
         chromosomes=chromosome_list,
     output:
         observations=directory(out("{sample}", "observations")),
+    log:
+        out("{sample}", "binning.log"),
     wildcard_constraints:
         sample=samples_with_tracks(),
     threads: 4
@@ -75,9 +79,11 @@ rule observations:
         tesselbin=PROGRAMS["tesselbin"],
         arguments=lambda wildcards: commandlines.tesselbin_arguments(SAMPLES[wildcards.sample]),
         tracks=lambda wildcards, output: track_options(output),
+        notes=lambda wildcards: "".join(f"note: {note}\n" for note in SAMPLES[wildcards.sample].notes),
     shell:
+        "printf %s {params.notes:q} > {log:q}\n"
         "{params.clock:q} {params.tesselbin:q} --threads {threads} -o {output.observations:q} {params.tracks:q}"
-        " {params.arguments:q}"
+        " {params.arguments:q} 2>> {log:q}"
 
 
 use rule observations as observations_with_signal with:

@@ -35,10 +35,10 @@ def merged(sample):
 
 
 def read_tracks(sample):
-    """The bigWigs of an alignment sample's reads that its binning job writes:
-    the signal, and with a control the enrichment."""
+    """The bigWigs of the reads of a sample of reads (alignments or BED reads)
+    that its binning job writes: the signal, and with a control the enrichment."""
     tracks = {}
-    if SAMPLES[sample].kind == "alignments":
+    if SAMPLES[sample].of_reads:
         tracks["signal"] = out(f"{sample}.signal.bw")
         if "control" in SAMPLES[sample].inputs:
             tracks["enrichment"] = out(f"{sample}.enrichment.bw")
@@ -49,6 +49,13 @@ def reports(sample):
     """The sample's MultiQC tables: its figures, and its input files' reads."""
     return {"figures": out(sample, f"{sample}_tessel_mqc.tsv"),
             "inputs": out(sample, f"{sample}_tessel_inputs_mqc.tsv")}
+
+
+def outputs_of(sample):
+    """The sample's outputs a user looks at: the merged tracks and their
+    indexes, the bigWigs, and the fitted model where it is fitted."""
+    fitted = [out(sample, "fitted.params")] if SAMPLES[sample].parameters == FIT_PARAMETERS else []
+    return [*merged(sample).values(), out(f"{sample}.foreground.bw"), *read_tracks(sample).values(), *fitted]
 
 
 def per_sample(sample):
@@ -73,9 +80,9 @@ def hold_output_folder():
     try:
         runlock.hold(SETTINGS.output)
     except runlock.Busy as busy:
-        raise WorkflowError(str(busy))
+        console.refuse(str(busy))
     except OSError as error:
-        raise WorkflowError(f"{SETTINGS.output}: the output folder cannot be made or held ({error.strerror or error})")
+        console.refuse(f"{SETTINGS.output}: the output folder cannot be made or held ({error.strerror or error})")
 
 
 def stamp_path(sample, key):
@@ -102,7 +109,7 @@ def refresh_stamps():
                     content[path] = stamps.content_stamp(path)
                 stamps.refresh(stamp_path(name, key), content[path])
             except OSError as error:
-                raise WorkflowError(f"{error.filename or path}: {error.strerror or error}")
+                console.refuse(f"{error.filename or path}: {error.strerror or error}")
 
 
 def binning_stamps(wildcards):

@@ -1,6 +1,6 @@
 # `parameters: fit`: one tesselfit over all the sample's chromosomes, one set of
-# parameters for all of them. The fitted file stays in the sample's folder; its
-# log (each iteration's log-likelihood, the fitted values) is shown, and kept.
+# parameters for all of them. The fitted file stays in the sample's folder
+# beside its log (each iteration's log-likelihood, the fitted values).
 rule fit:
     input:
         observations=out("{sample}", "observations"),
@@ -17,5 +17,4 @@ rule fit:
         tesselfit=PROGRAMS["tesselfit"],
         model=lambda wildcards: SAMPLES[wildcards.sample].model,
     shell:
-        "{params.tesselfit:q} --threads {threads} {params.model} {output:q} {input.observations:q} 2> {log:q}\n"
-        "cat {log:q} >&2"
+        "{params.tesselfit:q} --threads {threads} {params.model} {output:q} {input.observations:q} 2> {log:q}"

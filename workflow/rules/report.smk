@@ -1,15 +1,17 @@
 # MultiQC tables per sample (its figures, and its input files' reads), and one
 # MultiQC report over all samples where multiqc is installed; the tables'
 # sections (names, columns, formats) are in workflow/multiqc_config.yaml.
+import json
 
 
 def report_inputs(wildcards):
     """What the report reads beside the runs: the binning's folder (its summary,
     and the counts of count samples), and the signal bigWig of a treatment/control
-    alignment sample, whose observation files hold differences."""
+    sample of reads under the difference model, whose observation files hold
+    differences."""
     inputs = {"observations": out(wildcards.sample, "observations")}
     sample = SAMPLES[wildcards.sample]
-    if sample.kind == "alignments" and sample.program == "tesselminus":
+    if sample.of_reads and sample.program == "tesselminus":
         inputs["signal"] = read_tracks(wildcards.sample)["signal"]
     return inputs
 
@@ -32,7 +34,8 @@ rule report:
         mem_mb=asks.report_mb(),
         runtime=asks.BASE_MINUTES,
     params:
-        program=lambda wildcards: SAMPLES[wildcards.sample].program,
+        tesselfit=PROGRAMS["tesselfit"],
+        model=lambda wildcards: SAMPLES[wildcards.sample].model,
         mode=lambda wildcards: SAMPLES[wildcards.sample].mode,
         kind=lambda wildcards: SAMPLES[wildcards.sample].kind,
         bin_size=lambda wildcards: SAMPLES[wildcards.sample].bin_size,
@@ -40,15 +43,32 @@ rule report:
         "../scripts/report.py"
 
 
+# The models as the report's section names them, in this order.
+MODELS_SHOWN = {"domain": "the domain model (tesseldomain)", "count": "the count model (tessel)",
+                "difference": "the difference model (tesselminus)"}
+
+
+def report_sections():
+    """What the run's report says beside multiqc_config.yaml: the tessel
+    section's text names the models the samples ran (JSON, which is YAML)."""
+    models = [shown for model, shown in MODELS_SHOWN.items() if any(s.model == model for s in SAMPLES.values())]
+    named = models[0] if len(models) == 1 else ", ".join(models[:-1]) + " and " + models[-1]
+    text = f"Foreground regions called per sample by {named}, over the chromosomes run."
+    return json.dumps({"custom_data": {"tessel": {"description": text}}})
+
+
 # One MultiQC report over the samples' tables, with the sections of
-# multiqc_config.yaml; MultiQC's check for a newer version of itself would use
-# the network, so it is turned off.
+# multiqc_config.yaml and the run's models named; MultiQC's check for a newer
+# version of itself would use the network, so it is turned off. Its console
+# lines go to its log.
 rule multiqc:
     input:
         tables=[path for sample in SAMPLES for path in reports(sample).values()],
         sections=os.path.join(workflow.basedir, "multiqc_config.yaml"),
     output:
         out("multiqc_report.html"),
+    log:
+        out("multiqc.log"),
     resources:
         mem_mb=asks.multiqc_mb(),
         runtime=asks.BASE_MINUTES,
@@ -56,6 +76,8 @@ rule multiqc:
         multiqc=MULTIQC or "multiqc",
         folder=lambda wildcards, output: os.path.dirname(output[0]) or ".",
         name=lambda wildcards, output: os.path.basename(output[0]),
+        models=report_sections(),
     shell:
         "{params.multiqc:q} --quiet --no-ansi --force --no-data-dir --cl-config 'no_version_check: true'"
-        " --config {input.sections:q} --outdir {params.folder:q} --filename {params.name:q} -- {input.tables:q}"
+        " --config {input.sections:q} --cl-config {params.models:q} --outdir {params.folder:q} --filename {params.name:q} -- {input.tables:q}"
+        " > {log:q} 2>&1"

@@ -18,7 +18,8 @@ def program_options(sample):
 
 
 def reading_options(sample):
-    """tesselbin's options for reading the sample's alignments."""
+    """tesselbin's options for reading the sample's reads (alignments or BED
+    reads, which take fragment_length, scale_control and exclude)."""
     reading = sample.reading
     options = []
     if reading.get("fragment_length", 0) != 0:
@@ -43,8 +44,8 @@ def tesselbin_arguments(sample):
     """tesselbin's options and inputs for the sample, but for -o, --threads and
     --list-chromosomes; the inputs come after "--", whatever their names."""
     options = ["--bin-size", str(sample.bin_size)]
-    if sample.kind == "bedgraph":
-        options.append("--bedgraph")
+    if sample.kind in ("bed", "bedgraph"):
+        options.append("--" + sample.kind)
     if sample.sizes:
         options += ["--sizes", sample.sizes]
     if sample.chromosomes:

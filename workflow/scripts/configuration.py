@@ -3,11 +3,14 @@
 the workflow with one line naming it. The schema (schemas/config.schema.yaml)
 checks the form of every key and the rules between keys it can state; what it
 cannot say is checked here: that each key's file is there, what the input
-files hold, and the rules that need them or the top level's defaults."""
+files hold, and the rules that need them or the top level's defaults. Every
+refusal is one line that names the sample, the key and what to give instead."""
 import datetime
+import difflib
 import gzip
 import os
 import shutil
+import subprocess
 import sys
 import zlib
 from typing import NamedTuple
@@ -19,13 +22,24 @@ from snakemake.utils import validate
 SCHEMA = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                       "schemas", "config.schema.yaml")
 PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit", "tesseldomain")
-# The model of each program; alignment samples run the domain model unless
+# The program of each model; samples of reads run the domain model unless
 # their model key names tessel's (count) or tesselminus's (difference).
 MODEL_PROGRAMS = {"domain": "tesseldomain", "count": "tessel", "difference": "tesselminus"}
-# How tesselbin reads alignments; defaults at the top, overridden per sample.
+# A sample's input keys: one file (bam: alignments, reads: BED reads,
+# bedgraph: binned values), or a treatment and its control of one kind.
+INPUT_KEYS = ("bam", "reads", "bedgraph", "treatment", "control")
+# How tesselbin reads reads; defaults at the top, overridden per sample.
 READ_FILTER_KEYS = ("fragment_length", "min_mapq", "keep_duplicates", "paired", "scale_control")
 READ_KEYS = READ_FILTER_KEYS + ("reference", "exclude")
 SAMPLE_DEFAULT_KEYS = ("sizes", "bin_size", "chromosomes", "mode") + READ_KEYS
+# The read keys each kind of input takes: BED reads have no mapping quality,
+# duplicate flag, pairs or reference; a bedGraph has no reads.
+KIND_READ_KEYS = {"alignments": READ_KEYS, "bed": ("fragment_length", "scale_control", "exclude"), "bedgraph": ()}
+# Each kind of input file as a refusal names it, and the key that takes it alone.
+KIND_NAMES = {"alignments": "an alignment file (BAM, CRAM or SAM)", "bed": "a BED of reads",
+              "bedgraph": "a bedGraph"}
+KIND_KEYS = {"alignments": "bam", "bed": "reads", "bedgraph": "bedgraph"}
+KIND_KEYS_KIND = {key: kind for kind, key in KIND_KEYS.items()}
 # Keys of true or false: snakemake's --config leaves false, true, yes or no as
 # words, which are read here as the YAML file would read them.
 FLAG_KEYS = ("compress", "keep_duplicates", "paired")
@@ -44,8 +58,8 @@ class Refusal(Exception):
 class Sample(NamedTuple):
     name: str
     program: str              # tesseldomain, or tessel for one input and tesselminus for a pair
-    kind: str                 # alignments or bedgraph: what tesselbin reads
-    inputs: dict              # bam or bedgraph, or treatment and control -> path
+    kind: str                 # alignments, bed (BED reads) or bedgraph: what tesselbin reads
+    inputs: dict              # bam, reads or bedgraph, or treatment and control -> path
     parameters: str
     sizes: str                # the sizes file, or "" for the chromosomes of the header
     bin_size: int
@@ -58,6 +72,13 @@ class Sample(NamedTuple):
     seed: int                 # the seed of sampled runs, or None for the clock's
     source: str               # the file the chromosome list comes from: sizes, or the first input
     model: str                # domain, count or difference
+    notes: tuple = ()         # what the binning log says of the sample's keys: a top-level
+                              # default that does not apply to it, and why
+
+    @property
+    def of_reads(self):
+        """Whether tesselbin counts reads (alignments or BED reads) for it."""
+        return self.kind != "bedgraph"
 
 
 class Settings(NamedTuple):
@@ -139,7 +160,9 @@ def schema_refusal(error, source):
     if error.validator == "additionalProperties":
         known = sorted(error.schema.get("properties", {}))
         unknown = sorted(set(error.instance) - set(known))[0]
-        return f"config: {within}unknown key {unknown} (known: {', '.join(known)})"
+        return f"config: {within}unknown key {unknown}{key_hint(unknown, known)} (known: {', '.join(known)})"
+    if error.validator == "oneOf" and subject.startswith("sample ") and ": " not in subject:
+        return f"config: {subject}: {inputs_refusal(error.instance)}"
     if error.validator == "required":
         missing = next(name for name in error.validator_value if name not in error.instance)
         about = error.schema.get("properties", {}).get(missing, {}).get("description")
@@ -147,10 +170,34 @@ def schema_refusal(error, source):
     if error.validator == "minProperties":
         return f"config: {subject} is empty: give {described}"
     if error.validator == "not" and path:
-        return f"config: {subject} {described}"
+        return f"config: {subject}: {described}"
     if isinstance(error.instance, dict):
         return f"config: {within}{described}"
     return f"config: {subject} must be {described}, got {error.instance!r}"
+
+
+def key_hint(unknown, known):
+    """What an unknown key may have meant: the known key it is closest to;
+    a BED of reads, which users call bed, is given as reads."""
+    if unknown in ("bed", "beds"):
+        return ": a BED of reads is given as reads"
+    close = difflib.get_close_matches(unknown, known, n=1)
+    return f": did you mean {close[0]}?" if close else ""
+
+
+def inputs_refusal(entry):
+    """What is wrong with a sample's input keys, and what to give instead."""
+    given = [key for key in INPUT_KEYS if key in entry]
+    single = "bam: (alignments), reads: (BED reads) or bedgraph:"
+    if not given:
+        return f"no input: give {single}, or treatment: and control:"
+    if given == ["treatment"]:
+        return ("treatment: has no control: beside it; use bam: for a treatment without a control "
+                "(reads: for BED reads, bedgraph: for a bedGraph)")
+    if given == ["control"]:
+        return "control: has no treatment: beside it: give the treatment as treatment:"
+    return (f"{' and '.join(key + ':' for key in given)} are given together: give one of {single}, "
+            "or treatment: and control:")
 
 
 def check_form(config, source):
@@ -167,110 +214,181 @@ def check_form(config, source):
 def alignment_format(path):
     """BAM, CRAM or SAM when the file is one of these (plain or compressed), told
     from its first bytes as htslib tells them; None for any other file, such as
-    a bedGraph."""
+    a bedGraph. Its first 4 kB of text (decompressed) beside it."""
     try:
         with open(path, "rb") as raw:
             head = raw.read(4)
             if head == b"CRAM":
-                return "CRAM"
+                return "CRAM", b""
             raw.seek(0)
             stream = gzip.GzipFile(fileobj=raw) if head[:2] == GZIP_MAGIC else raw
             start = stream.read(4096)
     except (gzip.BadGzipFile, EOFError, zlib.error):
-        return None
-    except OSError as error:
-        raise Refusal(f"{path}: cannot be read ({error.strerror or error})") from None
+        return None, b""
     if start[:4] == b"BAM\1":
-        return "BAM"
+        return "BAM", start
     first = start.split(b"\n", 1)[0]
     if first[:1] == b"@" and first[1:3].isalpha() and first[3:4] == b"\t":
-        return "SAM"
+        return "SAM", start
     fields = first.split(b"\t")
     if len(fields) >= 11 and fields[1].isdigit() and fields[3].isdigit():
-        return "SAM"
+        return "SAM", start
+    return None, start
+
+
+def is_number(text):
+    try:
+        float(text)
+    except ValueError:
+        return False
+    return True
+
+
+def text_kind(start):
+    """bed or bedgraph: what the first data line of a text file holds. A
+    bedGraph line is chrom, start, end and a numeric value; a BED line of reads
+    has three fields, a name that is not a number in the fourth, or a strand
+    (+, - or .) in the sixth. None where its first 4 kB hold no data line
+    (an empty file, a long header)."""
+    for line in start.split(b"\n"):
+        fields = line.split()
+        if not fields or fields[0] in (b"track", b"browser") or fields[0].startswith(b"#"):
+            continue
+        if len(fields) == 3 or (len(fields) >= 6 and fields[5] in (b"+", b"-", b".")):
+            return "bed"
+        return "bedgraph" if len(fields) >= 4 and is_number(fields[3]) else "bed"
     return None
 
 
-def input_kind(name, inputs):
-    """alignments or bedgraph: the kind of the sample's input files, told from
-    their content as tesselbin tells it."""
-    formats = {role: alignment_format(path) for role, path in inputs.items()}
-    where = f"sample {name}: "
-    if "bam" in inputs and formats["bam"] is None:
-        fail(f"{where}bam {inputs['bam']} is not an alignment file (BAM, CRAM or SAM)")
-    if "bedgraph" in inputs and formats["bedgraph"] is not None:
-        fail(f"{where}bedgraph {inputs['bedgraph']} is a {formats['bedgraph']} file: give it as bam")
-    if len({fmt is None for fmt in formats.values()}) > 1:
-        fail(f"{where}treatment and control must both be alignment files or both bedGraphs")
-    return "bedgraph" if None in formats.values() else "alignments"
-
-
-def reading_of(settings, where):
-    """The read keys' values of an alignment sample."""
-    if settings["paired"] and settings["fragment_length"] != 0:
-        fail(f"{where}fragment_length applies to single reads; paired takes each fragment from its pair")
-    return {key: settings[key] for key in READ_FILTER_KEYS if key in settings}
-
-
-def domain_file(path):
-    """Whether a parameter file is one of the domain model (its first named
-    value is model domain)."""
+def file_kind(where, key, path):
+    """alignments, bed or bedgraph: the kind of an input file, told from its
+    content, and its format as a refusal names it; None (and "") for text
+    without a data line to tell it by."""
     try:
-        with open(path, encoding="utf-8-sig", errors="replace") as lines:
-            for line in lines:
-                words = line.split("#", 1)[0].split()
-                if words:
-                    return words[:2] == ["model", "domain"]
+        fmt, start = alignment_format(path)
     except OSError as error:
-        raise Refusal(f"{path}: cannot be read ({error.strerror or error})") from None
-    return False
+        fail(f"{where}{key}: {path} cannot be read ({error.strerror or error})")
+    if fmt is not None:
+        return "alignments", f"a {fmt} file"
+    kind = text_kind(start)
+    return kind, KIND_NAMES.get(kind, "")
 
 
-def require_parameters(name, entry, roles):
-    """A sample of tessel's or tesselminus's model (its model key, or a bedGraph) names
-    its parameter file; the domain model's default is fit."""
-    model = entry.get("model", "count" if "bedgraph" in roles else "domain")
-    if "parameters" not in entry and model != "domain":
-        fail(f"sample {name}: parameters (the program's parameter file, or fit) is missing")
-
-
-def model_of(name, entry, kind, roles):
-    """The sample's model: the domain model by default for alignments, the
-    count and difference models by the model key or for bedGraphs (whose values the
-    domain model cannot take apart)."""
+def input_kind(name, inputs):
+    """alignments, bed or bedgraph: the kind of the sample's input files, told
+    from their content as tesselbin reads it; a file under another kind's key
+    is refused with the key that takes it."""
     where = f"sample {name}: "
-    pair = "treatment" in roles
-    model = entry.get("model", "domain" if kind == "alignments" else ("difference" if pair else "count"))
-    if model == "domain" and kind != "alignments":
-        fail(f"{where}model domain takes alignment files (its counts come from the reads), not bedGraphs")
-    if model != "domain" and (model == "difference") != pair:
-        fail(f"{where}model {model} takes " + ("treatment and control" if model == "difference" else "bam or bedgraph"))
+    kinds = {key: file_kind(where, key, path) for key, path in inputs.items()}
+    for key, (kind, what) in kinds.items():
+        if kind is None:  # a file of its key's kind, or of its partner's
+            other = kinds.get({"treatment": "control", "control": "treatment"}.get(key), (None,))[0]
+            kinds[key] = (KIND_KEYS_KIND.get(key, other or "bedgraph"), what)
+    for key, (kind, what) in kinds.items():
+        if key in KIND_KEYS.values() and KIND_KEYS[kind] != key:
+            fail(f"{where}{key}: {inputs[key]} is {what}, not {KIND_NAMES[KIND_KEYS_KIND[key]]}: "
+                 f"give it as {KIND_KEYS[kind]}:")
+    if "control" in kinds and kinds["treatment"][0] != kinds["control"][0]:
+        fail(f"{where}treatment: {inputs['treatment']} is {kinds['treatment'][1]} and control: {inputs['control']} "
+             f"is {kinds['control'][1]}: give a treatment and a control of one kind")
+    return next(iter(kinds.values()))[0]
+
+
+def reading_of(where, kind, entry, defaults, given):
+    """How tesselbin reads the sample's reads: the read keys of its kind, the
+    sample's own over the top level's (defaults; given: the keys the
+    configuration gave there), and a note on each of the top level's that
+    gives way. A default of the top level applies where it can: fragment_length
+    to single reads, not to paired ones, which take each fragment from its
+    pair; paired not to a sample whose own fragment_length counts single
+    reads; the alignment keys not to BED reads, no read key to a bedGraph. The
+    sample's own keys that cannot go together are refused."""
+    for key in READ_KEYS:
+        if key in entry and key not in KIND_READ_KEYS[kind]:
+            fail(f"{where}{key}: applies to alignment files (BAM, CRAM, SAM), not to BED reads: leave it out"
+                 if kind == "bed" else
+                 f"{where}{key}: applies to reads (bam:, reads:, or treatment: and control: of reads), "
+                 f"not to bedGraphs: leave it out")
+    own = {key: entry[key] for key in KIND_READ_KEYS[kind] if key in entry}
+    inherited = {key: defaults[key] for key in KIND_READ_KEYS[kind] if key in defaults and key not in own}
+    notes = [f"{key}: {shown(defaults[key])} of the top level does not apply to {KIND_NAMES[kind]}"
+             for key in READ_KEYS if key in given and key not in KIND_READ_KEYS[kind]]
+    settings = {**inherited, **own}
+    # Both on can only come from keys given (their defaults are off).
+    if settings.get("paired") and settings.get("fragment_length", 0) != 0:
+        if "paired" in own and "fragment_length" in own:
+            fail(f"{where}fragment_length: applies to single reads, and paired: true takes each fragment from "
+                 f"its pair: leave one of them out")
+        if "fragment_length" in own:
+            del settings["paired"]
+            notes.append(f"paired: true of the top level does not apply: the sample's fragment_length: "
+                         f"{shown(own['fragment_length'])} counts single reads")
+        else:
+            del settings["fragment_length"]
+            notes.append(f"fragment_length: {shown(inherited['fragment_length'])} of the top level does not apply: "
+                         f"paired reads take each fragment from its pair")
+    return settings, notes
+
+
+def shown(value):
+    """A value as the configuration file gives it."""
+    return {True: "true", False: "false"}.get(value, value) if isinstance(value, bool) else value
+
+
+def model_of(where, entry, kind, pair):
+    """The sample's model: the domain model by default for reads, the count
+    and difference models by the model key or for bedGraphs (whose values the
+    domain model cannot take apart)."""
+    model = entry.get("model", "domain" if kind != "bedgraph" else ("difference" if pair else "count"))
+    if model == "domain" and kind == "bedgraph":
+        fail(f"{where}model: domain takes reads (alignment files or BED reads), not bedGraphs: "
+             f"give model: {'difference' if pair else 'count'}")
+    if model == "difference" and not pair:
+        fail(f"{where}model: difference takes treatment: and control:; give model: count for one input")
+    if model == "count" and pair:
+        fail(f"{where}model: count takes one input (bam:, reads: or bedgraph:); "
+             f"give model: difference for a treatment and its control")
     if "parameters" not in entry and model != "domain":
-        fail(f"{where}parameters (the program's parameter file, or fit) is missing")
+        fail(f"{where}parameters: is missing: model {model} needs the program's parameter file, or fit")
     return model
 
 
-def require_domain_file(name, entry, model, roles):
+def require_domain_file(where, parameters, model, pair, tesselfit):
     """A domain sample's parameter file, when it names one, is of the domain
-    model: a file of tessel or tesselminus there is a model key left out."""
-    parameters = entry.get("parameters")
-    if model == "domain" and parameters not in (None, FIT_PARAMETERS) and not domain_file(parameters):
-        pair = "treatment" in roles
-        fail(f"sample {name}: parameters {parameters} is not a domain model file (tesselfit domain writes one); "
-             f"give model: {'difference' if pair else 'count'} for a parameter file of "
-             f"{'tesselminus' if pair else 'tessel'}")
+    model, as `tesselfit describe domain` reads it: a file of tessel or
+    tesselminus there is a model key left out."""
+    if model != "domain" or parameters == FIT_PARAMETERS:
+        return
+    require_program("tesselfit", tesselfit)
+    described = subprocess.run([tesselfit, "describe", "domain", parameters], capture_output=True, text=True)
+    if described.returncode == 0:
+        return
+    reason = (described.stderr.strip() or f"{parameters}: tesselfit describe failed").splitlines()[0]
+    reason = reason.removeprefix("tesselfit: ")
+    other = ""
+    if reason.endswith("not a domain parameter file (tesselfit domain writes one)"):
+        other = (f"; give model: {'difference' if pair else 'count'} for a parameter file of "
+                 f"{'tesselminus' if pair else 'tessel'}")
+    fail(f"{where}parameters: {reason}{other}")
 
 
 def require_files(where, files):
     """Each key's file is there to be read: a line naming the sample and the key
-    instead of Snakemake's missing input, before any job."""
+    instead of Snakemake's missing input, before any job. A parameter file's
+    key also takes fit."""
     for key, path in files.items():
         if not os.path.exists(path):
-            fail(f"{where}{key} {path} does not exist")
-        if os.path.isdir(path):
-            fail(f"{where}{key} {path} is a folder, not a file")
-        if not os.access(path, os.R_OK):
-            fail(f"{where}{key} {path} cannot be read (no permission)")
+            place = "" if os.path.isabs(path) else f" in {os.getcwd()}, where snakemake runs"
+            problem, why = f"does not exist{place}", place
+        elif os.path.isdir(path):
+            problem, why = "is a folder, not a file", " (a folder)"
+        elif not os.access(path, os.R_OK):
+            problem, why = "cannot be read (no permission)", " (no permission to read it)"
+        else:
+            continue
+        if key == "parameters":
+            fail(f"{where}parameters: {path} is neither fit nor a readable file{why}: give fit, or a parameter file's path")
+        fail(f"{where}{key}: {path} {problem}")
 
 
 def require_own_control(where, inputs):
@@ -280,45 +398,43 @@ def require_own_control(where, inputs):
         return
     treatment, control = os.stat(inputs["treatment"]), os.stat(inputs["control"])
     if (treatment.st_dev, treatment.st_ino) == (control.st_dev, control.st_ino):
-        fail(f"{where}control {inputs['control']} is the treatment's file {inputs['treatment']} "
+        fail(f"{where}control: {inputs['control']} is the treatment's file {inputs['treatment']} "
              f"(device {control.st_dev}, inode {control.st_ino}): give the control its own file")
 
 
-def sample_of(name, entry, defaults, seed):
+def sample_of(name, entry, defaults, given, seed, tesselfit):
+    """defaults: the top level's values of the keys a sample may give; given:
+    those of them the configuration gave (the others are the schema's);
+    tesselfit: the program that reads a domain parameter file."""
     where = f"sample {name}: "
-    roles = [role for role in ("bam", "bedgraph", "treatment", "control") if role in entry]
-    inputs = {role: entry[role] for role in roles}
-    require_parameters(name, entry, roles)
+    inputs = {key: entry[key] for key in INPUT_KEYS if key in entry}
+    pair = "treatment" in inputs
     require_files(where, inputs)
     require_own_control(where, inputs)
     kind = input_kind(name, inputs)
-    model = model_of(name, entry, kind, roles)
+    model = model_of(where, entry, kind, pair)
     program = MODEL_PROGRAMS[model]
-    # The schema refuses these beside bedgraph; a pair is told one of bedGraphs here.
-    if kind == "bedgraph":
-        for key in READ_KEYS:
-            if key in entry:
-                fail(f"{where}{key} applies to alignment input (bam, or treatment and control alignments)")
+    reading, notes = reading_of(where, kind, entry, defaults, given)
     settings = {**defaults, **{key: value for key, value in entry.items() if key in SAMPLE_DEFAULT_KEYS}}
     if "bin_size" not in settings:
-        fail(f"{where}bin_size is missing")
-    if "sizes" not in settings and kind == "bedgraph":
-        fail(f"{where}sizes (the chromosome sizes file) is missing")
+        fail(f"{where}bin_size: is missing: give it at the top level or in the sample (1000 for the domain model)")
+    if "sizes" not in settings and kind != "alignments":
+        fail(f"{where}sizes: is missing: {KIND_NAMES[kind]} names no chromosome lengths; "
+             f"give the chromosome sizes file")
     # The domain model's runs are exact posteriors unless the sample says otherwise.
     mode = entry.get("mode", "posterior") if model == "domain" else settings["mode"]
-    alignments = kind == "alignments"
-    reading = reading_of(settings, where) if alignments else {}
-    keys = ("sizes", "reference", "exclude") if alignments else ("sizes",)
-    require_files(where, {key: settings[key] for key in keys if key in settings})
-    if entry.get("parameters", FIT_PARAMETERS) != FIT_PARAMETERS:
-        require_files(where, {"parameters": entry["parameters"]})
-    require_domain_file(name, entry, model, roles)
-    return Sample(name, program, kind, inputs, entry.get("parameters", FIT_PARAMETERS), settings.get("sizes", ""),
+    files = {key: settings[key] for key in ("sizes", "reference", "exclude")
+             if key in settings and (key == "sizes" or key in KIND_READ_KEYS[kind])}
+    parameters = entry.get("parameters", FIT_PARAMETERS)
+    if parameters != FIT_PARAMETERS:
+        files["parameters"] = parameters
+    require_files(where, files)
+    require_domain_file(where, parameters, model, pair, tesselfit)
+    return Sample(name, program, kind, inputs, parameters, settings.get("sizes", ""),
                   settings["bin_size"], settings.get("chromosomes"),
-                  reading,
-                  settings.get("reference", "") if alignments else "",
-                  settings.get("exclude", "") if alignments else "", mode, seed,
-                  settings.get("sizes") or inputs[roles[0]], model)
+                  {key: value for key, value in reading.items() if key in READ_FILTER_KEYS},
+                  reading.get("reference", ""), reading.get("exclude", ""), mode, seed,
+                  settings.get("sizes") or next(iter(inputs.values())), model, tuple(notes))
 
 
 def frozen_time_of(value):
@@ -345,22 +461,21 @@ def compress_of(value):
     return value
 
 
-def programs_of(given, repository, needed):
-    """Each program's path; those the samples need must be executable files."""
-    programs = {name: given.get(name, os.path.join(repository, "build", name)) for name in PROGRAMS}
-    for name in needed:
-        if not (os.path.isfile(programs[name]) and os.access(programs[name], os.X_OK)):
-            fail(f"programs: {name}: {programs[name]} is not an executable file "
-                 f"(build it, or set its path under programs)")
-    return programs
+def require_program(name, path):
+    if not (os.path.isfile(path) and os.access(path, os.X_OK)):
+        fail(f"programs: {name}: {path} is not an executable file (build it, or set its path under programs)")
+
+
+def programs_of(given, repository):
+    """Each program's path: given, or the repository's build."""
+    return {name: given.get(name, os.path.join(repository, "build", name)) for name in PROGRAMS}
 
 
 def signal_reader_of(samples):
     """The report reads the treatment's reads in regions of a treatment/control
-    alignment sample from its signal bigWig (its observation files hold
-    differences), with pyBigWig."""
-    pairs = [name for name, sample in samples.items()
-             if sample.kind == "alignments" and sample.program == "tesselminus"]
+    sample of reads under the difference model from its signal bigWig (its
+    observation files hold differences), with pyBigWig."""
+    pairs = [name for name, sample in samples.items() if sample.of_reads and sample.program == "tesselminus"]
     if not pairs:
         return
     try:
@@ -374,18 +489,22 @@ def settings_of(config, repository, source="config"):
     """The checked configuration; source names the configuration files in
     refusals of names. The schema's defaults are filled into config."""
     read_as_given(config)
+    given = {key for key in SAMPLE_DEFAULT_KEYS if key in config}
     check_form(config, source)
     seed = config.get("seed")
     defaults = {key: config[key] for key in SAMPLE_DEFAULT_KEYS if key in config}
-    samples = {name: sample_of(name, entry, defaults, seed) for name, entry in config["samples"].items()}
+    programs = programs_of(config["programs"], repository)
+    samples = {name: sample_of(name, entry, defaults, given, seed, programs["tesselfit"])
+               for name, entry in config["samples"].items()}
     signal_reader_of(samples)
-    needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions", "tesselbin"]
-    if any(sample.parameters == FIT_PARAMETERS for sample in samples.values()):
-        needed.append("tesselfit")
+    # tesselfit fits, and describes every sample's model for the report.
+    needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions", "tesselbin", "tesselfit"]
+    for name in needed:
+        require_program(name, programs[name])
     return Settings(
         samples=samples,
         output=os.path.normpath(config["output"]),
-        programs=programs_of(config["programs"], repository, needed),
+        programs=programs,
         frozen_time=frozen_time_of(config.get("frozen_time")),
         compress=compress_of(config["compress"]),
         batches=config["batches"],

@@ -1,8 +1,8 @@
 """The report step of the workflow (its `script:`): writes the figures of one
 sample's runs as MultiQC custom-content tables. `<sample>_tessel_mqc.tsv`
-holds one row for the sample: the program and mode, the model's values, the
-bins and regions called, and for alignment samples the share of the kept
-treatment reads that lie in the regions. `<sample>_tessel_inputs_mqc.tsv` holds
+holds one row for the sample: the model and mode, a few of the model's values
+by name, the bins and regions called, and for samples of reads the share of
+the kept treatment reads that lie in the regions. `<sample>_tessel_inputs_mqc.tsv` holds
 one row for each input file of the sample, from the binning's summary.tsv: the
 reads (or bedGraph records) seen, kept and dropped. Each file's first line
 names its section, whose header workflow/multiqc_config.yaml holds; tables
@@ -12,8 +12,8 @@ runs one after another, each run folder the result files of its chromosomes,
 each BED the regions of its chromosomes."""
 import math
 import os
-import re
 import statistics
+import subprocess
 import sys
 
 from binning_outputs import chromosome_lengths, observation_file, summary_file
@@ -21,19 +21,16 @@ from binning_outputs import chromosome_lengths, observation_file, summary_file
 # Each table's first line names its section of workflow/multiqc_config.yaml,
 # which gives its name, columns and formats.
 SECTION = "# id: 'tessel'\n"
-COLUMNS = ["Program", "Mode", "Records read", "Parameters", "Bins listed", "Bins in state 1", "Regions",
+COLUMNS = ["Model", "Mode", "Model values", "Bins with reads", "Bins above 0.01", "Bins in regions", "Regions",
            "bp covered", "Median length", "Genome called", "Reads kept", "% reads in regions"]
 
 INPUTS_SECTION = "# id: 'tessel_inputs'\n"
 INPUT_COLUMNS = ["File", "Seen", "Kept", "Dropped"]
 
 COUNT_LINE = ("There are ", " nonzero counts.")
-# The programs' constants: the divisor of the rates and of the enter
-# probability, and the cap of the foreground stretch in positions.
-SCALE_DIVISOR = 2790.0
-STRETCH_CAP = 800.0
-# A parameter line's leading number, as the programs read it.
-LEADING_NUMBER = re.compile(r"[ \t\r]*([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)")
+# The significant digits of the model's values in a row: enough to compare
+# samples in one short cell.
+SHOWN_DIGITS = 3
 
 
 class Refusal(Exception):
@@ -61,63 +58,49 @@ def records_read(log):
     return records
 
 
-def parameter_values(path, count):
-    """The k values the program reads (6 for tessel, 7 for tesselminus): each
-    line's leading number, whatever follows it (tesselfit writes what each
-    is); a line without one, and a missing line, repeat the value before it."""
+def model_values(path, model, bin_size, tesselfit):
+    """The model's values by name, (name, value), as the program derives them
+    from its parameter file: what `tesselfit describe` prints (a number as a
+    float, a word as it stands). A file it refuses is refused with its line."""
+    command = [tesselfit, "describe", model, path] + ([] if model == "domain" else [str(bin_size)])
+    described = subprocess.run(command, capture_output=True, text=True)
+    if described.returncode != 0:
+        raise Refusal((described.stderr.strip() or f"{path}: tesselfit describe failed").splitlines()[0])
     values = []
-    for line in lines_of(path, "utf-8-sig")[:count]:
-        found = LEADING_NUMBER.match(line)
-        value = float(found.group(1)) if found else None
-        if value is None or math.isinf(value):
-            if not values:
-                raise Refusal(f"{path}:1: no number")
-            value = values[-1]
-        values.append(value)
-    if not values:
-        raise Refusal(f"{path}:1: no number")
-    return values + values[-1:] * (count - len(values))
+    for line in described.stdout.splitlines():
+        name, value = line.split("\t", 1)
+        try:
+            values.append((name, float(value)))
+        except ValueError:  # a word: model domain, background control
+            values.append((name, value))
+    return values
 
 
-def quotient(numerator, divisor):
-    """numerator / divisor as the programs' doubles divide: infinite or not a
-    number where the divisor is 0."""
-    if divisor == 0:
-        return math.nan if numerator == 0 or math.isnan(numerator) else math.copysign(math.inf, numerator)
-    return numerator / divisor
+def row_digits(value):
+    """A value at the row's significant digits, large ones without an
+    exponent (34100, not 3.41e+04)."""
+    if math.isfinite(value) and 10 ** SHOWN_DIGITS <= abs(value) < 1e15:
+        return str(int(round(value, SHOWN_DIGITS - 1 - math.floor(math.log10(abs(value))))))
+    return f"{value:.{SHOWN_DIGITS}g}"
 
 
-def stay_probability(stretch, bin_size):
-    """0.5 ^ (1 / width), width the capped stretch in bins."""
-    try:
-        return 0.5 ** quotient(1.0, min(stretch, STRETCH_CAP) / bin_size)
-    except OverflowError:  # a negative stretch, which the programs take too
-        return math.inf
-
-
-def named_values(path, program, bin_size):
-    """The model's values by name, derived from the parameter file as the
-    program derives them, in the six significant digits of its console; the
-    domain model's file names its values itself (name value  # what it is)."""
-    if program == "tesseldomain":
-        named = (line.split("#", 1)[0].split() for line in lines_of(path, "utf-8-sig"))
-        return "; ".join(f"{words[0]} {words[1]}" for words in named if len(words) == 2)
-    if program == "tesselminus":
-        p = parameter_values(path, 7)
-        values = [("background rate", quotient(p[3] / 1e6 * p[5], SCALE_DIVISOR)),
-                  ("first foreground rate", quotient(p[1] / 1e6 * p[5], p[0])),
-                  ("second foreground rate", quotient(p[2] / 1e6 * p[5], p[0])),
-                  ("enter probability", quotient(p[0], SCALE_DIVISOR)),
-                  ("stay probability", stay_probability(p[6], bin_size))]
-    else:
-        p = parameter_values(path, 6)
-        multiplier = math.trunc(p[5]) if math.isfinite(p[5]) else 0
-        values = [("background rate", quotient(multiplier * p[0], SCALE_DIVISOR)),
-                  ("foreground rate", quotient(multiplier * p[1], p[2])),
-                  ("enter probability", quotient(p[2], SCALE_DIVISOR)),
-                  ("stay probability", stay_probability(p[3], bin_size))]
-    # Not commas, which MultiQC shows as thousands separators.
-    return "; ".join(f"{name} {value:.6g}" for name, value in values)
+def shown_values(values, model):
+    """The row's cell: the few values that tell one sample's model from
+    another's, by name, at three significant digits. Count: the background and
+    foreground rates, enter and stay; difference: the same with its two
+    foreground rates; domain: the enrichment over the background (its weak
+    part's, and the weak part's share of the foreground), the negative
+    binomial size and the mean domain length. Not commas, which MultiQC shows
+    as thousands separators (and takes out of a cell)."""
+    v = {name: row_digits(value) if isinstance(value, float) else value for name, value in values}
+    if model == "domain":
+        named = dict(values)
+        return (f"enrichment {v['enrichment']} (weak {v['weak enrichment']}: {row_digits(100 * named['weak_share'])} %); "
+                f"size {v['size']}; domains {row_digits(named['mean domain length'] / 1000)} kb")
+    foreground = (v["foreground rate"] if model == "count"
+                  else f"{v['first foreground rate']} / {v['second foreground rate']}")
+    return (f"background {v['background rate']}; foreground {foreground}; enter {v['enter probability']}; "
+            f"stay {v['stay probability']}")
 
 
 def result_files(paths):
@@ -129,12 +112,10 @@ def result_files(paths):
             yield path
 
 
-def result_bins(path):
-    listed = in_state_1 = 0
-    for line in lines_of(path):
-        listed += 1
-        in_state_1 += line.split("\t")[1] == "1"
-    return listed, in_state_1
+def listed_bins(path):
+    """The bins of a result file, those above 0.01."""
+    with open(path) as lines:
+        return sum(1 for _ in lines)
 
 
 def bed_regions(paths):
@@ -215,15 +196,15 @@ def signal_in_regions(signal, chrom, length, regions, bin_size, kept):
     return total
 
 
-def reads_in_regions(kind, program, folder, signal_path, lengths, regions, bin_size, kept):
+def reads_in_regions(kind, model, folder, signal_path, lengths, regions, bin_size, kept):
     """The kept treatment reads in a bin of a region: from the observation
     files of a count sample and of a domain one (which hold the treatment's
     counts), from the signal bigWig of a treatment/control one; None for
     bedGraph samples, which have no reads. Only the chromosomes with regions
     are read."""
-    if kind != "alignments":
+    if kind == "bedgraph":
         return None
-    if program in ("tessel", "tesseldomain"):
+    if model in ("count", "domain"):
         return sum(counts_in_regions(observation_file(folder, chrom), chromosome_regions, bin_size)
                    for chrom, chromosome_regions in regions.items())
     import pyBigWig
@@ -237,27 +218,28 @@ def reads_in_regions(kind, program, folder, signal_path, lengths, regions, bin_s
         signal.close()
 
 
-def figures(program, mode, kind, bin_size, parameter_file, lengths, logs, results, regions, folder, signal=None):
+def figures(model, mode, kind, bin_size, parameter_file, lengths, logs, results, regions, folder, tesselfit,
+            signal=None):
     """The row of the sample's table and the rows of its inputs' table; lengths
     maps each chromosome run to its length; logs, results and regions are the
     per-chromosome or per-batch files (results: a batch's run folder);
-    folder is the binning's."""
+    folder is the binning's; tesselfit describes the model's values."""
     records = sum(records_read(log) for log in logs)
-    listed = in_state_1 = 0
-    for path in result_files(results):
-        bins = result_bins(path)
-        listed, in_state_1 = listed + bins[0], in_state_1 + bins[1]
+    listed = sum(listed_bins(path) for path in result_files(results))
     placed = bed_regions(regions)
+    # Every bin of a region, those the result files leave out included.
+    in_regions_bins = sum((end - start) // bin_size for chromosome_regions in placed.values()
+                          for start, end in chromosome_regions)
     covered_lengths = [min(end, lengths[chrom]) - start
                        for chrom, chromosome_regions in placed.items()
                        for start, end in chromosome_regions]
     covered = sum(covered_lengths)
     median = statistics.median(covered_lengths) if covered_lengths else 0
     inputs = input_rows(summary_rows(folder))
-    kept = kept_treatment_reads(inputs) if kind == "alignments" else None
-    in_regions = reads_in_regions(kind, program, folder, signal, lengths, placed, bin_size, kept)
+    kept = kept_treatment_reads(inputs) if kind != "bedgraph" else None
+    in_regions = reads_in_regions(kind, model, folder, signal, lengths, placed, bin_size, kept)
     share = f"{100 * in_regions / kept:.6g}" if in_regions is not None and kept else ""
-    row = [program, mode, records, named_values(parameter_file, program, bin_size), listed, in_state_1,
+    row = [model, mode, shown_values(model_values(parameter_file, model, bin_size, tesselfit), model), records, listed, in_regions_bins,
            len(covered_lengths), covered, f"{median:g}", f"{100 * covered / sum(lengths.values()):.6g}",
            "" if kept is None else kept, share]
     return row, inputs
@@ -281,9 +263,9 @@ def write_inputs_table(path, sample, inputs):
 if __name__ == "__main__":
     job = snakemake  # noqa: F821 (given by Snakemake)
     try:
-        row, inputs = figures(job.params.program, job.params.mode, job.params.kind, job.params.bin_size,
+        row, inputs = figures(job.params.model, job.params.mode, job.params.kind, job.params.bin_size,
                               job.input.parameters, chromosome_lengths(job.input.chromosomes), job.input.logs, job.input.results,
-                              job.input.regions, job.input.observations, job.input.get("signal"))
+                              job.input.regions, job.input.observations, job.params.tesselfit, job.input.get("signal"))
     except Refusal as refusal:
         print(refusal, file=sys.stderr)
         sys.exit(1)

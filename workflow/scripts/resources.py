@@ -23,8 +23,9 @@ BASE_MINUTES = 10
 # A program's or script's fixed share: binary, libraries, interpreter, buffers.
 PROGRAM_BASE_MB = 64
 # Per-bin memory of tesselbin over the chromosomes it bins: two read counters
-# (8 bytes a bin), or an exact value and two bits (18 bytes a bin) for bedGraphs.
-BINNING_BYTES_PER_BIN = {"alignments": 8, "bedgraph": 18}
+# (8 bytes a bin) for alignments and BED reads alike, or an exact value and two
+# bits (18 bytes a bin) for bedGraphs.
+BINNING_BYTES_PER_BIN = {"alignments": 8, "bed": 8, "bedgraph": 18}
 # The read tracks of an alignment sample (the signal, and the enrichment over a
 # control), one bigWig after the other: 20 bytes a bin more at the peak with
 # both, measured by bench/read-tracks.sh on reads in nearly every bin (about
@@ -65,17 +66,17 @@ def grown_mb(bytes_per_bin, bins):
 def observations_mb(kind, bins):
     """tesselbin grows with the bins it writes (BINNING_BYTES_PER_BIN): 247 MB
     measured for the gzipped bedGraphs of the simulated genome (15.5 million
-    bins, 16 bytes a bin); alignment samples also write their read tracks
+    bins, 16 bytes a bin); samples of reads also write their read tracks
     (READ_TRACKS_BYTES_PER_BIN)."""
-    tracks = READ_TRACKS_BYTES_PER_BIN if kind == "alignments" else 0
+    tracks = READ_TRACKS_BYTES_PER_BIN if kind != "bedgraph" else 0
     return JOB_PROCESS_MB + grown_mb(BINNING_BYTES_PER_BIN[kind] + tracks, bins)
 
 
 def observations_minutes(kind, input_mb, bins):
     """0.8 s for 11 MB of gzipped bedGraph measured (0.07 s a MB), up to 0.06 s
     a MB of BAM read twice (bench/RESULTS.md): one minute per 200 MB allowed;
-    and the read tracks of alignment samples (READ_TRACKS_BINS_PER_MINUTE)."""
-    tracks = math.ceil(bins / READ_TRACKS_BINS_PER_MINUTE) if kind == "alignments" else 0
+    and the read tracks of samples of reads (READ_TRACKS_BINS_PER_MINUTE)."""
+    tracks = math.ceil(bins / READ_TRACKS_BINS_PER_MINUTE) if kind != "bedgraph" else 0
     return BASE_MINUTES + math.ceil(input_mb / 200) + tracks
 
 
