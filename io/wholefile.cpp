@@ -80,6 +80,8 @@ WholeFile::~WholeFile() {
   if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
+int WholeFile::descriptor() const { return file_ != nullptr ? ::fileno(file_) : -1; }
+
 void WholeFile::refuse(int error) const {
   throw Refusal::about(shownAs_, "cannot be written (" + std::string(std::strerror(error != 0 ? error : EIO)) + ")");
 }
