@@ -1,10 +1,13 @@
 // A file written whole or not at all: written under a temporary name in the
 // target's folder and renamed over the target only when complete, so that a
 // refusal, a full disk or a file size limit leaves the earlier file as it
-// was and no partial file behind. Every file the tools write at once (the
-// parameter file of tesselfit, tesselbin's files, the tracks and bigWig of
-// tesselregions) goes through it.
+// was and no partial file behind, and so does a signal that ends the run
+// (unfinished.hpp). Every file the tools write at once (the parameter file of
+// tesselfit, tesselbin's files, the tracks and bigWig of tesselregions) goes
+// through it.
 #pragma once
+
+#include "unfinished.hpp"
 
 #include <cstdio>
 #include <sys/types.h>
@@ -74,6 +77,7 @@ class WholeFile {
   bool renamed_ = true;    // false: temporary_ is the target, removed unless committed
   std::FILE* file_ = nullptr;
   bool committed_ = false;
+  UnfinishedPath unfinished_;  // the temporary file, removed on a signal
 };
 
 }  // namespace tessel

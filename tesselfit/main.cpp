@@ -17,6 +17,7 @@
 #include "report.hpp"
 #include "threads.hpp"
 #include "transition.hpp"
+#include "unfinished.hpp"
 
 #include <unistd.h>
 
@@ -250,6 +251,7 @@ void fitDomainAndWrite(const FitCommandLine& line) {
 
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
+  removeUnfinishedOnSignals();
   const std::optional<FitCommandLine> given = readFitCommandLine(argc, argv);
   if (!given) return 0;
   if (given->model == FitModelKind::Domain)

@@ -1,12 +1,15 @@
 // tesselbin end to end: alignments, BED and bedGraph in; the output folder,
 // standard error and the exit status out.
 #include "programs.hpp"
+#include "smalldisk.hpp"
 #include "tempdir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -476,13 +479,29 @@ TEST(BedGraph, SumsOfDecimalsInTheSummary) {
 }
 
 // Bad input: one line on standard error, status 1, no output folder and nothing
-// left beside it. {dir} stands for the test's folder.
+// left beside it, every input as it was. {dir} stands for the test's folder.
 struct BadCase {
   std::string name;
   std::vector<std::string> args;
   std::string error;
   std::string limit = "";  // a shell command run before, such as ulimit -f
+  std::string disk = "";   // the size of a file system of its own at disk/ ("40k"), which the run fills
+  // A signal (INT, TERM, HUP) sent once the run has made its bigWig s.bw and
+  // waits for its reads from the pipe fifo.bed: the run ends by that signal.
+  std::string signal = "";
 };
+
+// A shell command that sends the signal to the shell's process once the
+// temporary file of s.bw exists (at most 10 s on), or gives up when that
+// process has ended; the program is then run with exec, as that process. (The
+// leading ':' ends the list that runIn's cd begins, which would otherwise go
+// to the background.)
+std::string signalOnceMade(const std::string& signal) {
+  return ": ; { i=0; while [ $i -lt 1000 ] && kill -0 $$ 2>/dev/null && ! ls -A | grep -q '^\\.s\\.bw\\.partial-'; do"
+         " sleep 0.01; i=$((i + 1)); done; kill -" + signal + " $$ 2>/dev/null; } & ";
+}
+
+int signalNumber(const std::string& name) { return name == "INT" ? SIGINT : name == "TERM" ? SIGTERM : SIGHUP; }
 
 void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
 
@@ -492,8 +511,12 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
   if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed";
   const BadCase& c = GetParam();
   TempDir dir;
+  const SmallDisk disk(dir.file("disk"), c.disk.empty() ? "4k" : c.disk);
+  if (!c.disk.empty() && !disk.mounted()) GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
   const std::string bam = bamOf(dir, "reads", Header + record("a", 0, 101, 60, "50M"));
   const std::string data = readFile(dir.file(bam));
+  writeFile(dir.file("again.bam"), data);
+  std::filesystem::create_symlink("reads.bam", dir.file("link.bam"));
   writeFile(dir.file("cut.bam"), data.substr(0, data.size() - 28));  // without the end-of-file block
   bamOf(dir, "other", "@SQ\tSN:chrA\tLN:951\n@SQ\tSN:chrB\tLN:300\n");
   bamOf(dir, "fewer", "@SQ\tSN:chrA\tLN:950\n");
@@ -508,10 +531,13 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
   writeFile(dir.file("strand.bed"), "chrA\t0\t100\tr\t0\tx\n");
   writeFile(dir.file("beyond.bed"), "chrA\t900\t1000\n");
   writeFile(dir.file("notes.txt"), "these are not reads\n");
+  if (!c.signal.empty()) {
+    ASSERT_EQ(::mkfifo(dir.file("fifo.bed").c_str(), 0600), 0);
+  }
   writeFile(dir.file("plain"), "x");
   std::filesystem::create_directory(dir.file("mine"));
   writeFile(dir.file("mine/keep.txt"), "a folder of the user's\n");
-  if (c.name.find("InsideABlock") != std::string::npos || !c.limit.empty()) {
+  if (c.name.find("InsideABlock") != std::string::npos || !c.limit.empty() || !c.disk.empty()) {
     // Blocks enough for every decompression thread, cut in the middle of one,
     // with an end-of-file block after the cut.
     std::string sam = "@SQ\tSN:chrA\tLN:1000000\n";
@@ -525,15 +551,29 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(replaced(arg, "{dir}", dir.path().string()));
   const std::string prefix = c.limit.empty() ? "" : c.limit + "; ";
-  const Outcome outcome = runIn(dir, Bin, args, prefix + "REF_PATH=http://127.0.0.1:9/%s ");
-  EXPECT_EQ(outcome.err, replaced(c.error, "{dir}", dir.path().string()) + "\n");
-  EXPECT_EQ(outcome.status, 1);
+  const std::string signal = c.signal.empty() ? "" : signalOnceMade(c.signal);
+  const Outcome outcome =
+      runIn(dir, Bin, args, prefix + signal + "REF_PATH=http://127.0.0.1:9/%s " + (c.signal.empty() ? "" : "exec "));
+  if (c.signal.empty()) {
+    EXPECT_EQ(outcome.err, replaced(c.error, "{dir}", dir.path().string()) + "\n");
+    EXPECT_EQ(outcome.status, 1);
+  } else {
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 128 + signalNumber(c.signal));
+  }
   EXPECT_EQ(outcome.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("s.bw")));
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    EXPECT_EQ(entry.path().filename().string().find(".out."), std::string::npos) << entry.path();
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(!name.starts_with(".") || name == ".stdout" || name == ".stderr") << "left behind: " << name;
   }
   EXPECT_EQ(readFile(dir.file("mine/keep.txt")), "a folder of the user's\n");
+  EXPECT_EQ(readFile(dir.file(bam)), data);
+  EXPECT_EQ(readFile(dir.file("again.bam")), data);
+  if (disk.mounted()) {
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("disk"))) << "a partial file is left";
+  }
 }
 
 const std::vector<BadCase> BadCases = {
@@ -597,10 +637,56 @@ const std::vector<BadCase> BadCases = {
      "tesselbin: bad.bed:2: expected a start below the end, both non-negative integers, got 100 and 50"},
     {"EnrichmentWithoutControl", {"-o", "out", "--enrichment-bigwig", "e.bw", "reads.bam"},
      "tesselbin: --enrichment-bigwig needs a CONTROL (see tesselbin --help)"},
-    {"ScaleBeyond32Bits", {"-o", "out", "--scale-control", "1e300", "reads.bam", "reads.bam"},
+    {"ScaleBeyond32Bits", {"-o", "out", "--scale-control", "1e300", "reads.bam", "again.bam"},
      "tesselbin: reads.bam: bin 0 of chrA would hold 1 - 1 x 1e+300, beyond the 32-bit range (--scale-control 1e+300)"},
     {"ControlWithoutKeptReads", {"-o", "out", "reads.bam", "nothing.bam"},
      "tesselbin: nothing.bam: no kept reads, so the control cannot be scaled to the treatment (give --scale-control)"},
+    // An output over an input, two outputs on one path, a file inside the
+    // folder that the run replaces: refused before anything is read or written.
+    {"TrackOverTheTreatment", {"-o", "out", "--bigwig", "reads.bam", "reads.bam"},
+     "tesselbin: --bigwig reads.bam is the treatment reads.bam: an output cannot replace an input"},
+    {"EnrichmentOverTheControl", {"-o", "out", "--enrichment-bigwig", "./again.bam", "reads.bam", "again.bam"},
+     "tesselbin: --enrichment-bigwig ./again.bam is the control again.bam: an output cannot replace an input"},
+    {"TrackOverTheTreatmentThroughALink", {"-o", "out", "--bigwig", "link.bam", "reads.bam"},
+     "tesselbin: --bigwig link.bam is the treatment reads.bam: an output cannot replace an input"},
+    {"TrackOverAReplicate", {"-o", "out", "--bigwig", "nothing.bam", "--replicates", "nothing.bam", "reads.bam"},
+     "tesselbin: --bigwig nothing.bam is --replicates nothing.bam: an output cannot replace an input"},
+    {"TrackOverTheSizesFile", {"-o", "out", "--sizes", "genome.sizes", "--bigwig", "genome.sizes", "reads.bam"},
+     "tesselbin: --bigwig genome.sizes is --sizes genome.sizes: an output cannot replace an input"},
+    {"TwoTracksOnOnePath", {"-o", "out", "--bigwig", "same.bw", "--enrichment-bigwig", "same.bw", "reads.bam", "again.bam"},
+     "tesselbin: --enrichment-bigwig same.bw and --bigwig same.bw are one file: each output needs its own"},
+    {"TrackOnTheFolderPath", {"-o", "out", "--bigwig", "out", "reads.bam"},
+     "tesselbin: --bigwig out and -o out are one file: each output needs its own"},
+    {"TrackInsideTheFolder", {"-o", "out", "--bigwig", "out/signal.bw", "reads.bam"},
+     "tesselbin: --bigwig out/signal.bw lies in the output folder out, which the run replaces whole"},
+    {"InputInsideTheFolder", {"-o", "mine", "--exclude", "mine/keep.txt", "reads.bam"},
+     "tesselbin: --exclude mine/keep.txt lies in the output folder mine, which the run replaces whole"},
+    // A file given twice would count every read twice.
+    {"ReplicateIsTheTreatment", {"-o", "out", "--replicates", "./reads.bam", "reads.bam"},
+     "tesselbin: --replicates ./reads.bam is the treatment reads.bam: each file is counted once"},
+    {"ControlReplicateIsTheTreatment", {"-o", "out", "--control-replicates", "reads.bam", "reads.bam", "again.bam"},
+     "tesselbin: --control-replicates reads.bam is the treatment reads.bam: each file is counted once"},
+    {"ControlIsTheTreatmentThroughALink", {"-o", "out", "reads.bam", "link.bam"},
+     "tesselbin: the control link.bam is the treatment reads.bam: each file is counted once"},
+    // A replicate lacking a chromosome would leave it to the other files alone.
+    {"ReplicateLacksAChromosome", {"-o", "out", "--replicates", "fewer.bam", "reads.bam"},
+     "tesselbin: reads.bam and fewer.bam: chromosome chrB is missing from fewer.bam"},
+    {"ControlReplicateLacksAChromosomeOfTheSizes",
+     {"-o", "out", "--sizes", "genome.sizes", "--control-replicates", "fewer.bam", "reads.bam", "again.bam"},
+     "tesselbin: reads.bam and fewer.bam: chromosome chrB is missing from fewer.bam"},
+    // A full disk: the write's reason, nothing left on the disk. The track
+    // (86 kB, its blocks end at 76 kB) fills it among its blocks, and while
+    // its index and zoom levels are written.
+    {"TrackFillsTheDiskAmongItsBlocks", {"-o", "out", "--bin-size", "30", "--bigwig", "disk/s.bw", "many.bam"},
+     "tesselbin: disk/s.bw: cannot be written (No space left on device)", "", "40k"},
+    {"TrackFillsTheDiskWhileFinished", {"-o", "out", "--bin-size", "30", "--bigwig", "disk/s.bw", "many.bam"},
+     "tesselbin: disk/s.bw: cannot be written (No space left on device)", "", "80k"},
+    {"FolderFillsTheDisk", {"-o", "disk/out", "--bin-size", "30", "many.bam"},
+     "tesselbin: disk/out/chrA.txt: cannot be written (No space left on device)", "", "40k"},
+    // Ended by a signal: the scratch folder and the partial bigWig removed.
+    {"EndedBySigint", {"-o", "out", "--bed", "--sizes", "genome.sizes", "--bigwig", "s.bw", "fifo.bed"}, "", "", "", "INT"},
+    {"EndedBySigterm", {"-o", "out", "--bed", "--sizes", "genome.sizes", "--bigwig", "s.bw", "fifo.bed"}, "", "", "", "TERM"},
+    {"EndedBySighup", {"-o", "out", "--bed", "--sizes", "genome.sizes", "--bigwig", "s.bw", "fifo.bed"}, "", "", "", "HUP"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Refusals, BadInput, testing::ValuesIn(BadCases),
