@@ -124,7 +124,17 @@ int main(int argc, char** argv) try {
     if (enrichmentTrack)
       writes.emplace_back(
           [&] { writeEnrichmentBigWig(*enrichmentTrack, chromosomes, treatment, control, scale, line.binSize); });
-    forEachPart(line.threads, static_cast<int64_t>(writes.size()), [&](int64_t k) { writes[static_cast<size_t>(k)](); });
+    // On a full disk each may fail: the first of them is told, whichever failed first.
+    std::vector<std::exception_ptr> failed(writes.size());
+    forEachPart(line.threads, static_cast<int64_t>(writes.size()), [&](int64_t k) {
+      try {
+        writes[static_cast<size_t>(k)]();
+      } catch (...) {
+        failed[static_cast<size_t>(k)] = std::current_exception();
+      }
+    });
+    for (const std::exception_ptr& failure : failed)
+      if (failure) std::rethrow_exception(failure);
   }
   writeSizesFile(folder, chromosomes);
   writeSummaryFile(folder, summary);
