@@ -82,6 +82,7 @@ int main(int argc, char** argv) try {
   summary.treatmentFile = line.treatment;
   summary.controlFile = line.control;
   summary.alignments = line.kind == InputKind::Alignments;
+  summary.reads = line.kind != InputKind::BedGraph;
   summary.binSize = line.binSize;
   for (size_t i = 0; i < chromosomes.all().size(); ++i)
     if (chromosomes.leftOut(static_cast<int32_t>(i))) summary.leftOut.push_back(chromosomes.all()[i].name);
