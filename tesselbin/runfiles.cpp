@@ -35,9 +35,15 @@ std::vector<NamedFile> inputFiles(const BinCommandLine& line) {
   return files;
 }
 
+// The folder's name as OutputFolder takes it, without trailing slashes.
+std::string folderName(std::string folder) {
+  while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+  return folder;
+}
+
 std::vector<NamedFile> outputFiles(const BinCommandLine& line) {
   std::vector<NamedFile> files;
-  if (!line.outputFolder.empty()) files.push_back({"-o", line.outputFolder});
+  if (!line.outputFolder.empty()) files.push_back({"-o", folderName(line.outputFolder)});
   if (line.signalBigWig) files.push_back({"--bigwig", *line.signalBigWig});
   if (line.enrichmentBigWig) files.push_back({"--enrichment-bigwig", *line.enrichmentBigWig});
   return files;
@@ -76,7 +82,7 @@ void checkFilesOfRun(const BinCommandLine& line) {
   if (line.outputFolder.empty()) return;
   for (const std::vector<NamedFile>* files : {&inputs, &outputs})
     for (const NamedFile& file : *files)
-      if (file.role != "-o" && liesIn(file.name, line.outputFolder))
+      if (file.role != "-o" && liesIn(file.name, folderName(line.outputFolder)))
         throw Refusal(named(file) + " lies in the output folder " + shown(line.outputFolder) +
                       ", which the run replaces whole");
 }

@@ -752,7 +752,7 @@ const std::vector<BadCase> BadCases = {
      "tesselbin: --bigwig genome.sizes is --sizes genome.sizes: an output cannot replace an input"},
     {"TwoTracksOnOnePath", {"-o", "out", "--bigwig", "same.bw", "--enrichment-bigwig", "same.bw", "reads.bam", "again.bam"},
      "tesselbin: --enrichment-bigwig same.bw and --bigwig same.bw are one file: each output needs its own"},
-    {"TrackOnTheFolderPath", {"-o", "out", "--bigwig", "out", "reads.bam"},
+    {"TrackOnTheFolderPath", {"-o", "out/", "--bigwig", "out", "reads.bam"},
      "tesselbin: --bigwig out and -o out are one file: each output needs its own"},
     {"TrackInsideTheFolder", {"-o", "out", "--bigwig", "out/signal.bw", "reads.bam"},
      "tesselbin: --bigwig out/signal.bw lies in the output folder out, which the run replaces whole"},
