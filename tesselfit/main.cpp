@@ -5,6 +5,7 @@
 #include "fitcommandline.hpp"
 #include "fitmodels.hpp"
 #include "refusal.hpp"
+#include "unfinished.hpp"
 
 #include <new>
 #include <optional>
@@ -13,6 +14,7 @@ using namespace tessel;
 
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
+  removeUnfinishedOnSignals();
   const std::optional<FitCommandLine> given = readFitCommandLine(argc, argv);
   if (!given) return 0;
   const FitModelEntry& model = *fitModelNamed(given->model);

@@ -8,6 +8,7 @@
 #include "regionscommandline.hpp"
 #include "resultfile.hpp"
 #include "trackplace.hpp"
+#include "unfinished.hpp"
 #include "wholefile.hpp"
 
 #include <cstdio>
@@ -86,6 +87,7 @@ void writeTrack(const RegionsCommandLine& line, const std::string& text) {
 
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
+  removeUnfinishedOnSignals();
   const std::optional<RegionsCommandLine> given = readRegionsCommandLine(argc, argv);
   if (!given) return 0;
   const RegionsCommandLine& line = *given;
