@@ -324,6 +324,36 @@ TEST(DomainRun, ABatchFileOffTheRulesIsRefused) {
   }
 }
 
+// Windows of the background level wider than any chromosome (a parameter
+// file may name up to 2^40 positions) weigh like any window wider than the
+// chromosome: a window of 2^32 + 5 bins is not one of 5.
+TEST(DomainRun, WindowsWiderThanTheChromosomeWeighAlike) {
+  const Simulation s(1, 2000);
+  ASSERT_EQ(s.fit("p").status, 0);
+  const std::string fitted = readFile(s.dir.file("p"));
+  const auto widened = [&](const std::string& width) {
+    std::string text = fitted;
+    for (const std::string name : {"level_large_window", "level_median_window"}) {
+      const size_t at = text.find("\n" + name + "\t") + name.size() + 2;
+      text.replace(at, text.find('\t', at) - at, width);
+    }
+    return text;
+  };
+  writeFile(s.dir.file("wide"), widened("4000000"));       // 20,000 bins: ten chromosomes
+  writeFile(s.dir.file("widest"), widened("858993460200"));  // 2^32 + 5 bins of 200
+  for (const std::string background : {"control", "treatment"}) {
+    for (const std::string file : {"wide", "widest"}) {
+      std::string text = readFile(s.dir.file(file));
+      const size_t at = text.find("\nbackground\t") + 12;
+      text.replace(at, text.find('\t', at) - at, background);
+      writeFile(s.dir.file(file), text);
+      const Outcome run = s.run({"--posterior", file, s.folder, "c1", file + ".result"});
+      ASSERT_EQ(run.status, 0) << run.err;
+    }
+    EXPECT_EQ(readFile(s.dir.file("wide.result")), readFile(s.dir.file("widest.result"))) << background;
+  }
+}
+
 TEST(DomainRun, Refusals) {
   const Simulation s(1, 2000);
   ASSERT_EQ(s.fit("p").status, 0);
@@ -331,6 +361,7 @@ TEST(DomainRun, Refusals) {
   other.replace(other.find("bin_size\t200"), 12, "bin_size\t100");
   writeFile(s.dir.file("p100"), other);
   writeFile(s.dir.file("bad"), "model\tdomain\nstay\t2\n");
+  writeFile(s.dir.file("count.params"), "279\n500\n4\n800\n0\n10\n");
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -346,6 +377,7 @@ TEST(DomainRun, Refusals) {
       {{"p100", f, "c1", "r"}, "tesseldomain: p100: its bin_size 100 is not the bin size 200 of " + f},
       {{"bad", f, "c1", "r"}, "tesseldomain: bad:2: stay = 2: must lie strictly between 0 and 1"},
       {{"missing", f, "c1", "r"}, "tesseldomain: missing: cannot be read (No such file or directory)"},
+      {{"count.params", f, "c1", "r"}, "tesseldomain: count.params: not a domain parameter file (tesselfit domain writes one)"},
   };
   for (const Case& c : cases) {
     const Outcome run = s.run(c.args);
