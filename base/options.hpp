@@ -78,6 +78,8 @@ class Arguments {
   // The value of an option that takes one, if given.
   std::optional<std::string> value(std::string_view name) const;
   const std::vector<std::string>& positional() const { return positional_; }
+  // Whether any option was given ("--" alone is none).
+  bool anyOption() const { return !values_.empty(); }
 
   // The option's whole number, or fallback when it is not given; refuses a
   // value off the rule: "--min-mapq must be a whole number from 0 to 255, got 'x'".

@@ -3,6 +3,7 @@
 
 #include "console.hpp"
 #include "options.hpp"
+#include "runfileset.hpp"
 
 #include <string_view>
 
@@ -65,9 +66,40 @@ std::optional<DomainCommandLine> readDomainCommandLine(int argc, char** argv) {
   return line;
 }
 
-std::vector<ChromosomeRun> domainRunsOf(const DomainCommandLine& line, const ChromosomeList& listed) {
-  if (!line.batchFile) return {{line.chromosome, line.resultFile, line.chain.regionFile}};
-  return readChromosomeRuns(*line.batchFile, &listed);
+namespace {
+
+// An output over an input would destroy it before the run reads it (or a
+// later run, of the batch or not); two outputs on one file would keep one.
+void requireOutputsOfTheirOwn(const DomainCommandLine& line, const BinFolder& folder,
+                              const std::vector<ChromosomeRun>& runs) {
+  RunFileSet files;
+  files.input({line.parameterFile, "parameter file"});
+  if (line.batchFile) files.input({*line.batchFile, "batch file"});
+  files.input({folder.file(SummaryFileName), "folder's summary"});
+  files.input({folder.file(SizesFileName), "folder's chromosome sizes"});
+  files.input({folder.file(ExcludedFileName), "folder's excluded bins"});
+  // Every chromosome's, not only the runs': a later run reads them too.
+  for (const Chromosome& chromosome : folder.chromosomes.all()) {
+    files.input({folder.observationFile(chromosome), "counts of " + shown(chromosome.name)});
+    files.input({controlCountsFile(folder, chromosome), "control's counts of " + shown(chromosome.name)});
+  }
+  for (const ChromosomeRun& run : runs) {
+    std::optional<RunFileSet::Clash> clash = files.output({run.resultFile, "result file", run.line});
+    if (!clash && run.regionFile) clash = files.output({*run.regionFile, "region file", run.line});
+    if (!clash) continue;
+    if (line.batchFile) throw Refusal::atLine(*line.batchFile, run.line, clashWords(*clash, true));
+    throw Refusal::about(clash->output.name, clashWords(*clash, false));
+  }
+}
+
+}  // namespace
+
+std::vector<ChromosomeRun> domainRunsOf(const DomainCommandLine& line, const BinFolder& folder) {
+  std::vector<ChromosomeRun> runs = line.batchFile ? readChromosomeRuns(*line.batchFile, &folder.chromosomes)
+                                                   : std::vector<ChromosomeRun>{{line.chromosome, line.resultFile,
+                                                                                 line.chain.regionFile}};
+  requireOutputsOfTheirOwn(line, folder, runs);
+  return runs;
 }
 
 }  // namespace tessel

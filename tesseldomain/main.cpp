@@ -72,7 +72,7 @@ int main(int argc, char** argv) try {
   const DomainParameters parameters = readDomainParameterFile(line.parameterFile);
   const BinFolder folder = readBinFolder(line.folder);
   requireBinSize(parameters, folder, line.parameterFile);
-  const std::vector<ChromosomeRun> runs = domainRunsOf(line, folder.chromosomes);
+  const std::vector<ChromosomeRun> runs = domainRunsOf(line, folder);
   std::vector<const Chromosome*> chromosomes;
   chromosomes.reserve(runs.size());
   for (const ChromosomeRun& one : runs) chromosomes.push_back(&chromosomeOf(folder, one.chromosome));

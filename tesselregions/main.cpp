@@ -19,8 +19,12 @@ namespace {
 // Many chromosomes' result files to one bigWig file.
 void writeBigWigRun(const RegionsCommandLine& line) {
   const ChromosomeList sizes = readSizesFile(line.sizesFile);
-  const std::vector<ChromosomeTrack> tracks = line.batchFile ? chromosomeTracks(readChromosomeRuns(*line.batchFile), sizes)
-                                                             : chromosomeTracks(line.chromosomeResults, sizes);
+  std::vector<ChromosomeRun> runs = line.batchFile ? readChromosomeRuns(*line.batchFile) : std::vector<ChromosomeRun>{};
+  const std::vector<ChromosomeTrack> tracks =
+      line.batchFile ? chromosomeTracks(runs, sizes) : chromosomeTracks(line.chromosomeResults, sizes);
+  if (!line.batchFile)
+    for (const ChromosomeTrack& track : tracks) runs.push_back({track.chromosome, track.resultFile, std::nullopt});
+  requireOutputOfItsOwn(line, runs);
   writeBigWig(*line.bigWigFile, tracks, line.binSize);
 }
 
@@ -43,10 +47,10 @@ std::string trackText(const RegionsCommandLine& line) {
 
 // The tracks of a batch file's chromosomes one after another, the track line
 // before the first; a bedGraph leaves the region files unused.
-std::string batchText(const RegionsCommandLine& line) {
+std::string batchText(const RegionsCommandLine& line, const std::vector<ChromosomeRun>& runs) {
   std::string text;
   bool first = true;
-  for (const ChromosomeRun& track : readChromosomeRuns(*line.batchFile)) {
+  for (const ChromosomeRun& track : runs) {
     const std::vector<ResultRecord> records = readResultFile(track.resultFile);
     const bool ranked = track.regionFile && line.format != TrackFormat::BedGraph;
     const std::vector<RegionProbability> regions =
@@ -78,7 +82,9 @@ int main(int argc, char** argv) try {
   if (!given) return 0;
   const RegionsCommandLine& line = *given;
   if (line.bigWigFile) return writeBigWigRun(line), 0;
-  writeTrack(line, line.batchFile ? batchText(line) : trackText(line));
+  const std::vector<ChromosomeRun> runs = line.batchFile ? readChromosomeRuns(*line.batchFile) : std::vector<ChromosomeRun>{};
+  requireOutputOfItsOwn(line, runs);
+  writeTrack(line, line.batchFile ? batchText(line, runs) : trackText(line));
   return 0;
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesselregions");

@@ -163,6 +163,11 @@ const std::vector<Case> Cases = {
     // Files that cannot be read.
     {"MissingFile", "", {"{dir}/missing", "chr1", "10"}, "tesselregions: {dir}/missing: cannot be read (No such file or directory)\n", 1},
     {"Directory", "", {"{dir}", "chr1", "10"}, "tesselregions: {dir}: cannot be read (Is a directory)\n", 1},
+    // An output over an input, however it is named, before anything is read.
+    {"OutputIsTheResultFile", "0\t1\t0.5\t1\n", {"{file}", "chr1", "10", "-o", "{dir}/./counts.result"},
+     "tesselregions: {dir}/./counts.result: the output file would replace the result file ({file})\n", 1},
+    {"OutputIsTheRegionFile", "0\t1\t0.5\t1\n", {"--probabilities", "{file}", "{dir}/missing", "-o", "{file}"},
+     "tesselregions: {file}: the output file would replace the region file\n", 1},
 };
 
 std::string filledIn(std::string text, const TempDir& dir) {
@@ -515,6 +520,22 @@ TEST(RegionsBatch, Refusals) {
       {"BigWigUnlisted", "chr1\tr.result\nchr9\tr.result\n",
        {"--bigwig", "o.bw", "--sizes", "sizes", "--bin-size", "10", "--batch", "batch"},
        "tesselregions: sizes: chromosome chr9 is not listed\n"},
+      // An output that is a file the run reads, by device and inode.
+      {"OutputIsALinesResultFile", "chr1\tr.result\n", {"--batch", "batch", "10", "-o", "./r.result"},
+       "tesselregions: ./r.result: the output file would replace the result file of chr1 (r.result)\n"},
+      {"OutputIsALinesRegionFile", "chr1\tr.result\tsizes\n", {"--batch", "batch", "10", "--broadpeak", "-o", "sizes"},
+       "tesselregions: sizes: the output file would replace the region file of chr1\n"},
+      {"OutputIsTheBatchFile", "chr1\tr.result\n", {"--batch", "batch", "10", "--output=batch"},
+       "tesselregions: batch: the output file would replace the batch file\n"},
+      {"BigWigIsALinesResultFile", "chr1\tr.result\n",
+       {"--bigwig", "r.result", "--sizes", "sizes", "--bin-size", "10", "--batch", "batch"},
+       "tesselregions: r.result: the bigWig file would replace the result file of chr1\n"},
+      {"BigWigIsAPairsResultFile", "",
+       {"--bigwig", "r.result", "--sizes", "sizes", "--bin-size", "10", "chr1=./r.result"},
+       "tesselregions: r.result: the bigWig file would replace the result file of chr1 (./r.result)\n"},
+      {"BigWigIsTheSizesFile", "chr1\tr.result\n",
+       {"--bigwig", "sizes", "--sizes", "sizes", "--bin-size", "10", "--batch", "batch"},
+       "tesselregions: sizes: the bigWig file would replace the sizes file\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -526,6 +547,9 @@ TEST(RegionsBatch, Refusals) {
     EXPECT_EQ(run.out, "") << c.name;
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_FALSE(std::filesystem::exists(dir.file("o.bw"))) << c.name;
+    EXPECT_EQ(readFile(dir.file("r.result")), "1\t1\t0.9\t5\n") << c.name;
+    EXPECT_EQ(readFile(dir.file("sizes")), "chr1\t1000\n") << c.name;
+    EXPECT_EQ(readFile(dir.file("batch")), c.batch) << c.name;
   }
 }
 
