@@ -3,9 +3,12 @@
 
 #include "refusal.hpp"
 
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace tessel {
 
@@ -13,15 +16,30 @@ void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void ignoreClosedConsole() { std::signal(SIGPIPE, SIG_IGN); }
 
-void sayText(std::string_view text) {
+namespace {
+
+// The reason of the first failed write of standard output, for the line that
+// exitStatus says; 0 while none failed (or the reason is not known).
+std::atomic<int> standardOutputError{0};
+
+bool flushedOutput() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  int none = 0;
+  standardOutputError.compare_exchange_strong(none, errno);
+  return false;
+}
+
+}  // namespace
+
+bool sayText(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  return flushedOutput();
 }
 
 void say(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  flushedOutput();
 }
 
 void sayOnStandardError(std::string_view line) {
@@ -41,7 +59,20 @@ void note(std::string_view tool, std::string_view line) {
 
 void writeData(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw Refusal("unable to write standard output");
+  if (!flushedOutput()) throw Refusal("unable to write standard output");
+}
+
+int exitStatus(std::string_view program, int status) {
+  const bool outputWritten = flushedOutput();
+  // stderr is unbuffered: every failed write of it has set its error flag.
+  const bool errorWritten = !std::ferror(stderr);
+  if (status != 0 || (outputWritten && errorWritten)) return status;
+  if (!outputWritten) {
+    const int reason = standardOutputError.load();
+    sayOnStandardError(std::string(program) + ": standard output could not be written" +
+                       (reason != 0 ? " (" + std::string(std::strerror(reason)) + ")" : std::string()));
+  }
+  return ExitConsole;
 }
 
 char* appendNumber(char* out, double value) {

@@ -61,10 +61,10 @@ void countSamples(const BinCommandLine& line, const ChromosomeList& chromosomes,
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
   const std::optional<BinCommandLine> given = readBinCommandLine(argc, argv);
-  if (!given) return 0;
+  if (!given) return exitStatus("tesselbin", 0);
   const BinCommandLine& line = *given;
   keepHtslibLocal();
-  if (line.listChromosomes) return listChromosomes(chromosomesOfRun(line)), 0;
+  if (line.listChromosomes) return listChromosomes(chromosomesOfRun(line)), exitStatus("tesselbin", 0);
   OutputFolder folder(line.outputFolder);
   const ChromosomeList chromosomes = chromosomesOfRun(line);
 
@@ -119,7 +119,7 @@ int main(int argc, char** argv) try {
   writeSizesFile(folder, chromosomes);
   writeSummaryFile(folder, summary);
   folder.commit();
-  return 0;
+  return exitStatus("tesselbin", 0);
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesselbin");
 } catch (const std::bad_alloc&) {

@@ -251,14 +251,14 @@ void fitDomainAndWrite(const FitCommandLine& line) {
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
   const std::optional<FitCommandLine> given = readFitCommandLine(argc, argv);
-  if (!given) return 0;
+  if (!given) return exitStatus("tesselfit", 0);
   if (given->model == FitModelKind::Domain)
     fitDomainAndWrite(*given);
   else if (isCountModel(given->model))
     fitAndWrite<CountFit>(*given);
   else
     fitAndWrite<DifferenceFit>(*given);
-  return 0;
+  return exitStatus("tesselfit", 0);
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesselfit");
 } catch (const std::bad_alloc&) {

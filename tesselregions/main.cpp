@@ -79,13 +79,13 @@ void writeTrack(const RegionsCommandLine& line, const std::string& text) {
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
   const std::optional<RegionsCommandLine> given = readRegionsCommandLine(argc, argv);
-  if (!given) return 0;
+  if (!given) return exitStatus("tesselregions", 0);
   const RegionsCommandLine& line = *given;
-  if (line.bigWigFile) return writeBigWigRun(line), 0;
+  if (line.bigWigFile) return writeBigWigRun(line), exitStatus("tesselregions", 0);
   const std::vector<ChromosomeRun> runs = line.batchFile ? readChromosomeRuns(*line.batchFile) : std::vector<ChromosomeRun>{};
   requireOutputOfItsOwn(line, runs);
   writeTrack(line, line.batchFile ? batchText(line, runs) : trackText(line));
-  return 0;
+  return exitStatus("tesselregions", 0);
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesselregions");
 }

@@ -650,6 +650,10 @@ TEST(CommandLine, HelpAndVersion) {
   const Outcome version = runIn(dir, Bin, {"--version"});
   EXPECT_EQ(version.out, "tesselbin 1.0.0\n");
   EXPECT_EQ(version.status, 0);
+  // An answer standard output cannot take ends the run with 31.
+  const Outcome full = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" --help >/dev/full", Bin});
+  EXPECT_EQ(full.status, 31);
+  EXPECT_EQ(full.err, "tesselbin: standard output could not be written (No space left on device)\n");
 }
 
 }  // namespace

@@ -322,6 +322,46 @@ TEST(DomainRun, ABatchFileOffTheRulesIsRefused) {
   }
 }
 
+// A console that cannot be written (the log of a job on a full disk or at a
+// file size limit, the usage text into a full disk) ends the program with 31
+// once its files are whole: a job whose log is lost fails and runs again.
+TEST(DomainRun, AConsoleThatCannotBeWrittenEndsItWith31) {
+  const Simulation s(1, 2000);
+  ASSERT_EQ(s.fit("p").status, 0);
+  ASSERT_EQ(s.run({"--posterior", "p", s.folder, "c1", "logged"}).status, 0);
+  const std::string logged = readFile(s.dir.file("logged"));
+  // A log as full as the limit lets it be, with room for the result file.
+  const size_t blocks = logged.size() / 512 + 1;
+  const std::string limit = "ulimit -f " + std::to_string(blocks) + "; ";
+  const struct {
+    std::string name;
+    std::string program;
+    std::string script;  // run by sh -c with the program as $0
+    std::string file;    // written whole as with a console that works; empty: none
+    std::string same;    // the file written with a console that works
+    std::string err;
+  } cases[] = {
+      {"FitLogOnAFullDisk", TESSELFIT_PROGRAM, "exec \"$0\" domain q bins 2>/dev/full", "q", "p", ""},
+      {"RunLogOnAFullDisk", TESSELDOMAIN_PROGRAM, "exec \"$0\" --posterior p bins c1 r 2>/dev/full", "r", "logged", ""},
+      {"RunLogAtAFileSizeLimit", TESSELDOMAIN_PROGRAM, limit + "exec \"$0\" --posterior p bins c1 r 2>>log", "r", "logged",
+       ""},
+      {"UsageTextOnAFullDisk", TESSELDOMAIN_PROGRAM, "exec \"$0\" --help >/dev/full", "", "",
+       "tesseldomain: standard output could not be written (No space left on device)\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(s.dir.file("q"));
+    std::filesystem::remove(s.dir.file("r"));
+    writeFile(s.dir.file("log"), std::string(blocks * 512, 'x'));
+    const Outcome run = runIn(s.dir, "/bin/sh", {"-c", c.script, c.program});
+    EXPECT_EQ(run.status, 31) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+    if (!c.file.empty()) {
+      EXPECT_EQ(readFile(s.dir.file(c.file)), readFile(s.dir.file(c.same))) << c.name;
+    }
+    EXPECT_EQ(readFile(s.dir.file("log")), std::string(blocks * 512, 'x')) << c.name;
+  }
+}
+
 TEST(DomainRun, Refusals) {
   const Simulation s(1, 2000);
   ASSERT_EQ(s.fit("p").status, 0);

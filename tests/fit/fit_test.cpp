@@ -476,6 +476,10 @@ TEST(FitHelp, UsageAndVersionOnStandardOutput) {
   EXPECT_EQ(help.out.rfind("usage: tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE", 0), 0u);
   const Outcome version = runIn(dir, TESSELFIT_PROGRAM, {"--version"});
   EXPECT_EQ(version.out, "tesselfit 1.0.0\n");
+  // An answer standard output cannot take ends the run with 31.
+  const Outcome full = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" --version >/dev/full", TESSELFIT_PROGRAM});
+  EXPECT_EQ(full.status, 31);
+  EXPECT_EQ(full.err, "tesselfit: standard output could not be written (No space left on device)\n");
 }
 
 }  // namespace

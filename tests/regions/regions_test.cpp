@@ -389,12 +389,24 @@ TEST(RegionsProbabilities, RefusedWhereTheRegionFileGivesNoPlace) {
   }
 }
 
-TEST(RegionsOutput, FullStandardOutputIsRefusedOnStandardError) {
-  TempDir dir;
-  writeFile(dir.file("counts.result"), "0\t1\t0.5\t1\n");
-  const Outcome outcome = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" counts.result chr1 10 >/dev/full", Regions});
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "tesselregions: unable to write standard output\n");
+// A track that standard output cannot take is refused; the usage text, once
+// answered, ends the run with 31 (lost lines, no file involved).
+TEST(RegionsOutput, FullStandardOutputIsSaidOnStandardError) {
+  const struct {
+    std::string arguments;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"counts.result chr1 10", 1, "tesselregions: unable to write standard output\n"},
+      {"--help", 31, "tesselregions: standard output could not be written (No space left on device)\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("counts.result"), "0\t1\t0.5\t1\n");
+    const Outcome outcome = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" " + c.arguments + " >/dev/full", Regions});
+    EXPECT_EQ(outcome.status, c.status) << c.arguments;
+    EXPECT_EQ(outcome.err, c.err) << c.arguments;
+  }
 }
 
 // Under a file size limit the output stops part-way: said on standard error,
