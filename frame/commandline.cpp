@@ -59,10 +59,9 @@ CommandLine readOptions(const Arguments& given) {
   line.chain = ChainRunOptions::from(given);
   line.batchFile = BatchOption::given(given);
   const std::optional<std::string> chromosome = given.value("--chrom");
-  if (chromosome) {
-    if (!isChromosomeName(*chromosome)) throw Refusal(invalidChromosomeNameLine(*chromosome));
-    line.chromosome = *chromosome;
-  }
+  for (const std::string& name : given.values("--chrom"))
+    if (!isChromosomeName(name)) throw Refusal(invalidChromosomeNameLine(name));
+  if (chromosome) line.chromosome = *chromosome;
   if (line.batchFile && (line.chain.regionFile || chromosome))
     throw Refusal("--regions and --chrom are the batch file's columns, not options with --batch");
   line.chain.requireRegionsForPaths(line.batchFile.has_value());

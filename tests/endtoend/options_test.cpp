@@ -212,6 +212,12 @@ TEST(Options, RefusalsAndTheEndOfTheOptions) {
       {"SeedNegative", withArguments({"--seed", "-1"}), "Invalid seed -1 (0 to 4294967295)\n"},
       {"SeedBeyond32Bits", withArguments({"--seed", "4294967296"}), "Invalid seed 4294967296 (0 to 4294967295)\n"},
       {"SeedWithLetters", withArguments({"--seed", "12a"}), "Invalid seed 12a (0 to 4294967295)\n"},
+      // Given again, the later value wins, but every value meets the rule.
+      {"SeedInvalidBeforeAValidOne", withArguments({"--seed", "x", "--seed", "1"}), "Invalid seed x (0 to 4294967295)\n"},
+      {"PathsInvalidBeforeAValidOne", withArguments({"--regions", "r", "--paths", "0", "--paths", "2"}),
+       "Invalid path count 0 (1 or more)\n"},
+      {"ChromInvalidBeforeAValidOne", withArguments({"--regions", "r", "--chrom", "chr 1", "--chrom", "chr1"}),
+       "Invalid chromosome name \"chr 1\"\n"},
       {"PathsZero", withArguments({"--regions", "r", "--paths", "0"}), "Invalid path count 0 (1 or more)\n"},
       {"PathsWithoutRegions", withArguments({"--paths", "3"}), "--paths needs --regions\n"},
       {"ChromWithoutRegions", withArguments({"--chrom", "chr1"}), "--chrom needs --regions\n"},
