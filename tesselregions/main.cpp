@@ -39,7 +39,8 @@ std::string trackText(const RegionsCommandLine& line) {
   const std::vector<ResultRecord> records = readResultFile(line.resultFile);
   const bool ranked = line.regionFile && line.format != TrackFormat::BedGraph;
   const std::vector<RegionProbability> regions =
-      ranked ? readRegionProbabilities(*line.regionFile) : std::vector<RegionProbability>{};
+      ranked ? readRegionProbabilities(*line.regionFile, line.placeFromRegionFile ? nullptr : &line.chromosome)
+             : std::vector<RegionProbability>{};
   TrackPlace place{line.chromosome, line.binSize};
   if (line.placeFromRegionFile) place = trackPlaceOf(records, line.resultFile, regions, *line.regionFile);
   return formatted(line.format, records, place, line.trackName, regions);
@@ -54,7 +55,7 @@ std::string batchText(const RegionsCommandLine& line, const std::vector<Chromoso
     const std::vector<ResultRecord> records = readResultFile(track.resultFile);
     const bool ranked = track.regionFile && line.format != TrackFormat::BedGraph;
     const std::vector<RegionProbability> regions =
-        ranked ? readRegionProbabilities(*track.regionFile) : std::vector<RegionProbability>{};
+        ranked ? readRegionProbabilities(*track.regionFile, &track.chromosome) : std::vector<RegionProbability>{};
     text += formatted(line.format, records, {track.chromosome, line.binSize}, first ? line.trackName : std::nullopt,
                       regions);
     first = false;

@@ -230,9 +230,10 @@ TEST(RegionsHelp, AnsweredWhereverItStandsBeforeTheEndOfTheOptions) {
 // file does not hold as it stands is not weighed: -1, and its mean-probability score.
 TEST(RegionsProbabilities, RanksFromTheRegionFile) {
   const std::string result = "1\t1\t0.9\t5\n2\t1\t0.8\t4\n4\t1\t0.6\t3\n6\t1\t1\t2\n8\t1\t0.5\t2\n9\t1\t0.5\t2\n";
+  // The score the writer gives the 1 - P of the tenth column; 500 where there is none.
   const auto region = [](const std::string& start, const std::string& end, const std::string& p,
-                         const std::string& complement = "") {
-    return "chr1\t" + start + "\t" + end + "\tfg1\t500\t.\t" + p + "\t0.5\t2" +
+                         const std::string& complement = "", const std::string& score = "500") {
+    return "chr1\t" + start + "\t" + end + "\tfg1\t" + score + "\t.\t" + p + "\t0.5\t2" +
            (complement.empty() ? "" : "\t" + complement) + "\n";
   };
   const struct {
@@ -243,8 +244,9 @@ TEST(RegionsProbabilities, RanksFromTheRegionFile) {
       {"EachKindOfP", region("10", "30", "0.5") + region("40", "50", "0.999999") + region("60", "70", "1") +
                           region("80", "100", "1.5e-400"),
        "3 0.30103 0.77815\n60 6 6.30103\n1000 300 300\n0 0 0.425968\n"},
-      {"FullPrecisionOfOneMinusP", region("10", "30", "0.999999", "1e-09") + region("40", "50", "0.999999", "1e-12") +
-                                       region("60", "70", "1", "0") + region("80", "100", "0.5", "0.5"),
+      {"FullPrecisionOfOneMinusP", region("10", "30", "0.999999", "1e-09", "90") +
+                                       region("40", "50", "0.999999", "1e-12", "120") +
+                                       region("60", "70", "1", "0", "1000") + region("80", "100", "0.5", "0.5", "3"),
        "90 9 9.47669\n120 12 12.301\n1000 300 300\n3 0.30103 0.90309\n"},
       {"RunsNotInTheFileAsTheyStand", region("10", "20", "0.9") + region("40", "50", "0") + region("70", "100", "0.7"),
        "850 -1 -1\n0 0 0\n1000 -1 -1\n500 -1 -1\n"},
@@ -292,6 +294,13 @@ TEST(RegionsProbabilities, Refusals) {
        {"--broadpeak", "--probabilities", "regions"},
        "tesselregions: regions:2: the region does not follow the region before\n"},
       {"MissingFile", "", {"--broadpeak", "--probabilities", "missing"}, "tesselregions: missing: cannot be read (No such file or directory)\n"},
+      // The file must be of the track's chromosome, and its P, 1 - P and score agree.
+      {"AnotherChromosome", "chr2\t10\t20\tfg1\t3\t.\t0.5\t0.5\t1\t0.5\n", {"--broadpeak", "--probabilities", "regions"},
+       "tesselregions: regions:1: chromosome chr2 is not the track's chromosome chr1\n"},
+      {"PAndOneMinusPDisagree", "chr1\t10\t20\tfg1\t0\t.\t0.5\t0.5\t1\t0.9\n", {"--broadpeak", "--probabilities", "regions"},
+       "tesselregions: regions:1: P and 1 - P do not sum to 1\n"},
+      {"ScoreOfAnother1MinusP", "chr1\t10\t20\tfg1\t500\t.\t0.5\t0.5\t1\t0.5\n", {"--probabilities", "regions"},
+       "tesselregions: regions:1: the score is not min(1000, round(10 x -log10(1 - P)))\n"},
       {"NotWithBedGraph", "", {"--bedgraph", "--probabilities", "regions"},
        "tesselregions: --probabilities does not go with --bedgraph (it ranks regions) (see tesselregions --help)\n"},
   };
@@ -312,7 +321,7 @@ TEST(RegionsProbabilities, Refusals) {
 // the same run, and every track is the one of the explicit form.
 TEST(RegionsProbabilities, ChromosomeAndBinSizeFromTheRegionFile) {
   const auto region = [](const std::string& chrom, int start, int end) {
-    return chrom + "\t" + std::to_string(start) + "\t" + std::to_string(end) + "\tfg1\t500\t.\t0.9\t0.5\t2\t0.1\n";
+    return chrom + "\t" + std::to_string(start) + "\t" + std::to_string(end) + "\tfg1\t10\t.\t0.9\t0.5\t2\t0.1\n";
   };
   const struct {
     std::string name;
@@ -460,7 +469,7 @@ TEST(RegionsBatch, EachChromosomeIsTheTrackOfItsOwnRun) {
   TempDir dir;
   writeFile(dir.file("b.result"), ThreeRuns);
   writeFile(dir.file("a.result"), "4\t1\t0.9\t5\n5\t1\t0.3\t1\n9\t1\t0.6\t2\n");
-  writeFile(dir.file("a.regions"), "chrA\t40\t60\tfg1\t500\t.\t0.99\t0.6\t2\t0.01\nchrA\t90\t100\tfg2\t500\t.\t0.5\t0.6\t1\t0.5\n");
+  writeFile(dir.file("a.regions"), "chrA\t40\t60\tfg1\t20\t.\t0.99\t0.6\t2\t0.01\nchrA\t90\t100\tfg2\t3\t.\t0.5\t0.6\t1\t0.5\n");
   writeFile(dir.file("c.result"), "");
   // Not in name order, a comment, a blank line and a carriage return kept apart.
   writeFile(dir.file("batch"), "# chromosome, result, regions\nchrB\tb.result\n\nchrA\ta.result\ta.regions\r\nchr_c\tc.result\n");
