@@ -25,6 +25,17 @@ std::string controlCountsFileName(std::string_view chromosome) {
   return std::string(chromosome).append(ControlCountsSuffix);
 }
 
+std::optional<std::pair<std::string, std::string>> chromosomesOfOneFile(const ChromosomeList& chromosomes) {
+  constexpr std::string_view ControlPart = ControlCountsSuffix.substr(0, ControlCountsSuffix.size() - ObservationSuffix.size());
+  for (const int32_t index : chromosomes.chosenIndices()) {
+    const std::string& name = chromosomes.all()[static_cast<size_t>(index)].name;
+    if (!name.ends_with(ControlPart)) continue;
+    const int32_t other = chromosomes.find(std::string_view(name).substr(0, name.size() - ControlPart.size()));
+    if (other >= 0 && chromosomes.chosen(other)) return std::pair{chromosomes.all()[static_cast<size_t>(other)].name, name};
+  }
+  return std::nullopt;
+}
+
 std::string chromosomeNameOf(const std::string& observationFile) {
   const size_t slash = observationFile.rfind('/');
   std::string name = slash == std::string::npos ? observationFile : observationFile.substr(slash + 1);

@@ -2,6 +2,7 @@
 #include "genome.hpp"
 
 #include "alignments.hpp"
+#include "binfolder.hpp"
 #include "console.hpp"
 #include "refusal.hpp"
 
@@ -83,7 +84,9 @@ void checkReplicates(const BinCommandLine& line, const ChromosomeList& chromosom
 
 }  // namespace
 
-ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
+namespace {
+
+ChromosomeList chosenChromosomes(const BinCommandLine& line) {
   if (line.kind != InputKind::Alignments) {
     ChromosomeList chromosomes = readSizesFile(*line.sizesFile);
     chromosomes.choose(line.chromosomes, line.binSize);
@@ -107,6 +110,20 @@ ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
   chromosomes.choose(line.chromosomes, line.binSize);
   if (control) checkAgree(chromosomes, *control, *line.control, !line.chromosomes);
   checkReplicates(line, chromosomes);
+  return chromosomes;
+}
+
+}  // namespace
+
+ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
+  ChromosomeList chromosomes = chosenChromosomes(line);
+  if (line.controlCounts)
+    if (const auto both = chromosomesOfOneFile(chromosomes))
+      throw Refusal::about(chromosomes.source(),
+                           "chromosomes " + shown(both->first) + " and " + shown(both->second) +
+                               " would both be written as " + shown(controlCountsFileName(both->first)) +
+                               " (the control's counts of one, the counts of the other): leave one out with "
+                               "--chromosomes");
   return chromosomes;
 }
 

@@ -504,6 +504,7 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
   EXPECT_EQ(runIn(dir, "samtools", {"view", "-C", "-T", "ref.fa", "-o", "reads.cram", bam}).status, 0);
   writeFile(dir.file("genome.sizes"), "chrA\t950\nchrB\t300\n");
   writeFile(dir.file("short.sizes"), "chrA\t950\n");
+  writeFile(dir.file("controls.sizes"), "chrB\t300\nchrA.control\t300\nchrA\t950\n");
   writeFile(dir.file("bad.bed"), "chrA\t0\t100\nchrA\t100\t50\n");
   writeFile(dir.file("strand.bed"), "chrA\t0\t100\tr\t0\tx\n");
   writeFile(dir.file("beyond.bed"), "chrA\t900\t1000\n");
@@ -538,6 +539,10 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
 
 const std::vector<BadCase> BadCases = {
     {"NotAnAlignmentFile", {"-o", "out", "notes.txt"}, "tesselbin: notes.txt: not an alignment file (BAM, CRAM or SAM)"},
+    // chrA's control counts and chrA.control's counts would be one file.
+    {"TwoChromosomesOfOneFile", {"--bed", "--sizes", "controls.sizes", "--control-counts", "-o", "out", "beyond.bed", "beyond.bed"},
+     "tesselbin: controls.sizes: chromosomes chrA and chrA.control would both be written as chrA.control.txt (the "
+     "control's counts of one, the counts of the other): leave one out with --chromosomes"},
     {"Missing", {"-o", "out", "none.bam"}, "tesselbin: none.bam: cannot be read (No such file or directory)"},
     {"AFolder", {"-o", "out", "mine"}, "tesselbin: mine: cannot be read (Is a directory)"},
     {"TruncatedBam", {"-o", "out", "cut.bam"}, "tesselbin: cut.bam: truncated file (its end-of-file block is missing)"},
