@@ -6,7 +6,7 @@
 //   ("--bin-size=200"); a flag takes none;
 // - each option at most once; "--" ends the options;
 // - --help prints the usage text and --version the tool's name and version,
-//   status 0, wherever they stand before "--" (but as an option's value), the
+//   status 0, wherever they stand before "--" (not as an option's value), the
 //   first one given, whatever else the command line holds: an unknown option
 //   or one given twice before it is not refused. Neither takes a value.
 // Every refusal is a usage error: "<tool>: <what> (see <tool> --help)".
