@@ -45,6 +45,11 @@ struct BinFolder {
   std::string observationFile(const Chromosome& chromosome) const { return file(observationFileName(chromosome.name)); }
 };
 
+// What the file of this name in the folder is to its readers ("counts of
+// chr1", "control's counts of chr1", "folder's chromosome sizes"), or nothing
+// for a name that is none of the folder's files.
+std::optional<std::string> folderFileRole(const BinFolder& folder, std::string_view name);
+
 // DIR/<chrom>.control.txt of the folder.
 inline std::string controlCountsFile(const BinFolder& folder, const Chromosome& chromosome) {
   return folder.file(controlCountsFileName(chromosome.name));

@@ -15,16 +15,27 @@ size_t RunFileSet::Hash::operator()(const Identity& identity) const {
   return (a * 1000003u) ^ b ^ (std::hash<std::string>()(identity.last) << 1);
 }
 
+const std::optional<RunFileSet::Folder>& RunFileSet::folderOf(const std::string& name) {
+  const std::string parent = std::filesystem::path(name).parent_path().string();
+  const auto [place, added] = folders_.try_emplace(parent.empty() ? "." : parent);
+  if (!added) return place->second;
+  struct stat status;
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::canonical(place->first, error);
+  if (!error && ::stat(place->first.c_str(), &status) == 0)
+    place->second = Folder{status.st_dev, status.st_ino, resolved.string()};
+  return place->second;
+}
+
 std::optional<RunFileSet::Identity> RunFileSet::identityOf(const std::string& name) {
   struct stat status;
   if (::stat(name.c_str(), &status) == 0) {
     if (!S_ISREG(status.st_mode)) return std::nullopt;
     return Identity{status.st_dev, status.st_ino, ""};
   }
-  const std::filesystem::path path(name);
-  const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
-  if (::stat(folder.c_str(), &status) != 0) return std::nullopt;
-  return Identity{status.st_dev, status.st_ino, path.filename().string()};
+  const std::optional<Folder>& folder = folderOf(name);
+  if (!folder) return std::nullopt;
+  return Identity{folder->device, folder->inode, std::filesystem::path(name).filename().string()};
 }
 
 void RunFileSet::input(File file) {
@@ -38,6 +49,25 @@ std::optional<RunFileSet::Clash> RunFileSet::output(File file) {
   const auto [place, added] = known_.try_emplace(*identity, Known{file, false, false});
   if (added) return std::nullopt;
   return Clash{std::move(file), place->second.file, place->second.input, place->second.exists};
+}
+
+std::optional<std::string> RunFileSet::resolvedFolder(const std::string& folder) {
+  const std::optional<Folder>& found = folderOf((std::filesystem::path(folder) / "x").string());
+  if (!found) return std::nullopt;
+  return found->resolved;
+}
+
+std::optional<FilePlace> RunFileSet::placeOf(const std::string& name) {
+  // A link leads elsewhere: followed to the end; any other name is its folder's.
+  struct stat status;
+  if (::lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(name, error);
+    if (!error) return FilePlace{resolved.parent_path().string(), resolved.filename().string()};
+  }
+  const std::optional<Folder>& folder = folderOf(name);
+  if (!folder) return std::nullopt;
+  return FilePlace{folder->resolved, std::filesystem::path(name).filename().string()};
 }
 
 std::string clashWords(const RunFileSet::Clash& clash, bool withName) {

@@ -15,6 +15,14 @@
 
 namespace tessel {
 
+// Where a file is or would be, for a folder whose files are known by their
+// names: the folder's path with every link resolved, and the file's name in
+// it (the name its links lead to, for one that exists).
+struct FilePlace {
+  std::string folder;
+  std::string name;
+};
+
 class RunFileSet {
  public:
   struct File {
@@ -39,6 +47,11 @@ class RunFileSet {
   // /dev/null, a pipe) holds nothing to lose and clashes with nothing.
   std::optional<Clash> output(File file);
 
+  // Where the named file is or would be; nothing when its folder does not exist.
+  std::optional<FilePlace> placeOf(const std::string& name);
+  // The folder's path with every link resolved, or nothing.
+  std::optional<std::string> resolvedFolder(const std::string& folder);
+
  private:
   struct Identity {
     dev_t device = 0;
@@ -54,10 +67,19 @@ class RunFileSet {
     bool input;
     bool exists;
   };
+  struct Folder {
+    dev_t device;
+    ino_t inode;
+    std::string resolved;
+  };
   // Nothing for a name whose folder does not exist or that is no regular file.
-  static std::optional<Identity> identityOf(const std::string& name);
+  std::optional<Identity> identityOf(const std::string& name);
+  // The folder of a name, looked up once for all the names in it (a batch
+  // writes thousands into one).
+  const std::optional<Folder>& folderOf(const std::string& name);
 
   std::unordered_map<Identity, Known, Hash> known_;
+  std::unordered_map<std::string, std::optional<Folder>> folders_;
 };
 
 // What a clash is, in the words of a refusal: "the region file and the result

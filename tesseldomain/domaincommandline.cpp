@@ -5,6 +5,8 @@
 #include "options.hpp"
 #include "runfileset.hpp"
 
+#include <unistd.h>
+
 #include <string_view>
 
 namespace tessel {
@@ -70,25 +72,30 @@ namespace {
 
 // An output over an input would destroy it before the run reads it (or a
 // later run, of the batch or not); two outputs on one file would keep one.
+// The folder's files are known by their names (it may hold hundreds of
+// thousands): an output is one of them when it lies in the folder, links
+// resolved, under one of their names.
 void requireOutputsOfTheirOwn(const DomainCommandLine& line, const BinFolder& folder,
                               const std::vector<ChromosomeRun>& runs) {
   RunFileSet files;
   files.input({line.parameterFile, "parameter file"});
   if (line.batchFile) files.input({*line.batchFile, "batch file"});
-  files.input({folder.file(SummaryFileName), "folder's summary"});
-  files.input({folder.file(SizesFileName), "folder's chromosome sizes"});
-  files.input({folder.file(ExcludedFileName), "folder's excluded bins"});
-  // Every chromosome's, not only the runs': a later run reads them too.
-  for (const Chromosome& chromosome : folder.chromosomes.all()) {
-    files.input({folder.observationFile(chromosome), "counts of " + shown(chromosome.name)});
-    files.input({controlCountsFile(folder, chromosome), "control's counts of " + shown(chromosome.name)});
-  }
+  const std::optional<std::string> folderPlace = files.resolvedFolder(folder.folder);
+  const auto refuse = [&](const RunFileSet::Clash& clash) {
+    if (line.batchFile) throw Refusal::atLine(*line.batchFile, clash.output.line, clashWords(clash, true));
+    throw Refusal::about(clash.output.name, clashWords(clash, false));
+  };
+  const auto output = [&](RunFileSet::File file) {
+    if (const std::optional<FilePlace> place = files.placeOf(file.name); place && place->folder == folderPlace)
+      if (const std::optional<std::string> role = folderFileRole(folder, place->name)) {
+        const std::string name = folder.file(place->name);
+        refuse({file, {name, *role}, true, ::access(name.c_str(), F_OK) == 0});
+      }
+    if (const std::optional<RunFileSet::Clash> clash = files.output(std::move(file))) refuse(*clash);
+  };
   for (const ChromosomeRun& run : runs) {
-    std::optional<RunFileSet::Clash> clash = files.output({run.resultFile, "result file", run.line});
-    if (!clash && run.regionFile) clash = files.output({*run.regionFile, "region file", run.line});
-    if (!clash) continue;
-    if (line.batchFile) throw Refusal::atLine(*line.batchFile, run.line, clashWords(*clash, true));
-    throw Refusal::about(clash->output.name, clashWords(*clash, false));
+    output({run.resultFile, "result file", run.line});
+    if (run.regionFile) output({*run.regionFile, "region file", run.line});
   }
 }
 

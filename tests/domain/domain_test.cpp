@@ -393,7 +393,9 @@ TEST(DomainRun, Refusals) {
       {{"p", f, "c1", f + "/excluded.bed"},
        "tesseldomain: " + f + "/excluded.bed: the result file would be read as the folder's excluded bins"},
       {{"--regions", "r", "p", f, "c1", "r"}, "tesseldomain: r: the region file and the result file name one file"},
+      {{"p", f, "c1", "counts"}, "tesseldomain: counts: the result file would replace the counts of c1 (" + f + "/c1.txt)"},
   };
+  std::filesystem::create_symlink(f + "/c1.txt", s.dir.file("counts"));
   const std::map<std::string, std::string> folder = filesOf(f);
   const std::string parameters = readFile(s.dir.file("p"));
   for (const Case& c : cases) {
