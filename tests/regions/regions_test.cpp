@@ -215,6 +215,13 @@ TEST(RegionsHelp, AnsweredWhereverItStandsBeforeTheEndOfTheOptions) {
   const Outcome among = runIn(dir, Regions, {"missing.result", "chr1", "10", "--help"});
   EXPECT_EQ(among.out, help.out);
   EXPECT_EQ(among.status, 0);
+  // An answer comes before any refusal of the line; --help takes no value.
+  const Outcome afterRefusals = runIn(dir, Regions, {"--bogus", "-o", "a", "-o", "b", "--help"});
+  EXPECT_EQ(afterRefusals.out, help.out);
+  EXPECT_EQ(afterRefusals.status, 0);
+  const Outcome valued = runIn(dir, Regions, {"--help=x"});
+  EXPECT_EQ(valued.err, "tesselregions: --help takes no value (see tesselregions --help)\n");
+  EXPECT_EQ(valued.status, 1);
   const Outcome ended = runIn(dir, Regions, {"--", "--help", "chr1", "10"});
   EXPECT_EQ(ended.err, "tesselregions: --help: cannot be read (No such file or directory)\n");
   EXPECT_EQ(ended.status, 1);
