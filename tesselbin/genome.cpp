@@ -2,6 +2,7 @@
 #include "genome.hpp"
 
 #include "alignments.hpp"
+#include "binfolder.hpp"
 #include "console.hpp"
 #include "refusal.hpp"
 
@@ -89,7 +90,9 @@ void checkBeside(const BinCommandLine& line, const ChromosomeList& chromosomes, 
 
 }  // namespace
 
-ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
+namespace {
+
+ChromosomeList chosenChromosomes(const BinCommandLine& line) {
   if (line.kind != InputKind::Alignments) {
     ChromosomeList chromosomes = readSizesFile(*line.sizesFile);
     chromosomes.choose(line.chromosomes, line.binSize);
@@ -104,6 +107,20 @@ ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
   if (control) checkBeside(line, chromosomes, treatment, *control, *line.control);
   for (const std::vector<std::string>* files : {&line.treatmentReplicates, &line.controlReplicates})
     for (const std::string& file : *files) checkBeside(line, chromosomes, treatment, headerOf(line, file), file);
+  return chromosomes;
+}
+
+}  // namespace
+
+ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
+  ChromosomeList chromosomes = chosenChromosomes(line);
+  if (line.controlCounts)
+    if (const auto both = chromosomesOfOneFile(chromosomes))
+      throw Refusal::about(chromosomes.source(),
+                           "chromosomes " + shown(both->first) + " and " + shown(both->second) +
+                               " would both be written as " + shown(controlCountsFileName(both->first)) +
+                               " (the control's counts of one, the counts of the other): leave one out with "
+                               "--chromosomes");
   return chromosomes;
 }
 

@@ -65,11 +65,11 @@ int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
   removeUnfinishedOnSignals();
   const std::optional<BinCommandLine> given = readBinCommandLine(argc, argv);
-  if (!given) return 0;
+  if (!given) return exitStatus("tesselbin", 0);
   const BinCommandLine& line = *given;
   keepHtslibLocal();
   checkFilesOfRun(line);
-  if (line.listChromosomes) return listChromosomes(chromosomesOfRun(line)), 0;
+  if (line.listChromosomes) return listChromosomes(chromosomesOfRun(line)), exitStatus("tesselbin", 0);
   OutputFolder folder(line.outputFolder);
   const ChromosomeList chromosomes = chromosomesOfRun(line);
   // Every output is made before the reads are counted, and put in place only
@@ -143,7 +143,7 @@ int main(int argc, char** argv) try {
   folder.commit();
   for (BigWigFile* track : {signalTrack.get(), enrichmentTrack.get()})
     if (track != nullptr) track->place();
-  return 0;
+  return exitStatus("tesselbin", 0);
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesselbin");
 } catch (const std::bad_alloc&) {

@@ -3,7 +3,7 @@
 
 #include "console.hpp"
 #include "refusal.hpp"
-#include "takenfile.hpp"
+#include "runfileset.hpp"
 
 #include <filesystem>
 #include <vector>
@@ -16,8 +16,6 @@ struct NamedFile {
   std::string role;  // as the refusal names it: "the treatment", "--bigwig"
   std::string name;
 };
-
-std::string named(const NamedFile& file) { return file.role + " " + shown(file.name); }
 
 std::vector<NamedFile> countedFiles(const BinCommandLine& line) {
   std::vector<NamedFile> files{{"the treatment", line.treatment}};
@@ -49,41 +47,29 @@ std::vector<NamedFile> outputFiles(const BinCommandLine& line) {
   return files;
 }
 
-// Whether the file lies in the folder or in a folder below it.
-bool liesIn(const std::string& file, const std::string& folder) {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(file, error), error);
-  if (error) return false;
-  while (path.has_relative_path()) {
-    path = path.parent_path();
-    if (sameFile(path.string(), folder)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void checkFilesOfRun(const BinCommandLine& line) {
+  RunFileSet files;
+  const auto as = [](const NamedFile& file) { return RunFileSet::File{file.name, file.role}; };
+  const auto named = [](const RunFileSet::File& file) { return file.role + " " + shown(file.name); };
   const std::vector<NamedFile> counted = countedFiles(line);
-  for (size_t i = 0; i < counted.size(); ++i)
-    for (size_t j = 0; j < i; ++j)
-      if (sameFile(counted[j].name, counted[i].name))
-        throw Refusal(named(counted[i]) + " is " + named(counted[j]) + ": each file is counted once");
-  const std::vector<NamedFile> outputs = outputFiles(line);
-  for (size_t i = 0; i < outputs.size(); ++i)
-    for (size_t j = 0; j < i; ++j)
-      if (sameFile(outputs[j].name, outputs[i].name))
-        throw Refusal(named(outputs[i]) + " and " + named(outputs[j]) + " are one file: each output needs its own");
+  for (const NamedFile& file : counted)
+    if (const std::optional<RunFileSet::File> earlier = files.input(as(file)))
+      throw Refusal(named(as(file)) + " is " + named(*earlier) + ": each file is counted once");
   const std::vector<NamedFile> inputs = inputFiles(line);
+  for (size_t k = counted.size(); k < inputs.size(); ++k) files.input(as(inputs[k]));
+  const std::vector<NamedFile> outputs = outputFiles(line);
   for (const NamedFile& output : outputs)
-    for (const NamedFile& input : inputs)
-      if (sameFile(output.name, input.name))
-        throw Refusal(named(output) + " is " + named(input) + ": an output cannot replace an input");
+    if (const std::optional<RunFileSet::Clash> clash = files.output(as(output)))
+      throw Refusal(clash->otherIsInput
+                        ? named(clash->output) + " is " + named(clash->other) + ": an output cannot replace an input"
+                        : named(clash->output) + " and " + named(clash->other) + " are one file: each output needs its own");
   if (line.outputFolder.empty()) return;
-  for (const std::vector<NamedFile>* files : {&inputs, &outputs})
-    for (const NamedFile& file : *files)
-      if (file.role != "-o" && liesIn(file.name, folderName(line.outputFolder)))
-        throw Refusal(named(file) + " lies in the output folder " + shown(line.outputFolder) +
+  for (const std::vector<NamedFile>* list : {&inputs, &outputs})
+    for (const NamedFile& file : *list)
+      if (file.role != "-o" && files.liesIn(file.name, folderName(line.outputFolder)))
+        throw Refusal(named(as(file)) + " lies in the output folder " + shown(line.outputFolder) +
                       ", which the run replaces whole");
 }
 

@@ -606,6 +606,7 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
   EXPECT_EQ(runIn(dir, "samtools", {"view", "-C", "-T", "ref.fa", "-o", "reads.cram", bam}).status, 0);
   writeFile(dir.file("genome.sizes"), "chrA\t950\nchrB\t300\n");
   writeFile(dir.file("short.sizes"), "chrA\t950\n");
+  writeFile(dir.file("controls.sizes"), "chrB\t300\nchrA.control\t300\nchrA\t950\n");
   writeFile(dir.file("bad.bed"), "chrA\t0\t100\nchrA\t100\t50\n");
   writeFile(dir.file("strand.bed"), "chrA\t0\t100\tr\t0\tx\n");
   writeFile(dir.file("unsorted.bed"), "chrA\t300\t350\nchrA\t100\t150\n");
@@ -659,6 +660,10 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
 
 const std::vector<BadCase> BadCases = {
     {"NotAnAlignmentFile", {"-o", "out", "notes.txt"}, "tesselbin: notes.txt: not an alignment file (BAM, CRAM or SAM)"},
+    // chrA's control counts and chrA.control's counts would be one file.
+    {"TwoChromosomesOfOneFile", {"--bed", "--sizes", "controls.sizes", "--control-counts", "-o", "out", "t.bed", "c.bed"},
+     "tesselbin: controls.sizes: chromosomes chrA and chrA.control would both be written as chrA.control.txt (the "
+     "control's counts of one, the counts of the other): leave one out with --chromosomes"},
     {"Missing", {"-o", "out", "none.bam"}, "tesselbin: none.bam: cannot be read (No such file or directory)"},
     {"AFolder", {"-o", "out", "mine"}, "tesselbin: mine: cannot be read (Is a directory)"},
     {"TruncatedBam", {"-o", "out", "cut.bam"}, "tesselbin: cut.bam: truncated file (its end-of-file block is missing)"},
@@ -833,6 +838,10 @@ TEST(CommandLine, HelpAndVersion) {
   const Outcome version = runIn(dir, Bin, {"--version"});
   EXPECT_EQ(version.out, "tesselbin 1.0.0\n");
   EXPECT_EQ(version.status, 0);
+  // An answer standard output cannot take ends the run with 31.
+  const Outcome full = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" --help >/dev/full", Bin});
+  EXPECT_EQ(full.status, 31);
+  EXPECT_EQ(full.err, "tesselbin: standard output could not be written (No space left on device)\n");
 }
 
 }  // namespace
