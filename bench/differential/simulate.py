@@ -67,7 +67,6 @@ The same seed gives the same files.
         [--dispersion D] [--seed S] [--threads N]
 """
 import argparse
-import importlib.util
 import json
 import math
 import os
@@ -76,19 +75,9 @@ import sys
 
 import numpy as np
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+import single_condition
 
-
-def single_condition_simulator():
-    """bench/truth/simulate.py as a module (its file name is this one's)."""
-    spec = importlib.util.spec_from_file_location(
-        "truth_simulate", os.path.join(HERE, "..", "truth", "simulate.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-truth = single_condition_simulator()
+truth = single_condition.load("simulate")
 BIN = truth.BIN
 
 CLASS_SHARES = (("shared", 0.4), ("gained", 0.2), ("lost", 0.2), ("changed", 0.2))

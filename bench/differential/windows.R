@@ -103,7 +103,7 @@ if (method == "deseq2") {
   fdr <- ifelse(is.na(tested$padj), 1, tested$padj)
 }
 
-kept <- data.frame(chrom = chrom[keep], start = start[keep], end = end[keep], logFC = log_fc,
+kept <- data.frame(chrom = chrom[keep], start = as.integer(start[keep]), end = as.integer(end[keep]), logFC = log_fc,
                    PValue = p, FDR = fdr, stringsAsFactors = FALSE)
 write.table(kept, "windows.tsv", sep = "\t", quote = FALSE, row.names = FALSE)
 
@@ -123,7 +123,7 @@ for (level in LEVELS) {
   r <- merge_windows(level)
   # -log10 of 0 as the largest finite figure R prints.
   minus_log10 <- function(x) pmin(-log10(pmax(x, 1e-300)), 300)
-  out <- data.frame(r$chrom, r$start, r$end, sprintf("%s_%d", method, seq_len(nrow(r))),
+  out <- data.frame(r$chrom, sprintf("%.0f", r$start), sprintf("%.0f", r$end), sprintf("%s_%d", method, seq_len(nrow(r))),
                     as.integer(pmin(1000, round(10 * minus_log10(r$q)))), r$strand,
                     sprintf("%.4f", r$logFC), sprintf("%.4f", minus_log10(r$p)), sprintf("%.4f", minus_log10(r$q)))
   write.table(out, sprintf("regions-%.2f.bed", level), sep = "\t", quote = FALSE,
