@@ -67,6 +67,7 @@ BIN = 200
 LEVELS = (0.01, 0.05, 0.10)
 CONTRAST = "AvsB"
 EMISSION_RATIO, EMISSION_GAP = 2.0, 0.2
+TOLERANCE = 1e-9   # emissions read as text: 0.3 - 0.1 is a hair below 0.2
 LABELS = {
     "ours-differential": "ours, differential",
     "edger-windows": "edgeR QL, 1 kb windows",
@@ -151,9 +152,9 @@ def differential_states(emissions):
     """State number -> '+' or '-' by the emissions of A and B."""
     found = {}
     for state, a, b in emissions:
-        if b >= EMISSION_RATIO * a and b - a >= EMISSION_GAP:
+        if b >= EMISSION_RATIO * a and b - a >= EMISSION_GAP - TOLERANCE:
             found[state] = "+"
-        elif a >= EMISSION_RATIO * b and a - b >= EMISSION_GAP:
+        elif a >= EMISSION_RATIO * b and a - b >= EMISSION_GAP - TOLERANCE:
             found[state] = "-"
     return found
 
