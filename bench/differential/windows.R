@@ -55,11 +55,15 @@ counts <- matrix(0L, nrow = length(chrom), ncol = length(libraries), dimnames = 
 for (k in seq_along(libraries)) {
   table <- read.table(paste0(libraries[k], ".counts"), sep = "\t",
                       colClasses = c("character", "integer", "integer"))
-  row <- offset[table[[1]]] + table[[2]] + 1
-  if (anyNA(row) || any(row > offset[table[[1]]] + windows[match(table[[1]], sizes$chrom)])) {
-    stop("windows.R: ", libraries[k], ".counts names a window off the genome", call. = FALSE)
+  last <- windows[match(table[[1]], sizes$chrom)] - 1
+  if (anyNA(last) || any(table[[2]] < 0)) {
+    stop("windows.R: ", libraries[k], ".counts names a chromosome or window off the genome", call. = FALSE)
   }
-  counts[row, k] <- table[[3]]
+  # A fragment's centre past the chromosome's end (a read at its very end)
+  # counts in its last window.
+  row <- offset[table[[1]]] + pmin(table[[2]], last) + 1
+  summed <- tapply(table[[3]], row, sum)
+  counts[as.integer(names(summed)), k] <- as.integer(summed)
 }
 library_size <- colSums(counts)
 
