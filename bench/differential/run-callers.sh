@@ -97,30 +97,8 @@ input_of() { awk -F'\t' -v name="$1" 'NR > 1 && $1 == name { print $5 }' "$OUTDI
 condition_of() { awk -F'\t' -v name="$1" 'NR > 1 && $1 == name { print $2 }' "$OUTDIR/libraries.tsv"; }
 spikein_of() { awk -F'\t' -v name="$1" 'NR > 1 && $1 == name { print $9 }' "$OUTDIR/libraries.tsv"; }
 
-# timed NAME COMMAND...: runs the command in OUTDIR/callers/NAME (emptied
-# first unless KEEP=1), its output in run.log there, and puts its row in times.tsv.
-timed() {
-  local name=$1; shift
-  local dir=$CALLERS/$name
-  [ "${KEEP:-0}" = 1 ] || rm -rf "$dir"
-  mkdir -p "$dir"
-  echo "run-callers.sh: $name" >&2
-  (cd "$dir" && /usr/bin/time -v -o "$dir/time.txt" "$@" > "$dir/run.log" 2>&1)
-  local status=$?
-  COMMAND="$*" awk -v name="$name" -v status="$status" -F': ' '
-      BEGIN { command = ENVIRON["COMMAND"]; gsub(/[ \t\n\\]+/, " ", command) }
-      /Elapsed \(wall clock\)/ { n = split($2, t, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + t[i] }
-      /User time/ { user = $2 } /System time/ { sys = $2 } /Maximum resident set size/ { rss = $2 }
-      END { printf "%s\t%.2f\t%.2f\t%.2f\t%d\t%d\t%s\n", name, wall, user, sys, rss, status, command }' \
-      "$dir/time.txt" > "$dir/time.row"
-  awk -F'\t' -v name="$name" 'NR == 1 || $1 != name' "$TIMES" > "$TIMES.new"
-  cat "$dir/time.row" >> "$TIMES.new" && mv "$TIMES.new" "$TIMES"
-  if [ "$status" != 0 ]; then
-    echo "run-callers.sh: $name failed (status $status); the end of $dir/run.log:" >&2
-    tail -n 5 "$dir/run.log" >&2
-    FAILED=1
-  fi
-}
+# shellcheck source=../timed-job.sh
+source "$HERE/../timed-job.sh"
 
 macs2_runs() {
   if wanted macs2-callpeak || wanted macs2-bdgdiff || wanted macs2-bdgdiff-broad; then
