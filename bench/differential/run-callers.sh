@@ -193,7 +193,9 @@ ours_run() {
     echo "fragment_length: auto"
     echo "output: results"
     echo "programs: {tessel: $BUILD/tessel, tesselminus: $BUILD/tesselminus, tesselregions: $BUILD/tesselregions, tesselbin: $BUILD/tesselbin, tesselfit: $BUILD/tesselfit, tesseldomain: $BUILD/tesseldomain}"
-    echo "sizes: $OUTDIR/genome.sizes"
+    # The BAMs' headers also hold the spike-in genome, whose reads only
+    # `spikein:` counts.
+    echo "chromosomes: [$(cut -f 1 "$OUTDIR/genome.sizes" | paste -sd, - | sed 's/,/, /g')]"
     echo "samples:"
     for library in $(libraries chip); do
       echo "  $library:"
