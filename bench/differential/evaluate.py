@@ -11,7 +11,7 @@ the second condition, B; -: less) and a score (higher: surer):
 
 - macs2-bdgdiff, macs2-bdgdiff-broad: diff_*_cond2.bed (+) and
   diff_*_cond1.bed (-); score: the log10 likelihood ratio (column 5);
-- edger-windows, deseq2-windows: regions-0.05.bed (the windows at FDR 5 %
+- edger-windows, deseq2-windows, edger-spikein-windows: regions-0.05.bed (the windows at FDR 5 %
   merged); score: its pValue column (-log10 of the smallest window p-value);
   the regions at a reported FDR of 1, 5 and 10 % are regions-0.01.bed,
   regions-0.05.bed and regions-0.10.bed;
@@ -44,6 +44,10 @@ Figures:
   the share that is false (less than half of its bp in a gained, lost or
   changed domain of its direction), and the share of their bp outside such
   domains;
+- log2 fold change: where a caller reports one (signalValue), for each call
+  lying mostly in one gained, lost or changed domain of its direction, its
+  difference from the domain's log2 ratio by depth and by spike-in: the bias
+  and the mean absolute error, weighed by the calls' bp;
 - time and peak memory of the whole job from the BAMs (callers/times.tsv; the
   bdgdiff rows add the callpeak job they read).
 
@@ -72,6 +76,7 @@ LABELS = {
     "ours-differential": "ours, differential",
     "edger-windows": "edgeR QL, 1 kb windows",
     "deseq2-windows": "DESeq2, 1 kb windows",
+    "edger-spikein-windows": "edgeR QL, 1 kb windows, spike-in scale",
     "chromhmm-concat": "ChromHMM, 4 states, A and B as marks",
     "macs2-bdgdiff": "macs2 bdgdiff (defaults)",
     "macs2-bdgdiff-broad": "macs2 bdgdiff -l 1000 -g 500",
@@ -86,9 +91,12 @@ class Dataset:
     def __init__(self, folder):
         self.folder = folder
         self.sizes = {r[0]: int(r[1]) for r in base.table_rows(os.path.join(folder, "genome.sizes"), 2)}
-        rows = base.intervals_of(os.path.join(folder, "differential.bed"), 7)
-        # (chrom, start, end, name, class, direction, strength)
+        rows = base.intervals_of(os.path.join(folder, "differential.bed"), 11)
+        # (chrom, start, end, name, class, direction, strength, fold_A, fold_B, log2_depth, log2_spikein)
         self.domains = rows
+        self.differing = {}
+        for row in sorted((r for r in rows if r[4] != "shared"), key=lambda r: (r[0], r[1])):
+            self.differing.setdefault(row[0], []).append(row)
         self.cover = {}
         for kind in ("gained", "lost", "changed+", "changed-", "shared",
                      "gained weak", "gained strong", "lost weak", "lost strong"):
@@ -112,9 +120,10 @@ class Dataset:
 
 
 class Calls:
-    def __init__(self, rows, levels=None):
+    def __init__(self, rows, levels=None, signals=None):
         self.rows = rows              # [(chrom, start, end, direction, score)]
         self.levels = levels or {}    # reported FDR -> [(chrom, start, end, direction)]
+        self.signals = signals        # each row's log2 fold change (B over A), where reported
 
 
 def on_genome(rows, dataset):
@@ -133,7 +142,9 @@ def read_bdgdiff(directory, dataset):
 
 
 def read_region_file(path, dataset):
-    return on_genome([(c, s, e, r[2], float(r[4])) for c, s, e, *r in base.intervals_of(path, 9)], dataset)
+    """broadPeak rows as (chrom, start, end, strand, pValue, signalValue)."""
+    return on_genome([(c, s, e, r[2], float(r[4]), float(r[3])) for c, s, e, *r in base.intervals_of(path, 9)],
+                     dataset)
 
 
 def read_windows(directory, dataset):
@@ -145,7 +156,8 @@ def read_windows(directory, dataset):
         path = os.path.join(directory, f"regions-{level:.2f}.bed")
         if os.path.exists(path):
             levels[level] = [r[:4] for r in read_region_file(path, dataset)]
-    return Calls(read_region_file(calls, dataset), levels)
+    rows = read_region_file(calls, dataset)
+    return Calls([r[:5] for r in rows], levels, np.array([r[5] for r in rows]))
 
 
 def differential_states(emissions):
@@ -200,14 +212,14 @@ def read_ours(directory, dataset):
                       os.path.join(directory, "results", f"{CONTRAST}.differential.broadPeak"))
     if path is None:
         raise Unreadable(f"{directory}/results: no {CONTRAST}.differential.broadPeak(.gz)")
-    rows = [(c, s, e, r[2], float(r[4]), float(r[5])) for c, s, e, *r in base.intervals_of(path, 9)]
+    rows = [(c, s, e, r[2], float(r[4]), float(r[5]), float(r[3])) for c, s, e, *r in base.intervals_of(path, 9)]
     rows = on_genome(rows, dataset)
     levels = {level: [r[:4] for r in rows if 10 ** -r[5] <= level] for level in LEVELS}
-    return Calls([r[:5] for r in rows], levels)
+    return Calls([r[:5] for r in rows], levels, np.array([r[6] for r in rows]))
 
 
 READERS = {"macs2-bdgdiff": read_bdgdiff, "macs2-bdgdiff-broad": read_bdgdiff,
-           "edger-windows": read_windows, "deseq2-windows": read_windows,
+           "edger-windows": read_windows, "deseq2-windows": read_windows, "edger-spikein-windows": read_windows,
            "chromhmm-concat": read_chromhmm, "ours-differential": read_ours}
 
 
@@ -266,6 +278,36 @@ def average_precision(scores, length, true, neutral, positives):
     recall = cumulative_true / positives
     gains = np.diff(np.concatenate([[0.0], recall]))
     return float((gains * precision).sum())
+
+
+def fold_changes(rows, signals, dataset):
+    """The reported log2 fold change of each call that lies mostly (at least half
+    of its bp) in one gained, lost or changed domain of its direction, against
+    that domain's log2 ratio by depth and by spike-in: bp-weighted bias and mean
+    absolute error."""
+    if signals is None:
+        return None
+    weights, depth, spikein = [], [], []
+    for (chrom, start, end, direction, *_), signal in zip(rows, signals):
+        domains = dataset.differing.get(chrom, [])
+        k = np.searchsorted([d[1] for d in domains], (start + end) / 2, side="right") - 1
+        if k < 0:
+            continue
+        domain = domains[k]
+        inside = min(end, domain[2]) - max(start, domain[1])
+        if domain[5] != direction or inside < (end - start) / 2:
+            continue
+        weights.append(end - start)
+        depth.append(signal - float(domain[9]))
+        spikein.append(signal - float(domain[10]))
+    if not weights:
+        return {"calls": 0}
+    w = np.array(weights, dtype=float)
+    depth, spikein = np.array(depth), np.array(spikein)
+    return {"calls": len(weights), "bias_depth": float((w * depth).sum() / w.sum()),
+            "mae_depth": float((w * np.abs(depth)).sum() / w.sum()),
+            "bias_spikein": float((w * spikein).sum() / w.sum()),
+            "mae_spikein": float((w * np.abs(spikein)).sum() / w.sum())}
 
 
 def realised(regions, dataset):
@@ -333,6 +375,7 @@ def measure(dataset, calls, name):
         tally[0] += int(hit)
         tally[1] += 1
     figures["domains_recalled"] = {k: v[0] / v[1] for k, v in domains.items()}
+    figures["fold_change"] = fold_changes(rows, calls.signals, dataset)
     figures["realised_fdr"] = {f"{level:.2f}": realised(calls.levels[level], dataset)
                                for level in LEVELS if level in calls.levels}
     parts = [dataset.times.get(p) for p in PARTS.get(name, [name])]
@@ -413,6 +456,16 @@ def report(per_dataset, names):
               "Among the regions a caller reports at an FDR of 1, 5 and 10 %: their number, the share false "
               "(less than half of their bp in a gained, lost or changed domain of their direction) and the "
               "share of their bp outside such domains.")
+    rows = [[LABELS.get(c, c), fmt(mean(over(c, "fold_change", "calls")), 0)]
+            + [spread(over(c, "fold_change", k), 2) for k in ("bias_depth", "mae_depth", "bias_spikein", "mae_spikein")]
+            for c in names if any(over(c, "fold_change"))]
+    if rows:
+        table("Log2 fold change of the true calls",
+              ["caller", "calls", "bias, by depth", "mean abs. error, by depth", "bias, by spike-in",
+               "mean abs. error, by spike-in"], rows,
+              "The signalValue (log2 of B over A) of each call lying mostly in one gained, lost or changed "
+              "domain of its direction, against that domain's log2 ratio scaled by depth (the classes) "
+              "and by spike-in (B's global factor included); bp-weighted.")
     return "\n".join(lines)
 
 

@@ -20,6 +20,8 @@
 #                        filter, TMM on 10 kb bins, glmQLFit / glmQLFTest,
 #                        adjacent significant windows of one sign merged
 #   deseq2-windows       the same counting, then windows.R deseq2 (DESeq, Wald)
+#   edger-spikein-windows  the edgeR route with each library scaled by its
+#                        spike-in reads (libraries.tsv) instead of TMM
 #   chromhmm-concat      ChromHMM BinarizeBam -b 200 with the two conditions as
 #                        two marks of one cell (replicates pooled, each with its
 #                        input as control), LearnModel with 4 states
@@ -136,10 +138,9 @@ macs2_runs() {
 window_route() {
   local method=$1 name=$1-windows
   wanted "$name" || return 0
-  local chips=() conditions=()
+  local conditions=()
   for library in $(libraries chip); do
-    chips+=("$library")
-    conditions+=("$library=$(condition_of "$library")")
+    conditions+=("$library=$(condition_of "$library")=$(spikein_of "$library")")
   done
   # shellcheck disable=SC2016
   timed "$name" bash -c 'set -eo pipefail
@@ -215,6 +216,7 @@ ours_run() {
 macs2_runs
 window_route edger
 window_route deseq2
+window_route edger-spikein
 chromhmm_run
 ours_run
 cut -f 1-6 "$TIMES" | column -t >&2

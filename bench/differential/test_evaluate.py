@@ -3,7 +3,8 @@
 whose figures are worked out by hand: base-pair F1 of gained + lost with the
 direction and the changed domains' neutral bp, PR-AUC with tied scores, recall
 per class and by strength, domains recalled, the realised FDR at each reported
-level (from per-level files and from qValues), the spike-in genome left out,
+level (from per-level files and from qValues), the reported fold changes
+against the truth's by depth and by spike-in, the spike-in genome left out,
 ChromHMM's differential states read off their emissions and their posteriors
 as scores, and the bdgdiff time with its callpeak job. Exit status 77
 (skipped) where numpy is missing."""
@@ -45,7 +46,7 @@ FILES = {
     # domain of its direction; c5 on a shared domain; the spike-in call is
     # left out.
     "callers/edger-windows/regions-0.05.bed": broad_peaks(
-        ("chrA", 1000, 2000, "c1", 90, "+", 1.0, 9, 5),
+        ("chrA", 1000, 2000, "c1", 90, "+", 2.5, 9, 5),
         ("chrA", 2000, 3000, "c2", 90, "-", -1.0, 9, 5),
         ("chrA", 5000, 6000, "c3", 70, "-", -1.0, 7, 4),
         ("chrA", 7000, 8000, "c4", 60, "+", 1.0, 6, 3),
@@ -156,6 +157,13 @@ def main():
     check(failures, "edgeR false at 10 %", fdr["0.10"]["false_share"], 3 / 7)
     check(failures, "edgeR false bp at 10 %", fdr["0.10"]["false_bp_share"], 2500 / 6100)
     check(failures, "edgeR wall time", edger["time"]["wall_s"], 12.5)
+    # c1, c3 and c4 lie in a domain of their direction: log2 fold changes 2.5,
+    # -1 and 1 against 2, -0.85 and 1.2 by depth, 1, -1.85 and 0.2 by spike-in.
+    fold = edger["fold_change"]
+    check(failures, "edgeR calls with a fold change to judge", fold["calls"], 3)
+    check(failures, "edgeR fold-change bias by depth", fold["bias_depth"], (0.5 - 0.15 - 0.2) / 3)
+    check(failures, "edgeR fold-change error by depth", fold["mae_depth"], (0.5 + 0.15 + 0.2) / 3)
+    check(failures, "edgeR fold-change bias by spike-in", fold["bias_spikein"], (1.5 + 0.85 + 0.8) / 3)
 
     macs2 = figures["macs2-bdgdiff"]
     check(failures, "bdgdiff precision", macs2["precision"], 0.75)
@@ -178,6 +186,10 @@ def main():
     ours = figures["ours-differential"]
     check(failures, "ours F1", ours["f1"], 0.75)
     check(failures, "ours PR-AUC", ours["pr_auc"], 1.0)
+    # r1 (2000 bp) and r2 (1000 bp) weighed by their bp; r3 is on a shared domain.
+    check(failures, "ours fold-change calls", ours["fold_change"]["calls"], 2)
+    check(failures, "ours fold-change bias by depth", ours["fold_change"]["bias_depth"], -1150 / 3000)
+    check(failures, "ours fold-change bias by spike-in", ours["fold_change"]["bias_spikein"], 1850 / 3000)
     for level, regions in (("0.01", 1), ("0.05", 1), ("0.10", 2)):
         check(failures, f"ours regions at {level}", ours["realised_fdr"][level]["regions"], regions)
         check(failures, f"ours false at {level}", ours["realised_fdr"][level]["false_share"], 0.0)

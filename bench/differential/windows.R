@@ -3,7 +3,7 @@
 # quasi-likelihood F-test or DESeq2's Wald test, and adjacent significant
 # windows of one sign merged into regions.
 #
-#   Rscript windows.R edger|deseq2 GENOME.SIZES LIBRARY=CONDITION ...
+#   Rscript windows.R edger|deseq2|edger-spikein GENOME.SIZES LIBRARY=CONDITION[=SPIKEIN] ...
 #
 # Reads LIBRARY.counts from the working folder (chrom, window, count: one line
 # a non-empty window; window k covers [1000 k, 1000 (k + 1))). The first
@@ -23,7 +23,9 @@
 # least log2(FILTER_FOLD) above the median window's (the global background:
 # most windows hold no domain). Normalisation: TMM factors of 10 kb bins
 # (the sums of ten windows), against composition bias; the same factors set
-# DESeq2's size factors. Debian packages r-bioc-edger, r-bioc-deseq2.
+# DESeq2's size factors. edger-spikein scales each library by its spike-in
+# reads instead (SPIKEIN, the library size; no TMM factors), as a user with
+# spike-ins does. Debian packages r-bioc-edger, r-bioc-deseq2, r-cran-statmod.
 
 suppressPackageStartupMessages(library(edgeR))
 
@@ -33,8 +35,9 @@ FILTER_FOLD <- 1.2
 LEVELS <- c(0.01, 0.05, 0.10)
 
 arguments <- commandArgs(trailingOnly = TRUE)
-if (length(arguments) < 4 || !(arguments[1] %in% c("edger", "deseq2"))) {
-  stop("usage: Rscript windows.R edger|deseq2 GENOME.SIZES LIBRARY=CONDITION ...", call. = FALSE)
+if (length(arguments) < 4 || !(arguments[1] %in% c("edger", "deseq2", "edger-spikein"))) {
+  stop("usage: Rscript windows.R edger|deseq2|edger-spikein GENOME.SIZES LIBRARY=CONDITION[=SPIKEIN] ...",
+       call. = FALSE)
 }
 method <- arguments[1]
 sizes <- read.table(arguments[2], sep = "\t", col.names = c("chrom", "length"),
@@ -43,6 +46,11 @@ pairs <- strsplit(arguments[-(1:2)], "=", fixed = TRUE)
 libraries <- vapply(pairs, `[`, "", 1)
 condition <- factor(vapply(pairs, `[`, "", 2), levels = unique(vapply(pairs, `[`, "", 2)))
 if (nlevels(condition) != 2) stop("windows.R: two conditions, got ", nlevels(condition), call. = FALSE)
+spikein <- suppressWarnings(as.numeric(vapply(pairs, function(p) if (length(p) > 2) p[3] else NA_character_, "")))
+if (method == "edger-spikein" && (anyNA(spikein) || any(spikein <= 0))) {
+  stop("windows.R: edger-spikein needs LIBRARY=CONDITION=SPIKEIN with positive reads for every library",
+       call. = FALSE)
+}
 
 # Every window of every chromosome, in order; a row a window.
 windows <- sizes$length %/% WINDOW + (sizes$length %% WINDOW > 0)
@@ -78,8 +86,13 @@ message(sprintf("windows.R: %d of %d windows kept (average log2 CPM >= %.3f); TM
                 sum(keep), length(keep), median(abundance) + log2(FILTER_FOLD),
                 paste(sprintf("%.3f", factors), collapse = " ")))
 design <- model.matrix(~condition)
+# The filter above is the same for both scalings: only the test's scale differs.
+if (method == "edger-spikein") {
+  library_size <- spikein
+  factors <- rep(1, length(libraries))
+}
 
-if (method == "edger") {
+if (method != "deseq2") {
   y <- DGEList(counts[keep, , drop = FALSE], lib.size = library_size, norm.factors = factors)
   y <- estimateDisp(y, design)
   fit <- glmQLFit(y, design, robust = TRUE)
