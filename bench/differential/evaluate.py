@@ -11,7 +11,8 @@ the second condition, B; -: less) and a score (higher: surer):
 
 - macs2-bdgdiff, macs2-bdgdiff-broad: diff_*_cond2.bed (+) and
   diff_*_cond1.bed (-); score: the log10 likelihood ratio (column 5);
-- edger-windows, deseq2-windows, edger-spikein-windows: regions-0.05.bed (the windows at FDR 5 %
+- edger-windows, deseq2-windows, edger-spikein-windows (and edger-known-domains,
+  the truth's domains tested one by one: no caller, a bound): regions-0.05.bed (the windows at FDR 5 %
   merged); score: its pValue column (-log10 of the smallest window p-value);
   the regions at a reported FDR of 1, 5 and 10 % are regions-0.01.bed,
   regions-0.05.bed and regions-0.10.bed;
@@ -77,6 +78,7 @@ LABELS = {
     "edger-windows": "edgeR QL, 1 kb windows",
     "deseq2-windows": "DESeq2, 1 kb windows",
     "edger-spikein-windows": "edgeR QL, 1 kb windows, spike-in scale",
+    "edger-known-domains": "edgeR QL on the true domains' bounds (no peer)",
     "chromhmm-concat": "ChromHMM, 4 states, A and B as marks",
     "macs2-bdgdiff": "macs2 bdgdiff (defaults)",
     "macs2-bdgdiff-broad": "macs2 bdgdiff -l 1000 -g 500",
@@ -220,6 +222,7 @@ def read_ours(directory, dataset):
 
 READERS = {"macs2-bdgdiff": read_bdgdiff, "macs2-bdgdiff-broad": read_bdgdiff,
            "edger-windows": read_windows, "deseq2-windows": read_windows, "edger-spikein-windows": read_windows,
+           "edger-known-domains": read_windows,
            "chromhmm-concat": read_chromhmm, "ours-differential": read_ours}
 
 

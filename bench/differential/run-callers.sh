@@ -22,6 +22,9 @@
 #   deseq2-windows       the same counting, then windows.R deseq2 (DESeq, Wald)
 #   edger-spikein-windows  the edgeR route with each library scaled by its
 #                        spike-in reads (libraries.tsv) instead of TMM
+#   edger-known-domains  no peer: edgeR told the truth's domain bounds, each
+#                        domain's reads one feature (windows.R edger-known),
+#                        what a test finds once the boundaries are known
 #   chromhmm-concat      ChromHMM BinarizeBam -b 200 with the two conditions as
 #                        two marks of one cell (replicates pooled, each with its
 #                        input as control), LearnModel with 4 states
@@ -136,15 +139,16 @@ macs2_runs() {
 # centre of their fragment: one line a non-empty window (chrom, window, count).
 # The job script of the window routes; $1 the method of windows.R.
 window_route() {
-  local method=$1 name=$1-windows
+  local method=$1 name=${2:-$1-windows} domains=""
   wanted "$name" || return 0
+  [ "$method" = edger-known ] && domains=$OUTDIR/differential.bed
   local conditions=()
   for library in $(libraries chip); do
     conditions+=("$library=$(condition_of "$library")=$(spikein_of "$library")")
   done
   # shellcheck disable=SC2016
   timed "$name" bash -c 'set -eo pipefail
-      outdir=$1 threads=$2 fragment=$3 method=$4 script=$5; shift 5
+      outdir=$1 threads=$2 fragment=$3 method=$4 script=$5 domains=$6; shift 6
       chromosomes=$(cut -f 1 "$outdir/genome.sizes" | tr "\n" " ")
       count() {
         samtools view -F 0x904 "$outdir/$1.bam" $chromosomes \
@@ -159,8 +163,8 @@ window_route() {
       }
       export -f count; export outdir fragment chromosomes
       printf "%s\n" "${@%%=*}" | xargs -P "$threads" -I{} bash -c "count {}"
-      Rscript "$script" "$method" "$outdir/genome.sizes" "$@"' \
-      window-route "$OUTDIR" "$THREADS" "$FRAGMENT" "$method" "$HERE/windows.R" "${conditions[@]}"
+      Rscript "$script" "$method" "$outdir/genome.sizes" ${domains:+"$domains"} "$@"' \
+      window-route "$OUTDIR" "$THREADS" "$FRAGMENT" "$method" "$HERE/windows.R" "$domains" "${conditions[@]}"
 }
 
 chromhmm_run() {
@@ -217,6 +221,7 @@ macs2_runs
 window_route edger
 window_route deseq2
 window_route edger-spikein
+window_route edger-known edger-known-domains
 chromhmm_run
 ours_run
 cut -f 1-6 "$TIMES" | column -t >&2

@@ -4,15 +4,18 @@
 # windows of one sign merged into regions.
 #
 #   Rscript windows.R edger|deseq2|edger-spikein GENOME.SIZES LIBRARY=CONDITION[=SPIKEIN] ...
+#   Rscript windows.R edger-known GENOME.SIZES DOMAINS.BED LIBRARY=CONDITION ...
 #
 # Reads LIBRARY.counts from the working folder (chrom, window, count: one line
 # a non-empty window; window k covers [1000 k, 1000 (k + 1))). The first
 # condition named is the reference: a positive log fold change is more of the
 # mark in the second. Writes there:
-#   windows.tsv           every tested window: chrom, start, end, logFC, PValue, FDR
+#   windows.tsv           every tested window (edger-known: domain): chrom, start, end,
+#                         logFC, PValue, FDR
 #   regions-0.01.bed, regions-0.05.bed, regions-0.10.bed
 #                         the windows at FDR <= 1, 5 and 10 % merged where they
-#                         touch and share their sign: chrom, start, end, name,
+#                         touch and share their sign (edger-known: the domains at
+#                         those levels): chrom, start, end, name,
 #                         score (min(1000, -10 log10 of the smallest FDR)),
 #                         strand (+ gained in the second condition, - lost),
 #                         mean log2 fold change, -log10 of the smallest p-value,
@@ -25,7 +28,11 @@
 # (the sums of ten windows), against composition bias; the same factors set
 # DESeq2's size factors. edger-spikein scales each library by its spike-in
 # reads instead (SPIKEIN, the library size; no TMM factors), as a user with
-# spike-ins does. Debian packages r-bioc-edger, r-bioc-deseq2, r-cran-statmod.
+# spike-ins does. edger-known is no route a user has: it is told every domain's
+# bounds (DOMAINS.BED, the simulation's truth) and tests each domain's reads as
+# one feature, beside the rest of the genome in 10 kb bins (for the
+# dispersions; not tested), BH over the domains: how much of the truth the
+# depth lets a test find once the boundaries are known. Debian packages r-bioc-edger, r-bioc-deseq2, r-cran-statmod.
 
 suppressPackageStartupMessages(library(edgeR))
 
@@ -35,14 +42,20 @@ FILTER_FOLD <- 1.2
 LEVELS <- c(0.01, 0.05, 0.10)
 
 arguments <- commandArgs(trailingOnly = TRUE)
-if (length(arguments) < 4 || !(arguments[1] %in% c("edger", "deseq2", "edger-spikein"))) {
-  stop("usage: Rscript windows.R edger|deseq2|edger-spikein GENOME.SIZES LIBRARY=CONDITION[=SPIKEIN] ...",
-       call. = FALSE)
+if (length(arguments) < 4 || !(arguments[1] %in% c("edger", "deseq2", "edger-spikein", "edger-known"))) {
+  stop("usage: Rscript windows.R edger|deseq2|edger-spikein|edger-known GENOME.SIZES [DOMAINS.BED] ",
+       "LIBRARY=CONDITION[=SPIKEIN] ...", call. = FALSE)
 }
 method <- arguments[1]
 sizes <- read.table(arguments[2], sep = "\t", col.names = c("chrom", "length"),
                     colClasses = c("character", "numeric"))
-pairs <- strsplit(arguments[-(1:2)], "=", fixed = TRUE)
+rest <- arguments[-(1:2)]
+if (method == "edger-known") {
+  domains <- read.table(rest[1], sep = "\t", comment.char = "#")[, 1:3]
+  names(domains) <- c("chrom", "start", "end")
+  rest <- rest[-1]
+}
+pairs <- strsplit(rest, "=", fixed = TRUE)
 libraries <- vapply(pairs, `[`, "", 1)
 condition <- factor(vapply(pairs, `[`, "", 2), levels = unique(vapply(pairs, `[`, "", 2)))
 if (nlevels(condition) != 2) stop("windows.R: two conditions, got ", nlevels(condition), call. = FALSE)
@@ -86,47 +99,78 @@ message(sprintf("windows.R: %d of %d windows kept (average log2 CPM >= %.3f); TM
                 sum(keep), length(keep), median(abundance) + log2(FILTER_FOLD),
                 paste(sprintf("%.3f", factors), collapse = " ")))
 design <- model.matrix(~condition)
+
 # The filter above is the same for both scalings: only the test's scale differs.
 if (method == "edger-spikein") {
   library_size <- spikein
   factors <- rep(1, length(libraries))
 }
 
-if (method != "deseq2") {
-  y <- DGEList(counts[keep, , drop = FALSE], lib.size = library_size, norm.factors = factors)
+# edgeR's quasi-likelihood test of each row of `rows` (a count matrix):
+# log2 fold changes and p-values.
+edger_test <- function(rows) {
+  y <- DGEList(rows, lib.size = library_size, norm.factors = factors)
   y <- estimateDisp(y, design)
-  fit <- glmQLFit(y, design, robust = TRUE)
-  tested <- glmQLFTest(fit, coef = 2)$table
-  log_fc <- tested$logFC
-  p <- tested$PValue
-} else {
+  tested <- glmQLFTest(glmQLFit(y, design, robust = TRUE), coef = 2)$table
+  list(logFC = tested$logFC, p = tested$PValue)
+}
+
+# DESeq2's Wald test with the same scale; its own adjusted p-values, with its
+# independent filtering, as a user of DESeq2 reads them.
+deseq2_test <- function(rows) {
   suppressPackageStartupMessages(library(DESeq2))
   samples <- data.frame(condition = condition, row.names = libraries)
-  dds <- DESeqDataSetFromMatrix(counts[keep, , drop = FALSE], samples, ~condition)
+  dds <- DESeqDataSetFromMatrix(rows, samples, ~condition)
   scale <- library_size * factors
   sizeFactors(dds) <- scale / exp(mean(log(scale)))
   dds <- DESeq(dds, quiet = TRUE)
   tested <- results(dds, name = resultsNames(dds)[2])
-  log_fc <- tested$log2FoldChange
   # Windows that DESeq2 leaves without a p-value (outliers, all zero) are not
   # significant.
-  p <- ifelse(is.na(tested$pvalue), 1, tested$pvalue)
-  log_fc[is.na(log_fc)] <- 0
-}
-fdr <- p.adjust(p, method = "BH")
-if (method == "deseq2") {
-  # DESeq2's own adjusted p-values, with its independent filtering, as a
-  # user of DESeq2 reads them.
-  fdr <- ifelse(is.na(tested$padj), 1, tested$padj)
+  list(logFC = ifelse(is.na(tested$log2FoldChange), 0, tested$log2FoldChange),
+       p = ifelse(is.na(tested$pvalue), 1, tested$pvalue), fdr = ifelse(is.na(tested$padj), 1, tested$padj))
 }
 
-kept <- data.frame(chrom = chrom[keep], start = as.integer(start[keep]), end = as.integer(end[keep]), logFC = log_fc,
-                   PValue = p, FDR = fdr, stringsAsFactors = FALSE)
+# Each domain's windows (those whose centre lies in it) as one feature, the
+# other windows in their 10 kb bins; the domains' rows of the test.
+known_domains <- function() {
+  if (!all(domains$chrom %in% sizes$chrom)) {
+    stop("windows.R: ", rest[1], " names a chromosome off the genome", call. = FALSE)
+  }
+  feature <- paste0("b", bin)
+  first <- ceiling((domains$start - WINDOW / 2) / WINDOW)
+  last <- ceiling((domains$end - WINDOW / 2) / WINDOW) - 1
+  for (i in seq_len(nrow(domains))) {
+    if (last[i] >= first[i]) feature[offset[domains$chrom[i]] + (first[i]:last[i]) + 1] <- paste0("d", i)
+  }
+  featured <- rowsum(counts, feature, reorder = FALSE)
+  tested <- edger_test(featured)
+  index <- match(paste0("d", seq_len(nrow(domains))), rownames(featured))
+  found <- !is.na(index)
+  out <- data.frame(chrom = domains$chrom[found], start = as.integer(domains$start[found]),
+                    end = as.integer(domains$end[found]), logFC = tested$logFC[index[found]],
+                    PValue = tested$p[index[found]], stringsAsFactors = FALSE)
+  out$FDR <- p.adjust(out$PValue, method = "BH")
+  out
+}
+
+if (method == "edger-known") {
+  kept <- known_domains()
+} else {
+  tested <- if (method == "deseq2") deseq2_test(counts[keep, , drop = FALSE]) else edger_test(counts[keep, , drop = FALSE])
+  kept <- data.frame(chrom = chrom[keep], start = as.integer(start[keep]), end = as.integer(end[keep]),
+                     logFC = tested$logFC, PValue = tested$p,
+                     FDR = if (method == "deseq2") tested$fdr else p.adjust(tested$p, method = "BH"),
+                     stringsAsFactors = FALSE)
+}
 write.table(kept, "windows.tsv", sep = "\t", quote = FALSE, row.names = FALSE)
 
 merge_windows <- function(level) {
   s <- kept[kept$FDR <= level, ]
-  if (nrow(s) == 0) return(s[0, ])
+  if (nrow(s) == 0) {
+    return(data.frame(chrom = character(), start = numeric(), end = numeric(), strand = character(),
+                      logFC = numeric(), p = numeric(), q = numeric()))
+  }
   sign <- ifelse(s$logFC > 0, "+", "-")
   n <- nrow(s)
   new <- c(TRUE, s$chrom[-1] != s$chrom[-n] | s$start[-1] != s$end[-n] | sign[-1] != sign[-n])
@@ -136,8 +180,14 @@ merge_windows <- function(level) {
              p = tapply(s$PValue, group, min), q = tapply(s$FDR, group, min), stringsAsFactors = FALSE)
 }
 
+known_regions <- function(level) {
+  s <- kept[kept$FDR <= level, ]
+  data.frame(chrom = s$chrom, start = s$start, end = s$end, strand = ifelse(s$logFC > 0, "+", "-"),
+             logFC = s$logFC, p = s$PValue, q = s$FDR, stringsAsFactors = FALSE)
+}
+
 for (level in LEVELS) {
-  r <- merge_windows(level)
+  r <- if (method == "edger-known") known_regions(level) else merge_windows(level)
   # -log10 of 0 as the largest finite figure R prints.
   minus_log10 <- function(x) pmin(-log10(pmax(x, 1e-300)), 300)
   out <- data.frame(r$chrom, sprintf("%.0f", r$start), sprintf("%.0f", r$end), sprintf("%s_%d", method, seq_len(nrow(r))),
@@ -145,5 +195,5 @@ for (level in LEVELS) {
                     sprintf("%.4f", r$logFC), sprintf("%.4f", minus_log10(r$p)), sprintf("%.4f", minus_log10(r$q)))
   write.table(out, sprintf("regions-%.2f.bed", level), sep = "\t", quote = FALSE,
               row.names = FALSE, col.names = FALSE)
-  message(sprintf("windows.R: FDR <= %.2f: %d windows, %d regions", level, sum(kept$FDR <= level), nrow(r)))
+  message(sprintf("windows.R: FDR <= %.2f: %d tested rows, %d regions", level, sum(kept$FDR <= level), nrow(r)))
 }
