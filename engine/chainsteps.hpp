@@ -22,18 +22,19 @@ class ChainSteps {
 
   int states() const { return states_; }
 
+  int factorCount() const { return static_cast<int>(factors_.size()); }
+
   // out(y) = sum over x of in(x) T(x, y): the prediction of the next bin.
+  // Applies the factors from the first to the last.
   void forward(const double* in, double* out) const;
-  // out(y) = T(from, y): the prediction after a bin of certain state.
-  void forwardFrom(int from, double* out) const;
   // out(x) = sum over y of T(x, y) in(y): the backward step. Applies the
-  // factors from the last to the first; with beforeFirst, also leaves what
-  // the factors after the first made of in (in them alone).
+  // factors from the last to the first; with beforeFirst, also leaves there
+  // what the factors after the first made of in (in itself for one factor).
   void backward(const double* in, double* out, double* beforeFirst = nullptr) const;
-  // Factor f's matrix alone, backward, along its digit.
-  void backwardFactor(int f, const double* in, double* out) const;
-  // out(x) = T(x, to), factor 0's entry times factor 1's and so on.
-  void column(int to, double* out) const;
+  // The backward step through every factor but f, the last first.
+  void backwardExcept(int f, const double* in, double* out) const;
+  // T(x, to) of every x: the product of the factors' entries, factor 0's first.
+  const double* column(int to) const { return columns_.data() + static_cast<size_t>(to) * static_cast<size_t>(states_); }
 
   // Max-product in log space: out(y) = max over x of in(x) + ln T(x, y), and
   // from(y) the x taken. The factors are maximised one after another, the last
@@ -48,6 +49,7 @@ class ChainSteps {
   };
   int states_;
   std::vector<Factor> factors_;
+  std::vector<double> columns_;  // K a state
 };
 
 }  // namespace tessel

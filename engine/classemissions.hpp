@@ -18,7 +18,8 @@ namespace tessel {
 
 class ClassEmissions {
  public:
-  explicit ClassEmissions(int states) : states_(states) {}
+  // A table for a chain of states states (1 to 64; std::invalid_argument otherwise).
+  explicit ClassEmissions(int states);
 
   // A class from the logarithm of its probability under each state (minus
   // infinity: ruled out), scaled by the largest; returns its index. Throws
