@@ -10,9 +10,13 @@ namespace {
 
 // out[o][j][i] = sum over k of in[o][k][i] m[k][j], k ascending, for the
 // digit of n values and stride s within outer blocks. The inner loops run
-// over independent entries, so every entry keeps its order of summation.
-void along(const double* __restrict in, double* __restrict out, const double* __restrict m, int n, int s,
-           int outer) {
+// over independent entries, so every entry keeps its order of summation;
+// N, when not 0, is n known to the compiler, which then unrolls and
+// vectorises the loops of the common small factors fully.
+template <int N>
+void alongOf(const double* __restrict in, double* __restrict out, const double* __restrict m, int runtimeN, int s,
+             int outer) {
+  const int n = N > 0 ? N : runtimeN;
   const int block = n * s;
   for (int o = 0; o < outer; ++o) {
     const double* a = in + o * block;
@@ -42,10 +46,24 @@ void along(const double* __restrict in, double* __restrict out, const double* __
   }
 }
 
-// The max-plus form of along, with the k taken (the lowest of equal sums) and
-// the full predecessor it carries: from_out[o][j][i] = from_in[o][k][i].
-void alongMax(const double* in, double* out, const uint8_t* fromIn, uint8_t* fromOut, const double* logM, int n, int s,
-              int outer) {
+void along(const double* in, double* out, const double* m, int n, int s, int outer) {
+  switch (n) {
+    case 2: return alongOf<2>(in, out, m, n, s, outer);
+    case 3: return alongOf<3>(in, out, m, n, s, outer);
+    case 4: return alongOf<4>(in, out, m, n, s, outer);
+    case 7: return alongOf<7>(in, out, m, n, s, outer);
+    case 8: return alongOf<8>(in, out, m, n, s, outer);
+    default: return alongOf<0>(in, out, m, n, s, outer);
+  }
+}
+
+// The max-plus form of along, with the k taken (the lowest of equal sums:
+// a later k replaces it only when strictly larger) and the full predecessor
+// it carries: from_out[o][j][i] = from_in[o][k][i].
+template <int N>
+void alongMaxOf(const double* in, double* out, const uint8_t* fromIn, uint8_t* fromOut, const double* logM,
+                int runtimeN, int s, int outer) {
+  const int n = N > 0 ? N : runtimeN;
   const int block = n * s;
   for (int o = 0; o < outer; ++o)
     for (int j = 0; j < n; ++j)
@@ -60,6 +78,17 @@ void alongMax(const double* in, double* out, const uint8_t* fromIn, uint8_t* fro
         out[base + j * s] = best;
         fromOut[base + j * s] = fromIn[base + taken * s];
       }
+}
+
+void alongMax(const double* in, double* out, const uint8_t* fromIn, uint8_t* fromOut, const double* logM, int n, int s,
+              int outer) {
+  switch (n) {
+    case 2: return alongMaxOf<2>(in, out, fromIn, fromOut, logM, n, s, outer);
+    case 4: return alongMaxOf<4>(in, out, fromIn, fromOut, logM, n, s, outer);
+    case 7: return alongMaxOf<7>(in, out, fromIn, fromOut, logM, n, s, outer);
+    case 8: return alongMaxOf<8>(in, out, fromIn, fromOut, logM, n, s, outer);
+    default: return alongMaxOf<0>(in, out, fromIn, fromOut, logM, n, s, outer);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,18 +87,21 @@ double chainViterbi(std::span<const int32_t> classes, const StateChain& chain, c
     return best;
   };
 
-  StateValues v, before;
+  // The best log weights of the bin in hand and of the one before, swapped a bin.
+  StateValues values[2];
+  double* v = values[0].data();
+  double* before = values[1].data();
   uint8_t unused[MostChainStates];
   double logProbability = 0;
   for (int64_t i = 0; i < L; ++i) {
     if (i > 0 && i % C == 0)
-      for (int x = 0; x < K; ++x) checkpoints[static_cast<size_t>(i / C * K + x)] = v[static_cast<size_t>(x)];
-    before = v;
-    logProbability += weighBin(i, before.data(), v.data(), unused);
+      for (int x = 0; x < K; ++x) checkpoints[static_cast<size_t>(i / C * K + x)] = v[x];
+    std::swap(v, before);
+    logProbability += weighBin(i, before, v, unused);
   }
   int state = 0;
   for (int x = 1; x < K; ++x)
-    if (v[static_cast<size_t>(x)] > v[static_cast<size_t>(state)]) state = x;
+    if (v[x] > v[state]) state = x;
   for (int64_t i = 0; i < L; ++i) logProbability += emissions.logScaleOf(classes[static_cast<size_t>(i)]);
 
   // The trace back, block by block from the last: each block's pointers from
@@ -105,10 +109,10 @@ double chainViterbi(std::span<const int32_t> classes, const StateChain& chain, c
   for (int64_t b = blocks; b-- > 0;) {
     const int64_t first = b * C, end = std::min(L, first + C);
     if (b > 0)
-      for (int x = 0; x < K; ++x) v[static_cast<size_t>(x)] = checkpoints[static_cast<size_t>(b * K + x)];
+      for (int x = 0; x < K; ++x) v[x] = checkpoints[static_cast<size_t>(b * K + x)];
     for (int64_t i = first; i < end; ++i) {
-      before = v;
-      weighBin(i, before.data(), v.data(), pointers.data() + (i - first) * K);
+      std::swap(v, before);
+      weighBin(i, before, v, pointers.data() + (i - first) * K);
     }
     for (int64_t i = end; i-- > first;) {
       states[static_cast<size_t>(i)] = state;
