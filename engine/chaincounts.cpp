@@ -3,6 +3,7 @@
 
 #include "chainsteps.hpp"
 
+#include <limits>
 #include <stdexcept>
 
 namespace tessel {
@@ -58,9 +59,14 @@ class PairSums {
   }
 
   // The pairs of a bin of forward values alpha and the next bin's weighed
-  // backward values next (its weights times its backward values), each pair
-  // posterior times scale.
-  void add(const double* alpha, const double* next, double scale) {
+  // backward values next (its weights times its backward values), each over
+  // the pairs' total: nextSum (what the bin's backward values summed to before
+  // their normalisation) times denominator (the bin's posterior normaliser).
+  void add(const double* alpha, const double* next, double nextSum, double denominator) {
+    // Both normally well within the doubles: the product of their
+    // reciprocals, else a division a pair.
+    const double scale = (1 / nextSum) * (1 / denominator);
+    const bool divide = !(scale < std::numeric_limits<double>::infinity());
     StateValues carried;
     for (int f = 0; f < chain_.factorCount(); ++f) {
       steps_.backwardExcept(f, next, carried.data());
@@ -77,7 +83,7 @@ class PairSums {
             const double* to = carried.data() + (o * n + b) * s;
             for (int i = 0; i < s; ++i) m += from[i] * to[i];
           }
-          sums[static_cast<size_t>(a * n + b)] += t * m * scale;
+          sums[static_cast<size_t>(a * n + b)] += divide ? t * m / nextSum / denominator : t * m * scale;
         }
     }
   }
@@ -105,47 +111,57 @@ void addChainPart(const WideChainPart& part, const StateChain& chain, const Clas
 
   const ChainSteps steps(chain);
   PairSums pairs(chain, steps);
-  StateValues beta, weighed, carried, posterior;
+  // At the top of each bin: what the bin after carried back (all 1 after the
+  // part's last bin), and what it weighed (its weights times its backward values).
+  StateValues beta, weighed, posterior;
   for (int x = 0; x < K; ++x) beta[static_cast<size_t>(x)] = 1;
-  double nextScale = 0;  // the normaliser of the backward values of the bin in hand, from the bin after
   bool pairAfter = false;
+  // The bin's backward values, only on the states its forward values allow
+  // (as the posterior takes them), normalised to sum 1; returns their sum before.
+  const auto normalise = [&](const double* alpha, int64_t i) {
+    double sum = 0;
+    for (int x = 0; x < K; ++x) {
+      if (alpha[x] == 0) beta[static_cast<size_t>(x)] = 0;
+      sum += beta[static_cast<size_t>(x)];
+    }
+    if (!(sum > 0)) impossibleBin(i, part.classOf[i]);
+    divideBySum(beta.data(), beta.data(), K, sum);
+    return sum;
+  };
   for (int64_t b = forward.blockCount(); b-- > 0;) {
     const double* block = forward.block(b);
     const int64_t first = forward.blockFirst(b);
     for (int64_t i = forward.blockEnd(b); i-- > first;) {
       const double* alpha = block + (i - first) * K;
       const int32_t c = part.classOf[i];
+      const double carriedSum = normalise(alpha, i);
       double denominator = 0;
       for (int x = 0; x < K; ++x) {
         posterior[static_cast<size_t>(x)] = alpha[x] * beta[static_cast<size_t>(x)];
         denominator += posterior[static_cast<size_t>(x)];
       }
       if (!(denominator > 0)) impossibleBin(i, c);
-      const double scale = 1 / denominator;
+      if (pairAfter) pairs.add(alpha, weighed.data(), carriedSum, denominator);
+      divideBySum(posterior.data(), posterior.data(), K, denominator);
       double* occupancy = counts.occupancy.data() + static_cast<size_t>(c) * static_cast<size_t>(K);
-      for (int x = 0; x < K; ++x) occupancy[x] += posterior[static_cast<size_t>(x)] * scale;
-      if (i == part.from && part.stateBefore < 0)
-        for (int x = 0; x < K; ++x) counts.start[static_cast<size_t>(x)] += posterior[static_cast<size_t>(x)] * scale;
-      if (pairAfter) pairs.add(alpha, weighed.data(), nextScale * scale);
-      if (i == part.from && part.stateBefore < 0) break;
-      // The weighed backward values of bin i, and from them bin i - 1's (or
-      // the certain state's before the part).
+      for (int x = 0; x < K; ++x) occupancy[x] += posterior[static_cast<size_t>(x)];
+      if (i == part.from && part.stateBefore < 0) {
+        for (int x = 0; x < K; ++x) counts.start[static_cast<size_t>(x)] += posterior[static_cast<size_t>(x)];
+        break;
+      }
       const double* weights = emissions.weightsOf(c);
       for (int x = 0; x < K; ++x) weighed[static_cast<size_t>(x)] = weights[x] * beta[static_cast<size_t>(x)];
-      steps.backward(weighed.data(), carried.data());
-      double sum = 0;
-      for (int x = 0; x < K; ++x) sum += carried[static_cast<size_t>(x)];
-      if (!(sum > 0)) impossibleBin(i, c);
-      nextScale = 1 / sum;
-      for (int x = 0; x < K; ++x) beta[static_cast<size_t>(x)] = carried[static_cast<size_t>(x)] * nextScale;
+      steps.backward(weighed.data(), beta.data());
       pairAfter = true;
     }
   }
   if (part.stateBefore >= 0) {
-    // The pairs of the certain bin before the part and its first bin.
+    // The pairs of the certain bin before the part and its first bin: the
+    // forward values of that state alone, whose backward value is then 1.
     StateValues before{};
     before[static_cast<size_t>(part.stateBefore)] = 1;
-    pairs.add(before.data(), weighed.data(), nextScale / beta[static_cast<size_t>(part.stateBefore)]);
+    const double carriedSum = normalise(before.data(), part.from - 1);
+    pairs.add(before.data(), weighed.data(), carriedSum, 1.0);
   }
   pairs.addTo(counts);
 }

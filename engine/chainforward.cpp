@@ -40,8 +40,7 @@ double weigh(const double* prediction, const double* weights, double* alpha, int
     alpha[x] = prediction[x] * weights[x];
     sum += alpha[x];
   }
-  const double scale = 1 / sum;
-  for (int x = 0; x < K; ++x) alpha[x] *= scale;
+  divideBySum(alpha, alpha, K, sum);
   return sum;
 }
 

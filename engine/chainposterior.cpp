@@ -24,7 +24,7 @@ std::vector<int> statesOf(StateMask mask, int K) {
 
 // The backward values of the data of an interval from bin i on, with every
 // bin of it from there in one state set: the backward values of the whole
-// chain restricted to the set, carried down with the same normalisers, and
+// chain restricted to the set, carried back with the same normalisers, and
 // multiplied by 2^600 (an exact power of two, counted in exponent) whenever
 // their sum falls below 2^-600.
 struct RestrictedBackward {
@@ -34,6 +34,7 @@ struct RestrictedBackward {
   int64_t exponent = 0;
   bool impossible = false;
 
+  // Keeps the states of the set.
   void restrict(int K) {
     double sum = 0;
     for (int x = 0; x < K; ++x) {
@@ -46,6 +47,14 @@ struct RestrictedBackward {
       for (int x = 0; x < K; ++x) beta[static_cast<size_t>(x)] = std::ldexp(beta[static_cast<size_t>(x)], 600);
       exponent -= 600;
     }
+  }
+
+  // What the next bin carried back, normalised as the whole chain's.
+  void normalise(const double* alpha, double sum, int K) {
+    for (int x = 0; x < K; ++x)
+      if (alpha[x] == 0) beta[static_cast<size_t>(x)] = 0;
+    divideBySum(beta.data(), beta.data(), K, sum);
+    restrict(K);
   }
 
   // ln of sum alpha beta over the whole chain's sum, denominator.
@@ -102,24 +111,27 @@ double chainPosterior(std::span<const int32_t> classes, const StateChain& chain,
   std::vector<RestrictedBackward> active;
 
   const ChainSteps steps(chain);
-  StateValues beta, weighed, carried, posterior;
+  // At the top of each bin: what the bin after carried back (all 1 after the
+  // last bin); then the bin's backward values.
+  StateValues beta, weighed, posterior;
   for (int x = 0; x < K; ++x) beta[static_cast<size_t>(x)] = 1;
   for (int64_t b = forward.blockCount(); b-- > 0;) {
     const double* block = forward.block(b);
     const int64_t first = forward.blockFirst(b);
     for (int64_t i = forward.blockEnd(b); i-- > first;) {
       const double* alpha = block + (i - first) * K;
-      double denominator = 0;
+      // Only on the states the forward values allow, normalised to sum 1:
+      // a state the data before rule out weighs nothing in any posterior,
+      // and its backward values must not crowd the others out of the doubles.
+      double sum = 0;
       for (int x = 0; x < K; ++x) {
-        posterior[static_cast<size_t>(x)] = alpha[x] * beta[static_cast<size_t>(x)];
-        denominator += posterior[static_cast<size_t>(x)];
+        if (alpha[x] == 0) beta[static_cast<size_t>(x)] = 0;
+        sum += beta[static_cast<size_t>(x)];
       }
-      if (!(denominator > 0)) impossibleBin(i, classes[static_cast<size_t>(i)]);
-      for (size_t m = 0; m < maskStates.size(); ++m) {
-        double sum = 0;
-        for (int x : maskStates[m]) sum += posterior[static_cast<size_t>(x)];
-        request.masks[m].probabilities[static_cast<size_t>(i)] = sum / denominator;
-      }
+      if (!(sum > 0)) impossibleBin(i, classes[static_cast<size_t>(i)]);
+      divideBySum(beta.data(), beta.data(), K, sum);
+      for (RestrictedBackward& restricted : active)
+        if (!restricted.impossible) restricted.normalise(alpha, sum, K);
       while (nextInterval < byLast.size() && intervals[byLast[nextInterval]].last == i) {
         const size_t r = byLast[nextInterval++];
         for (StateMask mask : {intervals[r].mask, chain.complement(intervals[r].mask)}) {
@@ -127,6 +139,18 @@ double chainPosterior(std::span<const int32_t> classes, const StateChain& chain,
           restricted.restrict(K);
           active.push_back(restricted);
         }
+      }
+
+      double denominator = 0;
+      for (int x = 0; x < K; ++x) {
+        posterior[static_cast<size_t>(x)] = alpha[x] * beta[static_cast<size_t>(x)];
+        denominator += posterior[static_cast<size_t>(x)];
+      }
+      if (!(denominator > 0)) impossibleBin(i, classes[static_cast<size_t>(i)]);
+      for (size_t m = 0; m < maskStates.size(); ++m) {
+        double inSet = 0;
+        for (int x : maskStates[m]) inSet += posterior[static_cast<size_t>(x)];
+        request.masks[m].probabilities[static_cast<size_t>(i)] = inSet / denominator;
       }
       for (size_t a = 0; a < active.size();) {
         const RestrictedBackward& restricted = active[a];
@@ -140,25 +164,18 @@ double chainPosterior(std::span<const int32_t> classes, const StateChain& chain,
         active.erase(active.begin() + static_cast<std::ptrdiff_t>(a));
       }
       if (request.eachBin) {
-        for (int x = 0; x < K; ++x) posterior[static_cast<size_t>(x)] /= denominator;
+        divideBySum(posterior.data(), posterior.data(), K, denominator);
         request.eachBin(static_cast<int32_t>(i), std::span<const double>(posterior.data(), static_cast<size_t>(K)));
       }
       if (i == 0) break;
-      // The backward values of bin i - 1, normalised to sum 1.
+      // What bin i carries back to bin i - 1.
       const double* weights = emissions.weightsOf(classes[static_cast<size_t>(i)]);
       for (int x = 0; x < K; ++x) weighed[static_cast<size_t>(x)] = weights[x] * beta[static_cast<size_t>(x)];
-      steps.backward(weighed.data(), carried.data());
-      double sum = 0;
-      for (int x = 0; x < K; ++x) sum += carried[static_cast<size_t>(x)];
-      if (!(sum > 0)) impossibleBin(i, classes[static_cast<size_t>(i)]);
-      const double scale = 1 / sum;
-      for (int x = 0; x < K; ++x) beta[static_cast<size_t>(x)] = carried[static_cast<size_t>(x)] * scale;
+      steps.backward(weighed.data(), beta.data());
       for (RestrictedBackward& restricted : active) {
         if (restricted.impossible) continue;
         for (int x = 0; x < K; ++x) weighed[static_cast<size_t>(x)] = weights[x] * restricted.beta[static_cast<size_t>(x)];
-        steps.backward(weighed.data(), carried.data());
-        for (int x = 0; x < K; ++x) restricted.beta[static_cast<size_t>(x)] = carried[static_cast<size_t>(x)] * scale;
-        restricted.restrict(K);
+        steps.backward(weighed.data(), restricted.beta.data());
       }
     }
   }

@@ -8,10 +8,11 @@
 //
 // Memory beyond the caller's per-bin arrays: the checkpoints (8 K / C bytes a
 // bin) and, for the block in hand, 8 K C bytes; nothing else grows with the
-// bins. Numerics: the backward values are normalised to sum 1 at each bin; a
-// bin's posterior is alpha(x) beta(x) over their sum, in state order; a set's
-// probability sums its states in ascending order, so it never exceeds 1 and a
-// set that holds every state with weight gives exactly the sum.
+// bins. Numerics: a bin's backward values are kept on the states its forward
+// values allow (the others weigh nothing in any posterior) and normalised to
+// sum 1; a bin's posterior is alpha(x) beta(x) over their sum, in state order;
+// a set's probability sums its states in ascending order, so it never exceeds
+// 1, and the set of every state gives exactly 1.
 #pragma once
 
 #include "chainforward.hpp"

@@ -16,6 +16,18 @@ namespace tessel {
 // Room for the values of every state.
 using StateValues = std::array<double, MostChainStates>;
 
+// out = in / sum, each value times the reciprocal of sum; below 2^-1000,
+// whose reciprocal would overflow, each value divided by sum instead. The
+// normalisation of every vector of the chain's recursions.
+inline void divideBySum(const double* in, double* out, int K, double sum) {
+  if (sum >= 0x1p-1000) {
+    const double scale = 1 / sum;
+    for (int x = 0; x < K; ++x) out[x] = in[x] * scale;
+  } else {
+    for (int x = 0; x < K; ++x) out[x] = in[x] / sum;
+  }
+}
+
 class ChainSteps {
  public:
   explicit ChainSteps(const StateChain& chain);

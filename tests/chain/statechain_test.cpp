@@ -1,6 +1,8 @@
 // What the chain of many states refuses to run on: shapes that do not fit,
 // values that are no probabilities, classes the table lacks, and a bin that
-// every state the chain can reach rules out; and its state sets.
+// every state the chain can reach rules out; its state sets; and weights near
+// the smallest doubles.
+#include "chaincounts.hpp"
 #include "chainposterior.hpp"
 #include "chainsampler.hpp"
 #include "chainviterbi.hpp"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -117,3 +120,32 @@ TEST(StateChainSets, FollowTheFactors) {
 }
 
 }  // namespace
+
+// Weights near the smallest doubles: a chain that cannot leave state 0, whose
+// bins weigh it 1e-310 (the class's scale kept for state 1, which it cannot
+// reach), normalises each bin by a sum whose reciprocal would overflow; every
+// value stays a number.
+TEST(StateChainNumerics, SumsBelowTheReciprocalRangeStayNumbers) {
+  const StateChain chain = StateChain::dense({1, 0}, {1, 0, 0.5, 0.5});
+  ClassEmissions emissions(2);
+  emissions.addScaled({{1e-310, 1}}, -3);
+  const std::vector<int32_t> classOf(5, 0);
+  std::vector<double> inZero(5);
+  std::vector<ChainInterval> intervals = {{1, 3, StateMask{1}}};
+  ChainPosteriorRequest request;
+  request.masks = {{StateMask{1}, inZero}};
+  request.intervals = &intervals;
+  const double logLikelihood = chainPosterior(classOf, chain, emissions, request);
+  EXPECT_NEAR(logLikelihood, 5 * (std::log(1e-310) - 3), 1e-9);
+  for (double p : inZero) EXPECT_EQ(p, 1.0);
+  EXPECT_EQ(intervals[0].logAll, 0.0);
+  EXPECT_EQ(intervals[0].logNone, -INFINITY);
+  std::vector<int32_t> path(5, -1);
+  EXPECT_NEAR(chainViterbi(classOf, chain, emissions, path), logLikelihood, 1e-9);
+  EXPECT_EQ(path, std::vector<int32_t>(5, 0));
+  StateChainCounts counts(chain, 1);
+  ChainCountsWork work;
+  addChainPart({classOf.data(), 0, 5, -1}, chain, emissions, work, counts);
+  EXPECT_EQ(counts.occupancy, (std::vector<double>{5, 0}));
+  EXPECT_EQ(counts.transitions[0], (std::vector<double>{4, 0, 0, 0}));
+}
