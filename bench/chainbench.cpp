@@ -39,17 +39,34 @@ const Shape Shapes[] = {
     {"factored2x4x7", {2, 4, 7}},
 };
 
-// A factor of n states that leaves each state with probability leave, to every
-// other state alike: a domain chain (rarely left) or a noise chain (often).
-FactorChain stickyFactor(int n, double leave) {
+// A noise chain of n states: each left with probability leave, to every
+// other state alike.
+FactorChain noiseFactor(int n, double leave) {
   FactorChain factor{n, std::vector<double>(static_cast<size_t>(n * n))};
   for (int a = 0; a < n; ++a)
     for (int b = 0; b < n; ++b) factor.transitions[static_cast<size_t>(a * n + b)] = a == b ? 1 - leave : leave / (n - 1);
   return factor;
 }
 
-// The chain, its classes (counts 0 .. 59, Poisson of a mean that grows with
-// the state), a simulated chromosome, and the state set of every state but 0.
+// A domain chain of n states: the background (state 0) left with
+// probability 0.002, to every domain state alike, and each domain state left
+// for the background with probability 0.01: about a sixth of the bins in
+// domains of 100 bins on average.
+FactorChain domainFactor(int n) {
+  FactorChain factor{n, std::vector<double>(static_cast<size_t>(n * n))};
+  for (int b = 0; b < n; ++b) factor.transitions[static_cast<size_t>(b)] = b == 0 ? 0.998 : 0.002 / (n - 1);
+  for (int a = 1; a < n; ++a) {
+    factor.transitions[static_cast<size_t>(a * n)] = 0.01;
+    factor.transitions[static_cast<size_t>(a * n + a)] = 0.99;
+  }
+  return factor;
+}
+
+// The chain, its classes (counts 0 .. 59, Poisson of a mean of 2 times each
+// factor's share: 6^(a / (n - 1)) for the first factor's state a, 2^(a / (n -
+// 1)) for the others', so that the first factor is the domain and the rest
+// modulate it), a chromosome simulated from the chain with 1 % of its bins
+// without data, and the states whose first factor is not 0: the foreground.
 struct Setup {
   StateChain chain;
   ClassEmissions emissions;
@@ -62,16 +79,22 @@ Setup setupFor(const Shape& shape, int64_t bins) {
   int K = 1;
   for (size_t f = 0; f < shape.factors.size(); ++f) {
     const int n = shape.factors[f];
-    factors.push_back(n == 1 ? FactorChain{1, {1}} : stickyFactor(n, f + 1 == shape.factors.size() && f > 0 ? 0.05 : 0.002));
+    factors.push_back(f == 0 ? domainFactor(n) : noiseFactor(n, f + 1 == shape.factors.size() ? 0.05 : 0.002));
     K *= n;
   }
-  std::vector<double> start(static_cast<size_t>(K), 0.5 / (K - 1));
-  start[0] = 0.5;
+  std::vector<double> start(static_cast<size_t>(K), 1.0 / K);
   StateChain chain(std::move(start), std::move(factors));
   constexpr int Counts = 60;
   ClassEmissions emissions(K);
   std::vector<double> mean(static_cast<size_t>(K));
-  for (int x = 0; x < K; ++x) mean[static_cast<size_t>(x)] = 2 * std::exp(1.2 * x / K * std::log(8.0));
+  for (int x = 0; x < K; ++x) {
+    double m = 2;
+    for (int f = 0; f < chain.factorCount(); ++f) {
+      const int n = chain.factor(f).states;
+      if (n > 1) m *= std::pow(f == 0 ? 6.0 : 2.0, static_cast<double>(chain.factorState(x, f)) / (n - 1));
+    }
+    mean[static_cast<size_t>(x)] = m;
+  }
   for (int k = 0; k < Counts; ++k) {
     std::vector<double> logP;
     for (int x = 0; x < K; ++x) logP.push_back(logPoisson(k, mean[static_cast<size_t>(x)]));
@@ -96,7 +119,7 @@ Setup setupFor(const Shape& shape, int64_t bins) {
     std::poisson_distribution<int> poisson(mean[static_cast<size_t>(state)]);
     classOf[static_cast<size_t>(i)] = uniform(random) < 0.01 ? noData : std::min(poisson(random), Counts - 1);
   }
-  StateMask foreground = chain.complement(StateMask{1});
+  const StateMask foreground = chain.where([](std::span<const int> digits) { return digits[0] != 0; });
   return {std::move(chain), std::move(emissions), std::move(classOf), foreground};
 }
 
@@ -157,7 +180,12 @@ void chainRun(benchmark::State& state, const Shape& shape, Run run) {
       benchmark::Counter(static_cast<double>(bins), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["bytes_per_bin"] = taken / static_cast<double>(bins);
   state.counters["states"] = s.chain.states();
-  if (run == Run::PosteriorRegions) state.counters["regions"] = static_cast<double>(regions.size());
+  if (run == Run::PosteriorRegions) {
+    int64_t inRegions = 0;
+    for (const ChainInterval& region : regions) inRegions += region.last - region.first + 1;
+    state.counters["regions"] = static_cast<double>(regions.size());
+    state.counters["share_in_regions"] = static_cast<double>(inRegions) / static_cast<double>(bins);
+  }
 }
 
 }  // namespace

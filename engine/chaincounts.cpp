@@ -59,32 +59,29 @@ class PairSums {
   }
 
   // The pairs of a bin of forward values alpha and the next bin's weighed
-  // backward values next (its weights times its backward values), each over
-  // the pairs' total: nextSum (what the bin's backward values summed to before
+  // backward values next (its weights times its backward values; exceptFirst:
+  // those carried back through every factor but the first), each over the
+  // pairs' total: nextSum (what the bin's backward values summed to before
   // their normalisation) times denominator (the bin's posterior normaliser).
-  void add(const double* alpha, const double* next, double nextSum, double denominator) {
+  void add(const double* alpha, const double* next, const double* exceptFirst, double nextSum, double denominator) {
     // Both normally well within the doubles: the product of their
     // reciprocals, else a division a pair.
     const double scale = (1 / nextSum) * (1 / denominator);
     const bool divide = !(scale < std::numeric_limits<double>::infinity());
     StateValues carried;
+    double products[MostChainStates * MostChainStates];
     for (int f = 0; f < chain_.factorCount(); ++f) {
-      steps_.backwardExcept(f, next, carried.data());
+      if (f > 0) steps_.backwardExcept(f, next, carried.data());
+      steps_.pairProducts(f, alpha, f == 0 ? exceptFirst : carried.data(), products);
       const FactorChain& factor = chain_.factor(f);
-      const int n = factor.states, s = chain_.stride(f), outer = chain_.states() / (n * s);
+      const int n = factor.states;
       std::vector<double>& sums = sums_[static_cast<size_t>(f)];
-      for (int a = 0; a < n; ++a)
-        for (int b = 0; b < n; ++b) {
-          const double t = factor.at(a, b);
-          if (t == 0) continue;
-          double m = 0;
-          for (int o = 0; o < outer; ++o) {
-            const double* from = alpha + (o * n + a) * s;
-            const double* to = carried.data() + (o * n + b) * s;
-            for (int i = 0; i < s; ++i) m += from[i] * to[i];
-          }
-          sums[static_cast<size_t>(a * n + b)] += divide ? t * m / nextSum / denominator : t * m * scale;
-        }
+      for (int k = 0; k < n * n; ++k) {
+        const double t = factor.transitions[static_cast<size_t>(k)];
+        if (t == 0) continue;
+        const double m = products[k];
+        sums[static_cast<size_t>(k)] += divide ? t * m / nextSum / denominator : t * m * scale;
+      }
     }
   }
 
@@ -113,7 +110,7 @@ void addChainPart(const WideChainPart& part, const StateChain& chain, const Clas
   PairSums pairs(chain, steps);
   // At the top of each bin: what the bin after carried back (all 1 after the
   // part's last bin), and what it weighed (its weights times its backward values).
-  StateValues beta, weighed, posterior;
+  StateValues beta, weighed, weighedExceptFirst, posterior;
   for (int x = 0; x < K; ++x) beta[static_cast<size_t>(x)] = 1;
   bool pairAfter = false;
   // The bin's backward values, only on the states its forward values allow
@@ -141,7 +138,7 @@ void addChainPart(const WideChainPart& part, const StateChain& chain, const Clas
         denominator += posterior[static_cast<size_t>(x)];
       }
       if (!(denominator > 0)) impossibleBin(i, c);
-      if (pairAfter) pairs.add(alpha, weighed.data(), carriedSum, denominator);
+      if (pairAfter) pairs.add(alpha, weighed.data(), weighedExceptFirst.data(), carriedSum, denominator);
       divideBySum(posterior.data(), posterior.data(), K, denominator);
       double* occupancy = counts.occupancy.data() + static_cast<size_t>(c) * static_cast<size_t>(K);
       for (int x = 0; x < K; ++x) occupancy[x] += posterior[static_cast<size_t>(x)];
@@ -151,7 +148,7 @@ void addChainPart(const WideChainPart& part, const StateChain& chain, const Clas
       }
       const double* weights = emissions.weightsOf(c);
       for (int x = 0; x < K; ++x) weighed[static_cast<size_t>(x)] = weights[x] * beta[static_cast<size_t>(x)];
-      steps.backward(weighed.data(), beta.data());
+      steps.backward(weighed.data(), beta.data(), weighedExceptFirst.data());
       pairAfter = true;
     }
   }
@@ -161,7 +158,7 @@ void addChainPart(const WideChainPart& part, const StateChain& chain, const Clas
     StateValues before{};
     before[static_cast<size_t>(part.stateBefore)] = 1;
     const double carriedSum = normalise(before.data(), part.from - 1);
-    pairs.add(before.data(), weighed.data(), carriedSum, 1.0);
+    pairs.add(before.data(), weighed.data(), weighedExceptFirst.data(), carriedSum, 1.0);
   }
   pairs.addTo(counts);
 }

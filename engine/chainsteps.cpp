@@ -59,7 +59,10 @@ void along(const double* in, double* out, const double* m, int n, int s, int out
 
 // The max-plus form of along, with the k taken (the lowest of equal sums:
 // a later k replaces it only when strictly larger) and the full predecessor
-// it carries: from_out[o][j][i] = from_in[o][k][i].
+// it carries: from_out[o][j][i] = from_in[o][k][i]. Over the few states of a
+// common factor, both selections are made without a branch (which
+// predecessor wins is data, and a mispredicted branch costs more); over many,
+// a branch that is mostly not taken lets the comparisons run ahead.
 template <int N>
 void alongMaxOf(const double* in, double* out, const uint8_t* fromIn, uint8_t* fromOut, const double* logM,
                 int runtimeN, int s, int outer) {
@@ -73,7 +76,12 @@ void alongMaxOf(const double* in, double* out, const uint8_t* fromIn, uint8_t* f
         int taken = 0;
         for (int k = 1; k < n; ++k) {
           const double c = in[base + k * s] + logM[k * n + j];
-          if (c > best) best = c, taken = k;
+          if constexpr (N > 0) {
+            taken = c > best ? k : taken;
+            best = best < c ? c : best;
+          } else if (c > best) {
+            best = c, taken = k;
+          }
         }
         out[base + j * s] = best;
         fromOut[base + j * s] = fromIn[base + taken * s];
@@ -89,6 +97,36 @@ void alongMax(const double* in, double* out, const uint8_t* fromIn, uint8_t* fro
     case 8: return alongMaxOf<8>(in, out, fromIn, fromOut, logM, n, s, outer);
     default: return alongMaxOf<0>(in, out, fromIn, fromOut, logM, n, s, outer);
   }
+}
+
+template <int N>
+void pairsOf(const double* __restrict alpha, const double* __restrict v, double* __restrict out, int runtimeN, int s,
+             int outer) {
+  const int n = N > 0 ? N : runtimeN;
+  const int block = n * s;
+  for (int k = 0; k < n * n; ++k) out[k] = 0;
+  if (s == 1) {
+    for (int o = 0; o < outer; ++o) {
+      const double* a = alpha + o * block;
+      const double* w = v + o * block;
+      for (int x = 0; x < n; ++x) {
+        const double ax = a[x];
+        double* row = out + x * n;
+        for (int y = 0; y < n; ++y) row[y] += ax * w[y];
+      }
+    }
+    return;
+  }
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y) {
+      double m = 0;
+      for (int o = 0; o < outer; ++o) {
+        const double* a = alpha + o * block + x * s;
+        const double* w = v + o * block + y * s;
+        for (int i = 0; i < s; ++i) m += a[i] * w[i];
+      }
+      out[x * n + y] = m;
+    }
 }
 
 }  // namespace
@@ -171,6 +209,17 @@ void ChainSteps::backwardExcept(int except, const double* in, double* out) const
   }
   if (others == 0)
     for (int x = 0; x < states_; ++x) out[x] = in[x];
+}
+
+void ChainSteps::pairProducts(int f, const double* alpha, const double* v, double* out) const {
+  const Factor& factor = factors_[static_cast<size_t>(f)];
+  switch (factor.states) {
+    case 2: return pairsOf<2>(alpha, v, out, 2, factor.stride, factor.outer);
+    case 4: return pairsOf<4>(alpha, v, out, 4, factor.stride, factor.outer);
+    case 7: return pairsOf<7>(alpha, v, out, 7, factor.stride, factor.outer);
+    case 8: return pairsOf<8>(alpha, v, out, 8, factor.stride, factor.outer);
+    default: return pairsOf<0>(alpha, v, out, factor.states, factor.stride, factor.outer);
+  }
 }
 
 void ChainSteps::forwardMax(const double* in, double* out, uint8_t* from) const {

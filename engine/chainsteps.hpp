@@ -48,6 +48,12 @@ class ChainSteps {
   // T(x, to) of every x: the product of the factors' entries, factor 0's first.
   const double* column(int to) const { return columns_.data() + static_cast<size_t>(to) * static_cast<size_t>(states_); }
 
+  // out[a * n + b] = the sum over the other digits of alpha(x) v(y), x with
+  // digit a of factor f and y with digit b, the rest of x and y alike: what a
+  // bin pair's posterior is for factor f's transitions, before the matrix
+  // entry. Summed over the factors before f, then those after it, in order.
+  void pairProducts(int f, const double* alpha, const double* v, double* out) const;
+
   // Max-product in log space: out(y) = max over x of in(x) + ln T(x, y), and
   // from(y) the x taken. The factors are maximised one after another, the last
   // first, so that among predecessors of equal sums the one of the lowest
