@@ -75,7 +75,7 @@ size_t ForwardBlocks::bytes() const {
 }
 
 double ForwardBlocks::run(const int32_t* classOf, int64_t from, int64_t to, int stateBefore) {
-  classOf_ = classOf, from_ = from, to_ = to, stateBefore_ = stateBefore;
+  classOf_ = classOf, from_ = from, to_ = to;
   const int K = chain_.states();
   blocks_ = to > from ? (to - from + checkpointBins_ - 1) / checkpointBins_ : 0;
   storage_.checkpoints.resize(static_cast<size_t>(blocks_) * static_cast<size_t>(K));

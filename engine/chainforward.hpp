@@ -10,8 +10,8 @@
 //
 // Order of the sums: a step applies the factors' matrices one after another
 // (factor 0 first), each entry summed over the factor's states in ascending
-// order; the weighed values are summed in state order; each is then
-// multiplied by the reciprocal of that sum.
+// order; the weighed values are summed in state order, and each is then
+// divided by that sum (times its reciprocal: divideBySum, chainsteps.hpp).
 #pragma once
 
 #include "chainsteps.hpp"
@@ -69,7 +69,6 @@ class ForwardBlocks {
   int32_t checkpointBins_;
   const int32_t* classOf_ = nullptr;
   int64_t from_ = 0, to_ = 0, blocks_ = 0;
-  int stateBefore_ = -1;
   ForwardStorage& storage_;
 };
 
