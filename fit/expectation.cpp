@@ -41,7 +41,8 @@ void addByUnits(const std::vector<Part>& parts, int64_t unitBins, int threads, s
 // logarithm of its scale, then what the classes leave out.
 double withClassScales(double scaled, const std::vector<double>& binsOfClass, const std::vector<double>& logScales) {
   double logLikelihood = scaled;
-  for (size_t c = 0; c < logScales.size(); ++c)
+  // A class beyond those the chains were added with holds no bin.
+  for (size_t c = 0; c < std::min(logScales.size(), binsOfClass.size()); ++c)
     if (binsOfClass[c] > 0) logLikelihood += binsOfClass[c] * logScales[c];
   return logLikelihood;
 }
