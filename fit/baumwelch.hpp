@@ -1,7 +1,7 @@
-// The Baum-Welch loop of every model: expectation by the scaled
-// forward-backward with the program's own emission pairs, maximisation by the
-// model, the fitted values checked, until the log-likelihood settles. How the
-// loop goes from one set of values to the next is the model's policy: the
+// The Baum-Welch loop of every model, on the chain of two states or of many:
+// expectation by the scaled forward-backward with the program's own emission
+// weights (fit/expectation), maximisation by the model, the fitted values
+// checked, until the log-likelihood settles. How the loop goes from one set of values to the next is the model's policy: the
 // plain steps, or SQUAREM steps that extrapolate along two of them.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace tessel {
@@ -27,34 +28,49 @@ struct FitOutcome {
   int steps = 0;       // expectation steps made
   bool converged = false;
   double lastChange = 0;  // relative change of the log-likelihood at the last iteration
-  ChainTransitions maximisedChain{};  // the transitions the last values' counts maximise, before any cap
+  ChainTransitions maximisedChain{};  // the chain of two states: the transitions the last values' counts maximise, before any cap
 };
+
+// A model of either chain.
+template <class Model>
+concept AnyFitModel = FitModel<Model> || StateChainFitModel<Model>;
+
+// The expected counts of a model's chain.
+template <class Model>
+using CountsOf = std::conditional_t<StateChainFitModel<Model>, StateChainCounts, ExpectedCounts>;
 
 // One expectation step at values: their log-likelihood and expected counts,
 // and once found the values those counts maximise.
-template <class Values>
+template <class Values, class Counts = ExpectedCounts>
 struct FitStep {
   Values values;
   double logLikelihood;
-  ExpectedCounts counts;
+  Counts counts;
   int number;  // of the expectation step, which a refusal of its maximisation names
   std::optional<Values> next = std::nullopt;
 };
 
 // The steps of one fit of model.
-template <FitModel Model>
+template <AnyFitModel Model>
 class FitSteps {
  public:
   using Values = typename Model::Values;
-  using Step = FitStep<Values>;
+  using Step = FitStep<Values, CountsOf<Model>>;
 
   FitSteps(const Model& model, int threads) : model_(model) { work_.threads = threads; }
 
   Step expect(const Values& values) {
-    ExpectedCounts counts(model_.classCount());
-    const double logLikelihood = expectation(model_.chains(), model_.classTable(values), model_.transitions(values),
-                                             Model::UnitBins, work_, counts);
-    return {values, logLikelihood, std::move(counts), ++steps_};
+    if constexpr (StateChainFitModel<Model>) {
+      const StateChainTable table = model_.chainTable(values);
+      StateChainCounts counts(table.chain, model_.classCount());
+      const double logLikelihood = expectation(model_.chains(), table, Model::UnitBins, work_, counts);
+      return {values, logLikelihood, std::move(counts), ++steps_};
+    } else {
+      ExpectedCounts counts(model_.classCount());
+      const double logLikelihood = expectation(model_.chains(), model_.classTable(values), model_.transitions(values),
+                                               Model::UnitBins, work_, counts);
+      return {values, logLikelihood, std::move(counts), ++steps_};
+    }
   }
 
   // The values step's counts maximise, refused when one lies outside its domain.
@@ -87,7 +103,7 @@ class FitSteps {
 struct PlainSteps {
   static constexpr bool MaximisesEachStep = false;
   template <class Model>
-  static std::optional<FitStep<typename Model::Values>> ahead(FitSteps<Model>&, FitStep<typename Model::Values>&) {
+  static std::optional<typename FitSteps<Model>::Step> ahead(FitSteps<Model>&, typename FitSteps<Model>::Step&) {
     return std::nullopt;
   }
 };
@@ -104,9 +120,8 @@ struct SquaremSteps {
   // After the step first: the step the loop reports next, the extrapolated
   // one or the plain second.
   template <class Model>
-  static std::optional<FitStep<typename Model::Values>> ahead(FitSteps<Model>& steps,
-                                                               FitStep<typename Model::Values>& first) {
-    using Step = FitStep<typename Model::Values>;
+  static std::optional<typename FitSteps<Model>::Step> ahead(FitSteps<Model>& steps, typename FitSteps<Model>::Step& first) {
+    using Step = typename FitSteps<Model>::Step;
     const auto x0 = Model::pointOf(first.values), x1 = Model::pointOf(steps.next(first));
     Step second = steps.at(steps.next(first));
     const auto x2 = Model::pointOf(steps.next(second));
@@ -139,11 +154,11 @@ struct SquaremSteps {
 // Fits model from start; onIteration sees each reported iteration's number
 // and log-likelihood. The first values reported are start's, and each after
 // them is more likely than the one before it or the last.
-template <FitModel Model>
+template <AnyFitModel Model>
 FitOutcome<typename Model::Values> baumWelch(const Model& model, const typename Model::Values& start,
                                              const FitOptions& options,
                                              const std::function<void(int, double)>& onIteration) {
-  using Step = FitStep<typename Model::Values>;
+  using Step = typename FitSteps<Model>::Step;
   FitSteps<Model> steps(model, options.threads);
   FitOutcome<typename Model::Values> outcome;
   // Reports a step's values; true when the fit has converged there.
@@ -153,7 +168,7 @@ FitOutcome<typename Model::Values> baumWelch(const Model& model, const typename 
     if (!first) outcome.lastChange = (step.logLikelihood - outcome.logLikelihood) / std::fabs(outcome.logLikelihood);
     outcome.values = step.values;
     outcome.logLikelihood = step.logLikelihood;
-    outcome.maximisedChain = maximisedChain(step.counts);
+    if constexpr (FitModel<Model>) outcome.maximisedChain = maximisedChain(step.counts);
     return !first && std::fabs(outcome.lastChange) < options.tolerance;
   };
   Step here = steps.at(start);

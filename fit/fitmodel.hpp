@@ -1,11 +1,15 @@
-// What the Baum-Welch loop asks of a model it fits (the FitModel concept), and
-// the pieces every model shares: the value classes of the chromosomes, the
-// table of class weights an expectation step runs on, and the chain's two
+// What the Baum-Welch loop asks of a model it fits (the FitModel concept for
+// the chain of two states, StateChainFitModel for the chain of many), and the
+// pieces every model shares: the value classes of the chromosomes, the table
+// of class weights an expectation step runs on, and the chain's two
 // transition probabilities.
 #pragma once
 
+#include "chaincounts.hpp"
+#include "classemissions.hpp"
 #include "fittedchecks.hpp"
 #include "forwardbackward.hpp"
+#include "statechain.hpp"
 #include "transition.hpp"
 
 #include <algorithm>
@@ -71,6 +75,16 @@ struct ClassTable {
   double leftOutLogLikelihood = 0;
 };
 
+// What an expectation step of a model on the chain of many states weighs
+// with, for one set of values: the chain, each class's weights under its
+// states with the logarithm of their scale, and the log-likelihood of what the
+// classes leave out.
+struct StateChainTable {
+  StateChain chain;
+  ClassEmissions emissions;
+  double leftOutLogLikelihood = 0;
+};
+
 // How the loop goes from one set of values to the next (baumwelch.hpp).
 struct PlainSteps;
 struct SquaremSteps;
@@ -127,5 +141,23 @@ concept FitModel = requires(const Model& model, const typename Model::Values& va
   { model.maximise(counts, values) } -> std::same_as<typename Model::Values>;
   { Model::checks(values) } -> std::same_as<FittedChecks>;
 };
+
+// A model on the chain of many states: the same, with four bytes a bin of
+// class index (the chain weighs bin 0 too, from its start distribution), its
+// chain and class weights for a set of values in one table, and the values
+// that the chain's expected counts maximise.
+template <class Model>
+concept StateChainFitModel =
+    requires(const Model& model, const typename Model::Values& values, const StateChainCounts& counts) {
+      typename Model::Values;
+      typename Model::Acceleration;
+      requires std::same_as<typename Model::ClassIndex, int32_t>;
+      { Model::UnitBins } -> std::convertible_to<int64_t>;
+      { model.chains() } -> std::same_as<const ClassChains<int32_t>&>;
+      { model.classCount() } -> std::convertible_to<int>;
+      { model.chainTable(values) } -> std::same_as<StateChainTable>;
+      { model.maximise(counts, values) } -> std::same_as<typename Model::Values>;
+      { Model::checks(values) } -> std::same_as<FittedChecks>;
+    };
 
 }  // namespace tessel

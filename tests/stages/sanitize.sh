@@ -17,7 +17,8 @@ ctest --preset asan -j "$(nproc)"
 
 # ThreadSanitizer on the code that runs on several threads (the tsan preset):
 # the thread count, the sampler, reader and writer tests that spread their
-# work, and the end-to-end suite on eight threads. Left out: the run under a
+# work, the expectation step of the chain of many states on 1, 2 and 8
+# threads, and the end-to-end suite on eight threads. Left out: the run under a
 # memory limit, which the sanitizer's own reservations break, and the
 # 20-million-bin reader comparison, which the 1-byte chunk tables cover faster.
 cmake --preset tsan >/dev/null
