@@ -106,7 +106,7 @@ void addChainPart(const WideChainPart& part, const StateChain& chain, const Clas
   counts.scaledLogLikelihood += forward.run(part.classOf, part.from, part.to, part.stateBefore);
   counts.weighedBins += part.to - part.from;
 
-  const ChainSteps steps(chain);
+  const ChainSteps& steps = forward.steps();
   PairSums pairs(chain, steps);
   // At the top of each bin: what the bin after carried back (all 1 after the
   // part's last bin), and what it weighed (its weights times its backward values).

@@ -108,6 +108,8 @@ class ForwardBlocks {
   const double* block(int64_t b);
   // The memory kept for the checkpoints and the block, in bytes.
   size_t bytes() const;
+  // The chain's steps, for the passes that go on from these values.
+  const ChainSteps& steps() const { return steps_; }
 
  private:
   const StateChain& chain_;

@@ -103,7 +103,7 @@ double chainPosterior(std::span<const int32_t> classes, const StateChain& chain,
   // Each interval's pair: every bin in its set, and none.
   std::vector<RestrictedBackward> active;
 
-  const ChainSteps steps(chain);
+  const ChainSteps& steps = forward.steps();
   // At the top of each bin: what the bin after carried back (all 1 after the
   // last bin); then the bin's backward values.
   StateValues beta, weighed, posterior;

@@ -39,7 +39,7 @@ double sampleChainPath(std::span<const int32_t> classes, const StateChain& chain
   ForwardBlocks forward(chain, emissions, request.checkpointBins, storage);
   const double logLikelihood = withBinScales(forward.run(classes.data(), 0, L, -1), classes, emissions);
 
-  const ChainSteps steps(chain);
+  const ChainSteps& steps = forward.steps();
   StateValues weights;
   int next = -1;  // the state drawn for the bin after
   for (int64_t b = forward.blockCount(); b-- > 0;) {
