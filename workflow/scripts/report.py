@@ -10,8 +10,11 @@ of several samples with the same id become one table in the report. A batched
 sample gives its batches' files: each log holds the console lines of its
 runs one after another, each run folder the result files of its chromosomes,
 each BED the regions of its chromosomes."""
+import bisect
 import math
+import mmap
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -26,6 +29,9 @@ COLUMNS = ["Model", "Mode", "Model values", "Bins with reads", "Bins above 0.01"
 
 INPUTS_SECTION = "# id: 'tessel_inputs'\n"
 INPUT_COLUMNS = ["File", "Seen", "Kept", "Dropped"]
+
+# The value of each line of an observation file.
+VALUE = re.compile(rb"\t(-?\d+)")
 
 COUNT_LINE = ("There are ", " nonzero counts.")
 # The significant digits of the model's values in a row: enough to compare
@@ -113,9 +119,13 @@ def result_files(paths):
 
 
 def listed_bins(path):
-    """The bins of a result file, those above 0.01."""
-    with open(path) as lines:
-        return sum(1 for _ in lines)
+    """The bins of a result file, those above 0.01: its lines, counted in
+    blocks of bytes."""
+    lines = 0
+    with open(path, "rb") as data:
+        while block := data.read(1 << 20):
+            lines += block.count(b"\n")
+    return lines
 
 
 def bed_regions(paths):
@@ -169,18 +179,31 @@ def kept_treatment_reads(inputs):
     return sum(kept for role, _, _, kept, _ in inputs if role.startswith("treatment"))
 
 
+def line_of_bin(data, first_bin, low):
+    """The offset of the first line of bin first_bin or later in an
+    observation file's bytes (bin TAB value a line, in bin order, as tesselbin
+    writes them), found by halving the offsets from low, the start of a line:
+    each offset stands for the bin of the line that holds it."""
+    def bin_at(offset):
+        start = data.rfind(b"\n", 0, offset) + 1
+        return int(data[start:data.find(b"\t", start)])
+    return bisect.bisect_left(range(len(data)), first_bin, lo=low, key=bin_at)
+
+
 def counts_in_regions(observations, regions, bin_size):
     """The sum of a chromosome's observation values in the bins of its regions
-    (both in bin order)."""
-    total, k = 0, 0
-    with open(observations) as lines:  # streamed: a line a bin of counts
-        for line in lines:
-            bin_text, value = line.split("\t")
-            position = int(bin_text) * bin_size
-            while k < len(regions) and regions[k][1] <= position:
-                k += 1
-            if k < len(regions) and regions[k][0] <= position:
-                total += int(value)
+    (both in bin order). Only the lines of the regions' bins are read (a
+    genome's regions hold a few percent of its bins), each region's first and
+    last found by halving."""
+    if os.path.getsize(observations) == 0:
+        return 0
+    total, low = 0, 0
+    with open(observations, "rb") as file, mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ) as data:
+        for start, end in regions:
+            # The bins of a region: those whose first position lies in it.
+            first = line_of_bin(data, -(-start // bin_size), low)
+            low = line_of_bin(data, -(-end // bin_size), first)
+            total += sum(map(int, VALUE.findall(data, first, low)))
     return total
 
 
