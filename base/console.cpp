@@ -3,9 +3,12 @@
 
 #include "refusal.hpp"
 
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace tessel {
 
@@ -13,16 +16,30 @@ void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void ignoreClosedConsole() { std::signal(SIGPIPE, SIG_IGN); }
 
-void sayText(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+namespace {
+
+// The reason of the first failed write of standard output, for the line that
+// exitStatus says; 0 while none failed (or the reason is not known).
+std::atomic<int> standardOutputError{0};
+
+// Writes the text to standard output and flushes it; false, with the reason
+// kept, when either failed.
+bool written(std::string_view text) {
+  const bool put = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  const int putError = put ? 0 : errno;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (put && flushed && !std::ferror(stdout)) return true;
+  int none = 0;
+  const int reason = !put ? putError : !flushed ? errno : 0;
+  if (reason != 0) standardOutputError.compare_exchange_strong(none, reason);
+  return false;
 }
 
-void say(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+}  // namespace
+
+bool sayText(std::string_view text) { return written(text); }
+
+void say(std::string_view line) { written(std::string(line) + "\n"); }
 
 void sayOnStandardError(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -40,8 +57,20 @@ void note(std::string_view tool, std::string_view line) {
 }
 
 void writeData(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw Refusal("unable to write standard output");
+  if (!written(text)) throw Refusal("unable to write standard output");
+}
+
+int exitStatus(std::string_view program, int status) {
+  const bool outputWritten = written("");
+  // stderr is unbuffered: every failed write of it has set its error flag.
+  const bool errorWritten = !std::ferror(stderr);
+  if (status != 0 || (outputWritten && errorWritten)) return status;
+  if (!outputWritten) {
+    const int reason = standardOutputError.load();
+    sayOnStandardError(std::string(program) + ": standard output could not be written" +
+                       (reason != 0 ? " (" + std::string(std::strerror(reason)) + ")" : std::string()));
+  }
+  return ExitConsole;
 }
 
 char* appendNumber(char* out, double value) {

@@ -18,9 +18,10 @@ void ignoreFileSizeSignal();
 // is what the run makes, so tessel and tesselminus go on to write it.
 void ignoreClosedConsole();
 
-// Writes text as it stands and flushes it. A failed write does not stop the
-// run: the result file is what a run makes.
-void sayText(std::string_view text);
+// Writes text as it stands and flushes it; false when it could not be
+// written. A failed write does not stop the run (the result file is what a
+// run makes), but it is remembered: see exitStatus.
+bool sayText(std::string_view text);
 // Writes one line (a line feed is appended) and flushes it.
 void say(std::string_view line);
 // Writes one line on standard error and flushes it.
@@ -31,6 +32,12 @@ void note(std::string_view tool, std::string_view line);
 // write standard output" when it cannot be written (a full disk, a file size
 // limit, a reader gone).
 void writeData(std::string_view text);
+
+// The status main ends with: status, or, where it is 0 and a line of the
+// console could not be written (standard output or standard error, through
+// any call), ExitConsole; a failed standard output is then said on standard
+// error, "<program>: standard output could not be written (<reason>)".
+int exitStatus(std::string_view program, int status);
 
 // General notation with six significant digits, as `std::cout << value` writes it.
 std::string formatNumber(double value);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <charconv>
-#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -40,23 +39,10 @@ struct WholeNumber {
 // A decimal number in the usual notation (digits, an optional point and
 // fraction, an optional exponent; an optional minus), finite, filling the
 // text: no plus, no blanks, no hexadecimal, no inf or nan. A magnitude below
-// the smallest double reads as 0 when lowIsZero, else as no number.
-inline std::optional<double> decimalNumber(std::string_view text, bool lowIsZero = false) {
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  for (const char c : text)
-    if (c == 'x' || c == 'X' || c == 'n' || c == 'N' || c == 'i' || c == 'I') return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (end != text.data() + text.size()) return std::nullopt;
-  if (error == std::errc::result_out_of_range) {
-    // Out of range either way; only the tiny ones carry a negative exponent.
-    const bool tiny = text.find("e-") != std::string_view::npos || text.find("E-") != std::string_view::npos;
-    if (lowIsZero && tiny) return 0.0;
-    return std::nullopt;
-  }
-  if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
+// the smallest double (1e-400, or 0. and 400 zeros before a 1) reads as 0
+// when lowIsZero, else as no number; one above the largest (1e400, or 1 and
+// 400 zeros, whatever exponent follows) is no number either way.
+std::optional<double> decimalNumber(std::string_view text, bool lowIsZero = false);
 
 // The BINSIZE and CHROMOSOMESIZE of tessel and tesselminus (and BINSIZE of
 // tesselregions, which takes theirs): converted as atoi does (leading white

@@ -43,7 +43,11 @@ Arguments OptionTable::readLeading(int argc, char** argv) const {
       if (i + 1 == argc) throw Refusal("Option " + std::string(argument) + " needs a value");
       value = argv[++i];
     }
-    arguments.values_.insert_or_assign(std::string(option->name), std::move(value));
+    const auto [place, added] = arguments.values_.try_emplace(std::string(option->name), value);
+    if (!added) {
+      arguments.replaced_.emplace_back(place->first, std::move(place->second));
+      place->second = std::move(value);
+    }
   }
   arguments.positional_.assign(argv + i, argv + argc);
   return arguments;
@@ -52,6 +56,12 @@ Arguments OptionTable::readLeading(int argc, char** argv) const {
 std::optional<Arguments> OptionTable::read(int argc, char** argv) const {
   if (leading_) return readLeading(argc, argv);
   Arguments arguments;
+  // The first refusal waits for the end of the options: a --help after it is
+  // still answered, as most tools answer it whatever else the line holds.
+  std::optional<Refusal> refused;
+  const auto refuse = [&refused](std::string what) {
+    if (!refused) refused = Refusal::usage(what);
+  };
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -71,13 +81,20 @@ std::optional<Arguments> OptionTable::read(int argc, char** argv) const {
       attached = argument.substr(equals + 1);
     }
     if (name == "--help" || name == "--version") {
+      if (attached) {
+        refuse(std::string(name) + " takes no value");
+        continue;
+      }
       sayText(name == "--help" ? usage_ : tool_ + " " + TESSEL_VERSION + "\n");
       return std::nullopt;
     }
     const Option* option = find(name);
-    if (option == nullptr) throw Refusal::usage("unknown option " + shown(name));
+    if (option == nullptr) {
+      refuse("unknown option " + shown(name));
+      continue;
+    }
     const std::string canonical(option->name);
-    if (arguments.has(canonical)) throw Refusal::usage(canonical + " is given twice");
+    if (arguments.has(canonical)) refuse(canonical + " is given twice");
     std::string value;
     if (option->takesValue) {
       if (attached) {
@@ -85,13 +102,14 @@ std::optional<Arguments> OptionTable::read(int argc, char** argv) const {
       } else if (i + 1 < argc) {
         value = argv[++i];
       } else {
-        throw Refusal::usage(canonical + " needs a value");
+        refuse(canonical + " needs a value");
       }
     } else if (attached) {
-      throw Refusal::usage(canonical + " takes no value");
+      refuse(canonical + " takes no value");
     }
     arguments.values_.emplace(canonical, std::move(value));
   }
+  if (refused) throw *refused;
   return arguments;
 }
 
@@ -99,6 +117,14 @@ std::optional<std::string> Arguments::value(std::string_view name) const {
   const auto found = values_.find(name);
   if (found == values_.end()) return std::nullopt;
   return found->second;
+}
+
+std::vector<std::string> Arguments::values(std::string_view name) const {
+  std::vector<std::string> all;
+  for (const auto& [option, value] : replaced_)
+    if (option == name) all.push_back(value);
+  if (const std::optional<std::string> last = value(name)) all.push_back(*last);
+  return all;
 }
 
 void Arguments::refuseValue(std::string_view name, std::string_view rule, std::string_view value) {
@@ -151,16 +177,16 @@ Refusal refusedValue(std::string programsLine, std::string_view option, std::str
 ChainRunOptions ChainRunOptions::from(const Arguments& given) {
   ChainRunOptions chain;
   chain.posterior = given.has("--posterior");
-  if (const std::optional<std::string> seed = given.value("--seed")) {
-    const std::optional<uint32_t> parsed = Seed::parse(*seed);
-    if (!parsed) throw refusedValue("Invalid seed " + shown(*seed) + " (" + Seed::range() + ")", "--seed", Seed::rule(), *seed);
+  for (const std::string& seed : given.values("--seed")) {
+    const std::optional<uint32_t> parsed = Seed::parse(seed);
+    if (!parsed) throw refusedValue("Invalid seed " + shown(seed) + " (" + Seed::range() + ")", "--seed", Seed::rule(), seed);
     chain.seed = *parsed;
   }
   chain.regionFile = given.value("--regions");
-  if (const std::optional<std::string> paths = given.value("--paths")) {
-    const std::optional<int32_t> parsed = Paths::parse(*paths);
+  for (const std::string& paths : given.values("--paths")) {
+    const std::optional<int32_t> parsed = Paths::parse(paths);
     if (!parsed)
-      throw refusedValue("Invalid path count " + shown(*paths) + " (1 or more)", "--paths", Paths::rule(), *paths);
+      throw refusedValue("Invalid path count " + shown(paths) + " (1 or more)", "--paths", Paths::rule(), paths);
     chain.paths = *parsed;
     chain.pathsGiven = true;
   }

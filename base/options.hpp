@@ -6,7 +6,9 @@
 //   ("--bin-size=200"); a flag takes none;
 // - each option at most once; "--" ends the options;
 // - --help prints the usage text and --version the tool's name and version,
-//   status 0, wherever they stand before "--".
+//   status 0, wherever they stand before "--" (not as an option's value), the
+//   first one given, whatever else the command line holds: an unknown option
+//   or one given twice before it is not refused. Neither takes a value.
 // Every refusal is a usage error: "<tool>: <what> (see <tool> --help)".
 //
 // tessel and tesselminus read their options from a table too, in the way
@@ -51,13 +53,15 @@ class OptionTable {
   // The options of tessel and tesselminus: they stand before the positional
   // arguments, and the first argument that is none of them (or "--") ends
   // them; a value is the next argument, whatever it is; an option given again
-  // takes the later value; no --help or --version (the programs answer those
-  // alone). Refused: "Option <name> needs a value".
+  // takes the later value, each value meeting the option's rule; no --help or
+  // --version (the programs answer those alone). Refused: "Option <name> needs
+  // a value".
   static OptionTable leading(std::initializer_list<std::span<const Option>> groups);
 
   // The options and positional arguments of argv; nothing when --help or
   // --version was answered (the caller then ends with status 0). Throws the
-  // usage error of an unknown option, one given twice, or a value missing.
+  // usage error of the first unknown option, option given twice, value
+  // missing or value given to a flag.
   std::optional<Arguments> read(int argc, char** argv) const;
 
  private:
@@ -77,7 +81,12 @@ class Arguments {
   bool has(std::string_view name) const { return values_.find(name) != values_.end(); }
   // The value of an option that takes one, if given.
   std::optional<std::string> value(std::string_view name) const;
+  // Every value it was given, in order: more than one only where the later
+  // value wins (OptionTable::leading), each of which meets the option's rule.
+  std::vector<std::string> values(std::string_view name) const;
   const std::vector<std::string>& positional() const { return positional_; }
+  // Whether any option was given ("--" alone is none).
+  bool anyOption() const { return !values_.empty(); }
 
   // The option's whole number, or fallback when it is not given; refuses a
   // value off the rule: "--min-mapq must be a whole number from 0 to 255, got 'x'".
@@ -96,6 +105,7 @@ class Arguments {
  private:
   friend class OptionTable;
   std::map<std::string, std::string, std::less<>> values_;  // "" for a flag
+  std::vector<std::pair<std::string, std::string>> replaced_;  // earlier values of options given again
   std::vector<std::string> positional_;
 };
 

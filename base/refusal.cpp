@@ -34,10 +34,8 @@ Refusal Refusal::inToolForm(Refusal toolForm) && {
 }
 
 int Refusal::report(Channel channel) const {
-  if (channel == Channel::StandardOutput)
-    sayText(text_);
-  else
-    std::fputs(text_.c_str(), stderr);
+  // A refusal that standard output cannot take (a full disk) is said where it can still be seen.
+  if (channel == Channel::StandardError || !sayText(text_)) std::fputs(text_.c_str(), stderr);
   return status_;
 }
 

@@ -22,6 +22,10 @@ namespace tessel {
 
 inline constexpr int ExitRefused = 1;      // usage, unreadable input, refused values
 inline constexpr int ExitResultFile = 30;  // the result file cannot be opened or written
+// A run whose files are whole but whose console (standard output or standard
+// error: a log) could not be written: a full disk, a file size limit, a reader
+// gone. Apart from 1 and 30, so that a script tells lost lines from lost files.
+inline constexpr int ExitConsole = 31;
 
 // Where a program writes its diagnostics: tessel and tesselminus on standard
 // output, the tools around them on standard error.

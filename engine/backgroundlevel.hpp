@@ -7,7 +7,8 @@
 // - from the treatment alone: the median, over a wide window, of the
 //   treatment's mean in blocks, which foreground domains narrower than half
 //   the window do not move, so that a gain of megabases raises the
-//   background and not the calls.
+//   background and not the calls. The window slides over the blocks, so the
+//   time grows with the blocks times the logarithm of the window.
 // Bins without data (excluded) are left out of every mean and median, and
 // no level is below the floor (which keeps an empty window from a level of 0).
 #pragma once
@@ -19,12 +20,14 @@ namespace tessel {
 
 enum class LevelSource { Control, Treatment };
 
-// Window widths in bins (each at least 1) and the floor.
+// Window widths in bins (each at least 1) and the floor. A parameter file
+// may name windows far wider than any chromosome: every width wider than the
+// chromosome weighs alike, so the widths are kept whole, never narrowed.
 struct LevelWindows {
-  int32_t smallBins = 5;
-  int32_t largeBins = 50;
-  int32_t blockBins = 50;
-  int32_t medianBlocks = 101;
+  int64_t smallBins = 5;
+  int64_t largeBins = 50;
+  int64_t blockBins = 50;
+  int64_t medianBlocks = 101;
   double floor = 0;
 };
 

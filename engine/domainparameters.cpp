@@ -15,10 +15,10 @@ int64_t binsOf(int64_t positions, int32_t binSize) {
 
 LevelWindows DomainParameters::windows() const {
   LevelWindows w;
-  w.smallBins = static_cast<int32_t>(binsOf(smallWindow, binSize));
-  w.largeBins = static_cast<int32_t>(binsOf(largeWindow, binSize));
-  w.blockBins = static_cast<int32_t>(binsOf(block, binSize));
-  w.medianBlocks = static_cast<int32_t>(std::max<int64_t>(1, medianWindow / std::max<int64_t>(block, 1)));
+  w.smallBins = binsOf(smallWindow, binSize);
+  w.largeBins = binsOf(largeWindow, binSize);
+  w.blockBins = binsOf(block, binSize);
+  w.medianBlocks = std::max<int64_t>(1, medianWindow / std::max<int64_t>(block, 1));
   w.floor = levelFloor;
   return w;
 }

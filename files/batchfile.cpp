@@ -22,10 +22,11 @@ bool BatchFile::next(BatchLine& line) {
   return false;
 }
 
-Refusal BatchFile::refusal(std::string_view what) const {
-  return Refusal("Malformed line " + formatNumber(file_.lineNumber()) + " of batch file " + shown(file_.name()) + ": " +
-                 std::string(what))
-      .inToolForm(Refusal::atLine(file_.name(), file_.lineNumber(), what));
+Refusal BatchFile::refusal(std::string_view what) const { return batchLineRefusal(file_.name(), file_.lineNumber(), what); }
+
+Refusal batchLineRefusal(std::string_view file, int64_t line, std::string_view what, int status) {
+  return Refusal("Malformed line " + formatNumber(line) + " of batch file " + shown(file) + ": " + std::string(what), status)
+      .inToolForm(Refusal::atLine(file, line, what));
 }
 
 std::vector<ChromosomeRun> readChromosomeRuns(const std::string& name, const ChromosomeList* listed) {
@@ -44,7 +45,7 @@ std::vector<ChromosomeRun> readChromosomeRuns(const std::string& name, const Chr
     if (line.count == 3 && line.fields[2].empty()) throw file.refusal("the region file name is empty");
     if (!seen.emplace(chromosome).second) throw file.refusal("chromosome " + shown(chromosome) + " is given twice");
     runs.push_back({std::string(chromosome), std::string(result),
-                    line.count == 3 ? std::optional<std::string>(line.fields[2]) : std::nullopt});
+                    line.count == 3 ? std::optional<std::string>(line.fields[2]) : std::nullopt, file.lineNumber()});
   }
   return runs;
 }

@@ -37,10 +37,15 @@ class BatchFile {
   // The refusal of the line last given: "<name>:<n>: <what>" in the tools'
   // form, "Malformed line <n> of batch file <name>: <what>" for the programs.
   Refusal refusal(std::string_view what) const;
+  int64_t lineNumber() const { return file_.lineNumber(); }
 
  private:
   TextFile file_;
 };
+
+// The refusal of a line of a batch file, in both forms as above, once the
+// file has been read (a line whose files clash with another line's).
+Refusal batchLineRefusal(std::string_view file, int64_t line, std::string_view what, int status = ExitRefused);
 
 // A run of the tools' layout: a chromosome, its result file and, where given,
 // its region file.
@@ -48,6 +53,7 @@ struct ChromosomeRun {
   std::string chromosome;
   std::string resultFile;
   std::optional<std::string> regionFile;
+  int64_t line = 0;  // of the batch file; 0 for a run of the command line
 };
 
 // Every run of a file of the tools' layout, in file order. Refuses, naming the

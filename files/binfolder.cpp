@@ -1,6 +1,7 @@
 // Reading tesselbin's output folder.
 #include "binfolder.hpp"
 
+#include "console.hpp"
 #include "numbers.hpp"
 #include "refusal.hpp"
 #include "text.hpp"
@@ -23,6 +24,31 @@ std::string observationFileName(std::string_view chromosome) {
 
 std::string controlCountsFileName(std::string_view chromosome) {
   return std::string(chromosome).append(ControlCountsSuffix);
+}
+
+std::optional<std::pair<std::string, std::string>> chromosomesOfOneFile(const ChromosomeList& chromosomes) {
+  constexpr std::string_view ControlPart = ControlCountsSuffix.substr(0, ControlCountsSuffix.size() - ObservationSuffix.size());
+  for (const int32_t index : chromosomes.chosenIndices()) {
+    const std::string& name = chromosomes.all()[static_cast<size_t>(index)].name;
+    if (!name.ends_with(ControlPart)) continue;
+    const int32_t other = chromosomes.find(std::string_view(name).substr(0, name.size() - ControlPart.size()));
+    if (other >= 0 && chromosomes.chosen(other)) return std::pair{chromosomes.all()[static_cast<size_t>(other)].name, name};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> folderFileRole(const BinFolder& folder, std::string_view name) {
+  if (name == SizesFileName) return "folder's chromosome sizes";
+  if (name == SummaryFileName) return "folder's summary";
+  if (name == ExcludedFileName) return "folder's excluded bins";
+  const auto listed = [&](std::string_view suffix) {
+    return name.size() > suffix.size() && name.ends_with(suffix) &&
+           folder.chromosomes.find(name.substr(0, name.size() - suffix.size())) >= 0;
+  };
+  const auto chromosome = [&](std::string_view suffix) { return shown(name.substr(0, name.size() - suffix.size())); };
+  if (listed(ObservationSuffix)) return "counts of " + chromosome(ObservationSuffix);
+  if (listed(ControlCountsSuffix)) return "control's counts of " + chromosome(ControlCountsSuffix);
+  return std::nullopt;
 }
 
 std::string chromosomeNameOf(const std::string& observationFile) {

@@ -11,8 +11,10 @@
 #include "chromosomes.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tessel {
 
@@ -23,6 +25,11 @@ inline constexpr const char* ExcludedFileName = "excluded.bed";
 // The names of a chromosome's files within the folder.
 std::string observationFileName(std::string_view chromosome);
 std::string controlCountsFileName(std::string_view chromosome);
+
+// With the control's counts beside the treatment's, two chosen chromosomes
+// whose files would be one, the control's counts of X and the counts of
+// X.control (X.control.txt): the first such pair, X then X.control.
+std::optional<std::pair<std::string, std::string>> chromosomesOfOneFile(const ChromosomeList& chromosomes);
 
 // The chromosome an observation file holds, by its name: the name without its
 // folder and without ".txt" (a file named ".txt" alone keeps it).
@@ -37,6 +44,11 @@ struct BinFolder {
   std::string file(std::string_view name) const { return folder + "/" + std::string(name); }
   std::string observationFile(const Chromosome& chromosome) const { return file(observationFileName(chromosome.name)); }
 };
+
+// What the file of this name in the folder is to its readers ("counts of
+// chr1", "control's counts of chr1", "folder's chromosome sizes"), or nothing
+// for a name that is none of the folder's files.
+std::optional<std::string> folderFileRole(const BinFolder& folder, std::string_view name);
 
 // DIR/<chrom>.control.txt of the folder.
 inline std::string controlCountsFile(const BinFolder& folder, const Chromosome& chromosome) {

@@ -112,6 +112,11 @@ namespace {
 
 // The values of the text, and the line of each name.
 DomainParameters parsed(std::string_view text, const std::string& file, std::array<int64_t, Entries.size()>& seenAt) {
+  // The numbered files of tessel and tesselminus name nothing: their first
+  // line would read as a name without a value.
+  bool named = false;
+  forEachNamedLine(text, [&](int64_t, const NamedLine& line) { named = named || line.name == "model"; });
+  if (!named) throw Refusal::about(file, "not a domain parameter file (tesselfit domain writes one)");
   DomainParameters p;
   forEachNamedLine(text, [&](int64_t lineNumber, const NamedLine& named) {
     const std::string_view name = named.name, value = named.value;

@@ -89,6 +89,14 @@ namespace {
 // Nine columns in the files of earlier versions, ten since 1 - P was added.
 constexpr size_t RegionFields = 10;
 
+// How far P, written with six significant digits, may lie from 1 - (1 - P):
+// at most 5e-7, and 0.999999 stands for any P from 0.9999995 on.
+constexpr double WrittenPrecision = 1.5e-6;
+
+bool isRegionName(std::string_view name) {
+  return name.starts_with("fg") && WholeNumber<int64_t, 1>::parse(name.substr(2)).has_value();
+}
+
 }  // namespace
 
 const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionProbability* region) {
@@ -100,10 +108,17 @@ const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionPr
   if (!start || !end) return "start or end is not an integer";
   if (*start < 0 || *end <= *start) return "the region is empty or negative";
   if (*start < previousEnd) return "the region does not follow the region before";
+  if (!isRegionName(fields[3])) return "the name is not fg and a whole number from 1";
+  const std::optional<int32_t> score = WholeNumber<int32_t, 0, 1000>::parse(fields[4]);
+  if (!score) return "the score is not a whole number from 0 to 1000";
+  if (fields[5] != ".") return "the strand is not .";
   // P below the smallest double is written from its logarithm (1.5e-400): 0 here.
   const std::optional<double> probability = fields[6].starts_with('-') ? std::nullopt : decimalNumber(fields[6], true);
   if (!probability) return "P is not a number";
   if (!(*probability >= 0.0 && *probability <= 1.0)) return "P is not from 0 to 1";
+  const std::optional<double> meanProbability = decimalNumber(fields[7]);
+  if (!meanProbability || !(*meanProbability >= 0.0 && *meanProbability <= 1.0))
+    return "the mean probability is not from 0 to 1";
   const std::optional<double> meanValue = decimalNumber(fields[8]);
   if (!meanValue) return "the mean value is not a number";
   double complement = 1.0 - *probability;
@@ -111,18 +126,25 @@ const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionPr
     const std::optional<double> given = decimalNumber(fields[9]);
     if (!given || !(*given >= 0.0 && *given <= 1.0)) return "1 - P is not from 0 to 1";
     complement = *given;
+    if (!(std::fabs(*probability - (1.0 - complement)) <= WrittenPrecision)) return "P and 1 - P do not sum to 1";
+    // Both come from one ln P, the score from the 1 - P written in full.
+    if (*score != scoreOfPosteriorError(posteriorErrorOfComplement(complement)))
+      return "the score is not min(1000, round(10 x -log10(1 - P)))";
   }
   *region = RegionProbability{*start, *end, *probability, complement, std::string(fields[0]), *meanValue};
   return nullptr;
 }
 
-std::vector<RegionProbability> readRegionProbabilities(const std::string& name) {
+std::vector<RegionProbability> readRegionProbabilities(const std::string& name, const std::string* chromosome) {
   std::vector<RegionProbability> regions;
   TextFile file(name);
   for (std::string_view line; file.next(line);) {
     RegionProbability region;
     if (const char* problem = parseRegionLine(line, regions.empty() ? -1 : regions.back().end, &region))
       throw Refusal::atLine(name, file.lineNumber(), problem);
+    if (chromosome != nullptr && region.chromosome != *chromosome)
+      throw Refusal::atLine(name, file.lineNumber(),
+                            "chromosome " + shown(region.chromosome) + " is not the track's chromosome " + shown(*chromosome));
     regions.push_back(region);
   }
   return regions;

@@ -54,11 +54,14 @@ struct RegionProbability {
 };
 
 // What is wrong with a line, or nullptr when it is a region (then written to
-// *region). previousEnd is the end of the region before, -1 for the first line.
+// *region): every column as the writer writes it, and, with the tenth, P and
+// 1 - P that agree to P's six digits and the score of that 1 - P.
+// previousEnd is the end of the region before, -1 for the first line.
 const char* parseRegionLine(std::string_view line, int64_t previousEnd, RegionProbability* region);
 
-// Every region of the named region file; throws the refusal of a file that
-// cannot be read or of its first malformed line ("<file>:<line>: <what>").
-std::vector<RegionProbability> readRegionProbabilities(const std::string& name);
+// Every region of the named region file, each of the chromosome given, where
+// one is; throws the refusal of a file that cannot be read or of its first
+// malformed line ("<file>:<line>: <what>").
+std::vector<RegionProbability> readRegionProbabilities(const std::string& name, const std::string* chromosome = nullptr);
 
 }  // namespace tessel

@@ -6,8 +6,8 @@
 #include "chromosomes.hpp"
 #include "console.hpp"
 #include "numbers.hpp"
-#include "takenfile.hpp"
 #include "refusal.hpp"
+#include "runfileset.hpp"
 
 #include <cctype>
 #include <cstdint>
@@ -55,13 +55,13 @@ const OptionTable ProgramOptions =
 // The options before the positional arguments, and the rules between them.
 CommandLine readOptions(const Arguments& given) {
   CommandLine line;
+  line.optionsGiven = given.anyOption();
   line.chain = ChainRunOptions::from(given);
   line.batchFile = BatchOption::given(given);
   const std::optional<std::string> chromosome = given.value("--chrom");
-  if (chromosome) {
-    if (!isChromosomeName(*chromosome)) throw Refusal(invalidChromosomeNameLine(*chromosome));
-    line.chromosome = *chromosome;
-  }
+  for (const std::string& name : given.values("--chrom"))
+    if (!isChromosomeName(name)) throw Refusal(invalidChromosomeNameLine(name));
+  if (chromosome) line.chromosome = *chromosome;
   if (line.batchFile && (line.chain.regionFile || chromosome))
     throw Refusal("--regions and --chrom are the batch file's columns, not options with --batch");
   line.chain.requireRegionsForPaths(line.batchFile.has_value());
@@ -73,17 +73,27 @@ CommandLine readOptions(const Arguments& given) {
 
 namespace {
 
-// Written beside the result file, the region file must be a file of its own:
-// neither the result file nor an input (compared as files, not names).
-void requireRegionFileOfItsOwn(const CommandLine& line) {
-  if (!line.chain.regionFile) return;
-  const std::string& regions = *line.chain.regionFile;
-  for (const auto& [kind, name] : {std::pair<const char*, const std::string*>{"result file", &line.resultFile},
-                                   {"observation file", &line.observationFile},
-                                   {"parameter file", &line.parameterFile}})
-    if (sameFile(regions, *name))
-      throw Refusal("ERROR: Region file " + shown(regions) + " is the same file as the " + kind + " " + shown(*name),
-                    ExitResultFile);
+// The outputs of the runs must be files of their own: no input, which they
+// would replace, and not one file twice. A run without options is as it has
+// always been: its result file is opened only once its inputs are read.
+void requireOutputsOfTheirOwn(const CommandLine& given, const std::vector<CommandLine>& runs,
+                              const std::vector<int64_t>& lines) {
+  if (!given.optionsGiven) return;
+  RunFileSet files;
+  files.input({given.parameterFile, "parameter file"});
+  if (given.batchFile) files.input({*given.batchFile, "batch file"});
+  for (size_t k = 0; k < runs.size(); ++k) files.input({runs[k].observationFile, "observation file", lines[k]});
+  for (size_t k = 0; k < runs.size(); ++k) {
+    std::optional<RunFileSet::Clash> clash = files.output({runs[k].resultFile, "result file", lines[k]});
+    if (!clash && runs[k].chain.regionFile) clash = files.output({*runs[k].chain.regionFile, "region file", lines[k]});
+    if (!clash) continue;
+    if (given.batchFile) throw batchLineRefusal(*given.batchFile, lines[k], clashWords(*clash, true), ExitResultFile);
+    std::string role = clash->output.role;
+    role.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(role.front())));
+    throw Refusal("ERROR: " + role + " " + shown(clash->output.name) + " is the same file as the " + clash->other.role +
+                      " " + shown(clash->other.name),
+                  ExitResultFile);
+  }
 }
 
 int32_t chromosomeSizeOf(const char* text) {
@@ -111,7 +121,7 @@ CommandLine readCommandLine(int argc, char** argv) {
   line.resultFile = positional[2];
   line.binSize = readBinSize(positional[3].c_str());
   line.chromosomeSize = chromosomeSizeOf(positional[4].c_str());
-  requireRegionFileOfItsOwn(line);
+  requireOutputsOfTheirOwn(line, {line}, {0});
   return line;
 }
 
@@ -119,6 +129,7 @@ std::vector<CommandLine> runsOf(const CommandLine& line) {
   if (!line.batchFile) return {line};
   const std::string& name = *line.batchFile;
   std::vector<CommandLine> runs;
+  std::vector<int64_t> lines;
   BatchFile file(name, "Error opening batch file " + shown(name));
   for (BatchLine batch; file.next(batch);) {
     if (batch.count != 3 && batch.count != 5) throw file.refusal("not three or five tab-separated fields");
@@ -127,15 +138,18 @@ std::vector<CommandLine> runsOf(const CommandLine& line) {
     run.batchFile.reset();
     run.observationFile = std::string(fields[0]);
     run.resultFile = std::string(fields[1]);
-    run.chromosomeSize = chromosomeSizeOf(std::string(fields[2]).c_str());
+    const std::optional<int32_t> chromosomeSize = positiveInteger(std::string(fields[2]).c_str());
+    if (!chromosomeSize) throw file.refusal("invalid chromosome size " + shown(fields[2]));
+    run.chromosomeSize = *chromosomeSize;
     if (batch.count == 5) {
-      if (!isChromosomeName(fields[4])) throw Refusal(invalidChromosomeNameLine(fields[4]));
+      if (!isChromosomeName(fields[4])) throw file.refusal("invalid chromosome name \"" + shown(fields[4]) + "\"");
       run.chain.regionFile = std::string(fields[3]);
       run.chromosome = std::string(fields[4]);
     }
-    requireRegionFileOfItsOwn(run);
     runs.push_back(std::move(run));
+    lines.push_back(file.lineNumber());
   }
+  requireOutputsOfTheirOwn(line, runs, lines);
   return runs;
 }
 

@@ -32,6 +32,7 @@ struct CommandLine {
   ChainRunOptions chain;
   std::string chromosome = "chrom";      // the chromosome name of the region lines (--chrom)
   std::optional<std::string> batchFile;  // many chromosomes, each run as a run of its own
+  bool optionsGiven = false;             // without options the run is as it has always been
 };
 
 // With --help as the only argument the usage text, with --version the
@@ -46,17 +47,19 @@ int32_t readBinSize(const char* text);
 
 // Takes the options up to the first other argument or "--", then checks the
 // argument count and converts the two sizes; throws the usage text, the
-// refusal of an option or of a size as a Refusal, and (status 30) that of a
-// region file that is the result file or an input file. An argument that begins with
-// "--" but is no option is the first positional one, as before there were
-// options.
+// refusal of an option or of a size as a Refusal, and (status 30), where
+// options are given, that of an output that is an input or the other output.
+// An argument that begins with "--" but is no option is the first positional
+// one, as before there were options.
 CommandLine readCommandLine(int argc, char** argv);
 
 // The runs of a command line: itself, or one for each line of its batch file
 // (observations, result, chromosome size and, where given, region file and
 // chromosome name, tab-separated; blank and '#' lines skipped), each checked
-// as a command line of its own is. Throws "Malformed line <n> of batch file
-// <name>: <what>" or the refusal of a run's sizes or files.
+// as a command line of its own is, and every output of them against every
+// input (the batch file, the parameter file, each observation file) and every
+// other output. Throws "Malformed line <n> of batch file <name>: <what>"
+// (status 30 for an output's file).
 std::vector<CommandLine> runsOf(const CommandLine& line);
 
 }  // namespace tessel

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,22 +38,6 @@ int openForWriting(const std::string& name, bool& created) {
   created = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
   return fd;
-}
-
-struct Identity {
-  dev_t device;
-  ino_t inode;
-  std::string last;  // the last component, for a name that does not exist
-  bool operator==(const Identity&) const = default;
-};
-
-std::optional<Identity> identityOf(const std::string& name) {
-  struct stat status;
-  if (::stat(name.c_str(), &status) == 0) return Identity{status.st_dev, status.st_ino, ""};
-  const std::filesystem::path path(name);
-  const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
-  if (::stat(folder.c_str(), &status) != 0) return std::nullopt;
-  return Identity{status.st_dev, status.st_ino, path.filename().string()};
 }
 
 }  // namespace
@@ -137,11 +120,6 @@ RunOutputs::RunOutputs(const std::string& resultFile, const std::optional<std::s
       giveBack(result_);
       throw Refusal(cannotOpenLine(name), ExitResultFile);
     }
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  const std::optional<Identity> first = identityOf(a), second = identityOf(b);
-  return first && second && *first == *second;
 }
 
 }  // namespace tessel

@@ -55,9 +55,4 @@ class RunOutputs {
 std::string cannotOpenLine(const std::string& name);
 std::string cannotWriteLine(const std::string& name);
 
-// Whether two names are one file (one device and inode; for names that do
-// not exist yet, one folder and one last component), as links, "./" and
-// folders in between make them.
-bool sameFile(const std::string& a, const std::string& b);
-
 }  // namespace tessel

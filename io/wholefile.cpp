@@ -43,8 +43,13 @@ WholeFile::WholeFile(std::string target, std::string shownAs)
     return;
   }
   std::string pattern = temporaryPattern(target_);
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) refuse(errno);
+  int fd;
+  {
+    const SignalsWait made;  // listed as soon as it exists
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) refuse(errno);
+    unfinished_.list(pattern);
+  }
   temporary_ = pattern;
   // mkstemp makes the file private; the finished file gets the usual mode.
   if (::fchmod(fd, modeOfNew(0666)) != 0) dropTemporary(fd, errno);
@@ -57,7 +62,11 @@ WholeFile WholeFile::inUnfinishedFolder(std::string path, std::string shownAs) {
 
 WholeFile::WholeFile(Unfinished, std::string path, std::string shownAs)
     : target_(std::move(path)), shownAs_(std::move(shownAs)), renamed_(false) {
-  const int fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd;
+  {
+    const SignalsWait made;  // never into a folder a signal has just removed
+    fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
   if (fd < 0) refuse(errno);
   temporary_ = target_;
   adopt(fd, size_t(1) << 16);
@@ -71,6 +80,7 @@ void WholeFile::adopt(int fd, size_t buffer) {
 void WholeFile::dropTemporary(int fd, int error) {
   ::close(fd);
   ::unlink(temporary_.c_str());
+  unfinished_.release();
   temporary_.clear();
   refuse(error);
 }
@@ -78,7 +88,10 @@ void WholeFile::dropTemporary(int fd, int error) {
 WholeFile::~WholeFile() {
   if (file_ != nullptr) std::fclose(file_);
   if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  unfinished_.release();
 }
+
+int WholeFile::descriptor() const { return file_ != nullptr ? ::fileno(file_) : -1; }
 
 void WholeFile::refuse(int error) const {
   throw Refusal::about(shownAs_, "cannot be written (" + std::string(std::strerror(error != 0 ? error : EIO)) + ")");
@@ -98,7 +111,12 @@ void WholeFile::commit() {
     const int error = errno;
     if (std::fclose(file) != 0 || !flushed) refuse(flushed ? errno : error);
   }
-  if (renamed_ && !temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0) refuse(errno);
+  if (renamed_ && !temporary_.empty()) {
+    // A signal finds the file either still temporary or in place.
+    const SignalsWait placing;
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) refuse(errno);
+    unfinished_.release();
+  }
   committed_ = true;
 }
 

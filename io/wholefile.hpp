@@ -1,10 +1,13 @@
 // A file written whole or not at all: written under a temporary name in the
 // target's folder and renamed over the target only when complete, so that a
 // refusal, a full disk or a file size limit leaves the earlier file as it
-// was and no partial file behind. Every file the tools write at once (the
-// parameter file of tesselfit, tesselbin's files, the tracks and bigWig of
-// tesselregions) goes through it.
+// was and no partial file behind, and so does a signal that ends the run
+// (unfinished.hpp). Every file the tools write at once (the parameter file of
+// tesselfit, tesselbin's files, the tracks and bigWig of tesselregions) goes
+// through it.
 #pragma once
+
+#include "unfinished.hpp"
 
 #include <cstdio>
 #include <sys/types.h>
@@ -45,10 +48,16 @@ class WholeFile {
   void write(const char* data, size_t size) { write(std::string_view(data, size)); }
 
   // For a library that writes a file by its name (libBigWig): the name to
-  // write; the caller has closed it before commit. Only for a file that is
-  // renamed (writesDirectly() false).
+  // write, and the open descriptor of it to write through instead, which
+  // stays this object's; the caller has closed what it opened before commit.
+  // Only for a file that is renamed (writesDirectly() false).
   const std::string& temporaryName() const { return temporary_; }
+  int descriptor() const;
   bool writesDirectly() const { return temporary_.empty(); }
+
+  // Throws "<target>: cannot be written (<reason of error>)", the refusal of
+  // every failed write of the file, for a write made through descriptor().
+  [[noreturn]] void refuse(int error) const;
 
   // Flushes and closes the file and puts it in place of the target; throws
   // the refusal above when any of that fails, and the target stays as it was.
@@ -61,7 +70,6 @@ class WholeFile {
   void adopt(int fd, size_t buffer);
   // Closes and removes the temporary file, then refuses with the error.
   [[noreturn]] void dropTemporary(int fd, int error);
-  [[noreturn]] void refuse(int error) const;
 
   std::string target_;
   std::string shownAs_;
@@ -69,6 +77,7 @@ class WholeFile {
   bool renamed_ = true;    // false: temporary_ is the target, removed unless committed
   std::FILE* file_ = nullptr;
   bool committed_ = false;
+  UnfinishedPath unfinished_;  // the temporary file, removed on a signal
 };
 
 }  // namespace tessel

@@ -38,13 +38,14 @@ void run(const CommandLine& line, const CountValues& values, int threads) {
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
   ignoreClosedConsole();
-  if (const auto answer = helpOrVersion(argc, argv, "tessel", helpText().c_str())) return sayText(*answer), 0;
+  if (const auto answer = helpOrVersion(argc, argv, "tessel", helpText().c_str()))
+    return sayText(*answer), exitStatus("tessel", 0);
   const CommandLine line = readCommandLine(argc, argv);
   const int threads = runThreads();
   const std::vector<CommandLine> runs = runsOf(line);
   const CountValues values = countValues(readParameters(line.parameterFile, CountParameterCount), line.binSize);
   for (const CommandLine& one : runs) run(one, values, threads);
-  return 0;
+  return exitStatus("tessel", 0);
 } catch (const Refusal& refusal) {
   return refusal.report();
 }

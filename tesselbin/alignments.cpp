@@ -106,13 +106,22 @@ std::vector<std::pair<std::string, int64_t>> AlignmentReader::headerChromosomes(
 void AlignmentReader::placeOn(const ChromosomeList& chromosomes) {
   listSource_ = chromosomes.source();
   placement_.clear();
+  lengths_.clear();
   for (int tid = 0; tid < sam_hdr_nref(header_.get()); ++tid) {
     const int32_t index = chromosomes.find(sam_hdr_tid2name(header_.get(), tid));
     placement_.push_back(index < 0                      ? NotListed
                          : chromosomes.leftOut(index)   ? LeftOut
                          : chromosomes.chosen(index)    ? index
                                                         : NotChosen);
+    lengths_.push_back(index < 0 ? 0 : chromosomes.all()[static_cast<size_t>(index)].length);
   }
+}
+
+std::string AlignmentReader::placeOf(int64_t start, int64_t end) const {
+  const std::string chromosome = shown(sam_hdr_tid2name(header_.get(), record_->core.tid));
+  return "record " + std::to_string(tally_.seen) + ": " + chromosome + ":" + std::to_string(start) + "-" +
+         std::to_string(end) + " (" + chromosome + " is " +
+         std::to_string(lengths_[static_cast<size_t>(record_->core.tid)]) + " bp)";
 }
 
 bool AlignmentReader::next(PlacedRead& read) {
@@ -127,18 +136,28 @@ bool AlignmentReader::next(PlacedRead& read) {
     }
     ++tally_.seen;
     const bam1_core_t& core = record_->core;
+    if (core.tid >= 0) {
+      if (const PositionOrder::Place place = order_.place(core.tid, core.pos); place != PositionOrder::Follows) {
+        const auto name = [&](int32_t tid) { return tid < 0 ? std::string() : shown(sam_hdr_tid2name(header_.get(), tid)); };
+        throw Refusal::about(name_, "record " + std::to_string(tally_.seen) + ": " +
+                                        unsortedText(place, name(core.tid), core.pos, name(order_.chromosomeBefore()),
+                                                     order_.startBefore(), "samtools sort"));
+      }
+    }
     const uint16_t flag = core.flag;
     if ((flag & dropped_) == 0 && core.qual >= options_.minMapq && core.tid >= 0 && !options_.paired) {
       // The common record: a kept single read.
       const int32_t index = placement_[static_cast<size_t>(core.tid)];
       if (index >= 0) {
+        const int64_t end = bam_endpos(record_.get());
+        if (droppedPastEnd(tally_, end, lengths_[static_cast<size_t>(core.tid)], [&] { return placeOf(core.pos, end); }))
+          continue;
         ++tally_.kept;
         read.chromosome = index;
         read.reverse = (flag & BAM_FREVERSE) != 0;
         read.fragment = false;
         read.start = core.pos;
-        // Only a reverse read needs the end of its span (a walk over its CIGAR).
-        read.end = read.reverse ? bam_endpos(record_.get()) : core.pos + 1;
+        read.end = end;
         return true;
       }
     }
@@ -173,20 +192,22 @@ bool AlignmentReader::next(PlacedRead& read) {
         tally_.drop(DropReason::OtherChromosome);
         continue;
       }
-      ++tally_.kept;
-      read.chromosome = index;
-      read.reverse = (flag & BAM_FREVERSE) != 0;
-      read.fragment = options_.paired;
+      int64_t start = core.pos, end = bam_endpos(record_.get());
       if (options_.paired) {
         // TLEN runs from the leftmost mapped base of the pair to the rightmost
         // end; the rightmost read carries it negative.
         const int64_t length = core.isize > 0 ? core.isize : -core.isize;
-        read.start = core.isize > 0 ? core.pos : bam_endpos(record_.get()) - length;
-        read.end = read.start + length;
-      } else {
-        read.start = core.pos;
-        read.end = bam_endpos(record_.get());
+        start = core.isize > 0 ? core.pos : end - length;
+        end = start + length;
       }
+      if (droppedPastEnd(tally_, end, lengths_[static_cast<size_t>(core.tid)], [&] { return placeOf(start, end); }))
+        continue;
+      ++tally_.kept;
+      read.chromosome = index;
+      read.reverse = (flag & BAM_FREVERSE) != 0;
+      read.fragment = options_.paired;
+      read.start = start;
+      read.end = end;
       return true;
     }
   }

@@ -30,10 +30,11 @@ class AlignmentReader {
   std::vector<std::pair<std::string, int64_t>> headerChromosomes() const;
   // Places reads on the chromosomes of the list (by name); a read on a header
   // chromosome that the list lacks is refused, one on a chromosome not chosen
-  // is dropped.
+  // is dropped, and so is one that ends past its chromosome's end.
   void placeOn(const ChromosomeList& chromosomes);
 
-  // The next kept read; false at the end of the file.
+  // The next kept read; false at the end of the file. Refuses records out of
+  // position order.
   bool next(PlacedRead& read);
   const ReadTally& tally() const { return tally_; }
 
@@ -41,6 +42,9 @@ class AlignmentReader {
   // At the end of the reads: whether the file ended in a read error rather
   // than at its end; closes the file.
   bool endedInError();
+  // The reference span of the record just read, as the note of reads past the
+  // end names it.
+  std::string placeOf(int64_t start, int64_t end) const;
 
   std::string name_;
   ReadOptions options_;
@@ -54,6 +58,8 @@ class AlignmentReader {
   std::unique_ptr<sam_hdr_t, Close> header_;
   std::unique_ptr<bam1_t, Close> record_;
   std::vector<int32_t> placement_;  // header tid -> list index, NotChosen, NotListed or LeftOut
+  std::vector<int64_t> lengths_;    // header tid -> the length of the listed chromosome
+  PositionOrder order_;             // of the records by header tid
   std::string listSource_;
   ReadTally tally_;
   uint16_t dropped_ = 0;  // the flags of records that are dropped

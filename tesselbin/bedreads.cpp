@@ -41,10 +41,11 @@ bool BedReader::next(PlacedRead& read) {
     if (index < 0) {
       throw Refusal::atLine(name(), number, "chromosome " + shown(chrom) + " is not in " + shown(chromosomes_.source()));
     }
-    const Chromosome& chromosome = chromosomes_.all()[static_cast<size_t>(index)];
-    if (last > chromosome.length) {
-      throw Refusal::atLine(name(), number, "interval " + where() + " is past the end of " + shown(chrom) + " (" +
-                                     std::to_string(chromosome.length) + " bp)");
+    if (const PositionOrder::Place place = order_.place(index, first); place != PositionOrder::Follows) {
+      const std::string before =
+          shown(chromosomes_.all()[static_cast<size_t>(std::max(order_.chromosomeBefore(), 0))].name);
+      throw Refusal::atLine(name(), number, unsortedText(place, shown(chrom), first, before, order_.startBefore(),
+                                                         "sort -k1,1 -k2,2n"));
     }
     bool reverse = false;
     if (fields.next(ignored) && fields.next(ignored) && fields.next(strand)) {
@@ -57,6 +58,11 @@ bool BedReader::next(PlacedRead& read) {
       tally_.drop(DropReason::OtherChromosome);
       continue;
     }
+    const int64_t length = chromosomes_.all()[static_cast<size_t>(index)].length;
+    if (droppedPastEnd(tally_, last, length, [&] {
+          return "line " + std::to_string(number) + ": " + where() + " (" + shown(chrom) + " is " + std::to_string(length) + " bp)";
+        }))
+      continue;
     ++tally_.kept;
     read = PlacedRead{index, first, last, reverse, false};
     return true;

@@ -14,8 +14,9 @@ class BedReader {
   BedReader(std::string name, const ChromosomeList& chromosomes);
 
   const std::string& name() const { return file_.name(); }
-  // The next read on a chosen chromosome; false at the end of the file.
-  // Refuses a line off the rules with the file and line.
+  // The next read on a chosen chromosome; false at the end of the file. One
+  // past its chromosome's end is dropped, as alignments are. Refuses a line
+  // off the rules or out of position order with the file and line.
   bool next(PlacedRead& read);
   const ReadTally& tally() const { return tally_; }
 
@@ -25,6 +26,7 @@ class BedReader {
   ReadTally tally_;
   std::string lastName_;  // the chromosome of the line before, looked up once for a run of lines
   int32_t lastIndex_ = -1;
+  PositionOrder order_;   // of the lines, by chromosome index
 };
 
 // Whether a line of a BED or bedGraph file carries no record: blank, or a

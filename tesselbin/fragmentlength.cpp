@@ -5,6 +5,7 @@
 #include "refusal.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessel {
 
@@ -31,26 +32,13 @@ void StrandCorrelation::pairReverseEndsBelow(int64_t limit) {
 void StrandCorrelation::finishChromosome() {
   pairReverseEndsBelow(INT64_MAX / 2);
   forwardEnds_.clear();
-  if (chromosome_ >= 0) {
-    if (finished_.size() <= static_cast<size_t>(chromosome_)) finished_.resize(static_cast<size_t>(chromosome_) + 1);
-    finished_[static_cast<size_t>(chromosome_)] = true;
-  }
 }
 
 void StrandCorrelation::add(const PlacedRead& read) {
   if (read.chromosome != chromosome_) {
     finishChromosome();
-    if (static_cast<size_t>(read.chromosome) < finished_.size() && finished_[static_cast<size_t>(read.chromosome)]) {
-      throw Refusal::about(source_, "--fragment-length auto needs reads sorted by position (a chromosome comes back)");
-    }
     chromosome_ = read.chromosome;
-    lastStart_ = 0;
   }
-  if (read.start < lastStart_) {
-    throw Refusal::about(source_, "--fragment-length auto needs reads sorted by position (a read at " +
-                        std::to_string(read.start) + " after one at " + std::to_string(lastStart_) + ")");
-  }
-  lastStart_ = read.start;
   pairReverseEndsBelow(read.start);
   if (read.reverse) {
     ++reverseEnds_[read.fivePrimeEnd()];
@@ -61,25 +49,34 @@ void StrandCorrelation::add(const PlacedRead& read) {
   }
 }
 
-int32_t StrandCorrelation::estimate() {
+FragmentEstimate StrandCorrelation::estimate() {
   finishChromosome();
-  uint64_t best = 0;
-  int32_t bestLag = 0;
+  std::vector<uint64_t> smoothed;
   for (int32_t lag = ShortestLag; lag <= LongestLag; ++lag) {
-    uint64_t smoothed = 0;
-    for (int32_t d = std::max(ShortestLag, lag - SmoothingHalfWidth);
-         d <= std::min(LongestLag, lag + SmoothingHalfWidth); ++d) {
-      smoothed += pairs_[static_cast<size_t>(d)];
-    }
-    if (smoothed > best) {
-      best = smoothed;
-      bestLag = lag;
-    }
+    uint64_t sum = 0;
+    for (int32_t d = std::max(ShortestLag, lag - SmoothingHalfWidth); d <= std::min(LongestLag, lag + SmoothingHalfWidth); ++d)
+      sum += pairs_[static_cast<size_t>(d)];
+    smoothed.push_back(sum);
   }
-  if (best == 0) {
-    throw Refusal::about(source_, "too few reads to estimate the fragment length (no forward and reverse 5' ends 50 to 500 apart)");
-  }
-  return bestLag + 1;
+  FragmentEstimate found;
+  int32_t bestLag = 0;
+  for (size_t k = 0; k < smoothed.size(); ++k)
+    if (smoothed[k] > found.peak) {
+      found.peak = smoothed[k];
+      bestLag = ShortestLag + static_cast<int32_t>(k);
+    }
+  if (found.peak == 0) return found;
+  found.length = bestLag + 1;
+  std::vector<uint64_t> sorted = smoothed;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  found.background = sorted[sorted.size() / 2];
+  const double background = static_cast<double>(found.background);
+  found.deviations = (static_cast<double>(found.peak) - background) / std::sqrt(std::max(background, 1.0));
+  // At an end of the lags the counts only fall away from it (or rise past
+  // it): no peak.
+  const bool inside = bestLag >= ShortestLag + SmoothingHalfWidth && bestLag <= LongestLag - SmoothingHalfWidth;
+  found.clear = inside && found.deviations >= ClearPeakDeviations;
+  return found;
 }
 
 }  // namespace tessel

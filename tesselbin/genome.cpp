@@ -2,6 +2,7 @@
 #include "genome.hpp"
 
 #include "alignments.hpp"
+#include "binfolder.hpp"
 #include "console.hpp"
 #include "refusal.hpp"
 
@@ -74,16 +75,24 @@ void checkBothHeaders(const ChromosomeList& sizes, const Lengths& treatment, con
   }
 }
 
-// Each replicate lists the binned chromosomes with their lengths, as the
-// first file of its kind does.
-void checkReplicates(const BinCommandLine& line, const ChromosomeList& chromosomes) {
-  for (const std::vector<std::string>* files : {&line.treatmentReplicates, &line.controlReplicates})
-    for (const std::string& file : *files) checkListedLengths(chromosomes, headerOf(line, file), file);
+// A file read beside the treatment (the control, a replicate of either) lists
+// the binned chromosomes as the treatment does, with the same lengths: a
+// chromosome it lacks would be counted from the treatment alone.
+void checkBeside(const BinCommandLine& line, const ChromosomeList& chromosomes, const Lengths& treatment,
+                 const Lengths& header, const std::string& file) {
+  if (line.sizesFile) {
+    checkListedLengths(chromosomes, header, file);
+    checkBothHeaders(chromosomes, treatment, line.treatment, header, file);
+  } else {
+    checkAgree(chromosomes, header, file, !line.chromosomes);
+  }
 }
 
 }  // namespace
 
-ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
+namespace {
+
+ChromosomeList chosenChromosomes(const BinCommandLine& line) {
   if (line.kind != InputKind::Alignments) {
     ChromosomeList chromosomes = readSizesFile(*line.sizesFile);
     chromosomes.choose(line.chromosomes, line.binSize);
@@ -92,21 +101,26 @@ ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
   const Lengths treatment = headerOf(line, line.treatment);
   const std::optional<Lengths> control =
       line.control ? std::optional<Lengths>(headerOf(line, *line.control)) : std::nullopt;
-  if (line.sizesFile) {
-    ChromosomeList chromosomes = readSizesFile(*line.sizesFile);
-    chromosomes.choose(line.chromosomes, line.binSize);
-    checkListedLengths(chromosomes, treatment, line.treatment);
-    if (control) {
-      checkListedLengths(chromosomes, *control, *line.control);
-      checkBothHeaders(chromosomes, treatment, line.treatment, *control, *line.control);
-    }
-    checkReplicates(line, chromosomes);
-    return chromosomes;
-  }
-  ChromosomeList chromosomes(treatment, line.treatment);
+  ChromosomeList chromosomes = line.sizesFile ? readSizesFile(*line.sizesFile) : ChromosomeList(treatment, line.treatment);
   chromosomes.choose(line.chromosomes, line.binSize);
-  if (control) checkAgree(chromosomes, *control, *line.control, !line.chromosomes);
-  checkReplicates(line, chromosomes);
+  if (line.sizesFile) checkListedLengths(chromosomes, treatment, line.treatment);
+  if (control) checkBeside(line, chromosomes, treatment, *control, *line.control);
+  for (const std::vector<std::string>* files : {&line.treatmentReplicates, &line.controlReplicates})
+    for (const std::string& file : *files) checkBeside(line, chromosomes, treatment, headerOf(line, file), file);
+  return chromosomes;
+}
+
+}  // namespace
+
+ChromosomeList chromosomesOfRun(const BinCommandLine& line) {
+  ChromosomeList chromosomes = chosenChromosomes(line);
+  if (line.controlCounts)
+    if (const auto both = chromosomesOfOneFile(chromosomes))
+      throw Refusal::about(chromosomes.source(),
+                           "chromosomes " + shown(both->first) + " and " + shown(both->second) +
+                               " would both be written as " + shown(controlCountsFileName(both->first)) +
+                               " (the control's counts of one, the counts of the other): leave one out with "
+                               "--chromosomes");
   return chromosomes;
 }
 

@@ -8,12 +8,15 @@
 #include "genome.hpp"
 #include "observationfiles.hpp"
 #include "readpasses.hpp"
+#include "runfiles.hpp"
 #include "signaltracks.hpp"
 #include "threads.hpp"
+#include "unfinished.hpp"
 
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <new>
 
@@ -60,18 +63,26 @@ void countSamples(const BinCommandLine& line, const ChromosomeList& chromosomes,
 
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
+  removeUnfinishedOnSignals();
   const std::optional<BinCommandLine> given = readBinCommandLine(argc, argv);
-  if (!given) return 0;
+  if (!given) return exitStatus("tesselbin", 0);
   const BinCommandLine& line = *given;
   keepHtslibLocal();
-  if (line.listChromosomes) return listChromosomes(chromosomesOfRun(line)), 0;
+  checkFilesOfRun(line);
+  if (line.listChromosomes) return listChromosomes(chromosomesOfRun(line)), exitStatus("tesselbin", 0);
   OutputFolder folder(line.outputFolder);
   const ChromosomeList chromosomes = chromosomesOfRun(line);
+  // Every output is made before the reads are counted, and put in place only
+  // once all are complete.
+  std::unique_ptr<BigWigFile> signalTrack, enrichmentTrack;
+  if (line.signalBigWig) signalTrack = trackFile(*line.signalBigWig, chromosomes);
+  if (line.enrichmentBigWig) enrichmentTrack = trackFile(*line.enrichmentBigWig, chromosomes);
 
   RunSummary summary;
   summary.treatmentFile = line.treatment;
   summary.controlFile = line.control;
   summary.alignments = line.kind == InputKind::Alignments;
+  summary.reads = line.kind != InputKind::BedGraph;
   summary.binSize = line.binSize;
   for (size_t i = 0; i < chromosomes.all().size(); ++i)
     if (chromosomes.leftOut(static_cast<int32_t>(i))) summary.leftOut.push_back(chromosomes.all()[i].name);
@@ -109,17 +120,30 @@ int main(int argc, char** argv) try {
       }
       if (line.excludeFile) writeExcludedBins(folder, exclusions.binsText(chromosomes, line.binSize));
     });
-    if (line.signalBigWig)
-      writes.emplace_back([&] { writeSignalBigWig(*line.signalBigWig, chromosomes, treatment, keptReads, line.binSize); });
-    if (line.enrichmentBigWig)
+    if (signalTrack)
+      writes.emplace_back([&] { writeSignalBigWig(*signalTrack, chromosomes, treatment, keptReads, line.binSize); });
+    if (enrichmentTrack)
       writes.emplace_back(
-          [&] { writeEnrichmentBigWig(*line.enrichmentBigWig, chromosomes, treatment, control, scale, line.binSize); });
-    forEachPart(line.threads, static_cast<int64_t>(writes.size()), [&](int64_t k) { writes[static_cast<size_t>(k)](); });
+          [&] { writeEnrichmentBigWig(*enrichmentTrack, chromosomes, treatment, control, scale, line.binSize); });
+    // On a full disk each may fail: the first of them is told, whichever failed first.
+    std::vector<std::exception_ptr> failed(writes.size());
+    forEachPart(line.threads, static_cast<int64_t>(writes.size()), [&](int64_t k) {
+      try {
+        writes[static_cast<size_t>(k)]();
+      } catch (...) {
+        failed[static_cast<size_t>(k)] = std::current_exception();
+      }
+    });
+    for (const std::exception_ptr& failure : failed)
+      if (failure) std::rethrow_exception(failure);
   }
   writeSizesFile(folder, chromosomes);
   writeSummaryFile(folder, summary);
+  const SignalsWait placing;  // a signal finds every output in place or none
   folder.commit();
-  return 0;
+  for (BigWigFile* track : {signalTrack.get(), enrichmentTrack.get()})
+    if (track != nullptr) track->place();
+  return exitStatus("tesselbin", 0);
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesselbin");
 } catch (const std::bad_alloc&) {

@@ -52,8 +52,12 @@ OutputFolder::OutputFolder(std::string target) : target_(std::move(target)) {
   while (target_.size() > 1 && target_.ends_with('/')) target_.pop_back();
   checkTarget(target_);
   std::string pattern = scratchPattern(target_, "tesselbin");
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw Refusal::about(target_, "cannot create the output folder in " + shown(parentOf(target_)) + " (" + errorText() + ")");
+  {
+    const SignalsWait made;  // listed as soon as it exists
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw Refusal::about(target_, "cannot create the output folder in " + shown(parentOf(target_)) + " (" + errorText() + ")");
+    }
+    unfinished_.list(pattern);
   }
   scratch_ = pattern;
   // mkdtemp makes the folder private; the output gets the usual permissions.
@@ -64,9 +68,13 @@ OutputFolder::~OutputFolder() {
   if (committed_) return;
   std::error_code ignored;
   fs::remove_all(scratch_, ignored);
+  unfinished_.release();
 }
 
 void OutputFolder::commit() {
+  // A signal finds the new folder either not yet in place or in place with
+  // the earlier one removed.
+  const SignalsWait placing;
   checkTarget(target_);
   struct stat info;
   std::string old;
@@ -84,6 +92,7 @@ void OutputFolder::commit() {
     throw Refusal::about(target_, "cannot move the output folder into place (" + reason + ")");
   }
   committed_ = true;
+  unfinished_.release();
   if (!old.empty()) {
     std::error_code ignored;
     fs::remove_all(old, ignored);

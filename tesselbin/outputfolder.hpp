@@ -1,16 +1,16 @@
 // The output folder, written whole or not at all: every file goes into a
 // temporary folder beside it, which is renamed into place at the end. A run
-// that fails removes the temporary folder and leaves the old folder as it was.
+// that fails, or that a signal ends, removes the temporary folder and leaves
+// the old folder as it was.
 #pragma once
 
 #include "binfolder.hpp"
+#include "unfinished.hpp"
 #include "wholefile.hpp"
 
 #include <string>
 
 namespace tessel {
-
-
 
 class OutputFolder {
  public:
@@ -33,7 +33,7 @@ class OutputFolder {
   std::string target_;
   std::string scratch_;
   bool committed_ = false;
+  UnfinishedPath unfinished_;  // the temporary folder, removed on a signal
 };
-
 
 }  // namespace tessel

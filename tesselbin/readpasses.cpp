@@ -7,6 +7,7 @@
 #include "progress.hpp"
 #include "readsource.hpp"
 
+#include <cstdio>
 #include <string>
 
 namespace tessel {
@@ -30,9 +31,26 @@ FragmentLength fragmentLengthOf(std::optional<int32_t> given, const std::string&
       progress.done(taken, "reads");
     }
   }
-  const int32_t length = correlation.estimate();
-  note("tesselbin", "fragment length " + std::to_string(length) + ", estimated from " + shown(treatment));
-  return {"auto", length};
+  const FragmentEstimate estimate = correlation.estimate();
+  if (estimate.clear) {
+    note("tesselbin", "fragment length " + std::to_string(estimate.length) + ", estimated from " + shown(treatment));
+    return {"auto", estimate.length};
+  }
+  const std::string fallback = "; fragment length " + std::to_string(FallbackFragmentLength) +
+                               " used (give --fragment-length N)";
+  if (estimate.length == 0) {
+    note("tesselbin", shown(treatment) + ": no forward and reverse 5' ends 50 to 500 apart to estimate the fragment length" +
+                          fallback);
+  } else {
+    char deviations[32];
+    std::snprintf(deviations, sizeof deviations, "%.1f", estimate.deviations);
+    note("tesselbin", shown(treatment) + ": no clear fragment length: the strand cross-correlation is highest at " +
+                          std::to_string(estimate.length) + " with " + std::to_string(estimate.peak) +
+                          " pairs of 5' ends, against " + std::to_string(estimate.background) + " at the median lag (" +
+                          deviations + " standard deviations above it, " + formatNumber(ClearPeakDeviations) +
+                          " needed)" + fallback);
+  }
+  return {"fallback", FallbackFragmentLength};
 }
 
 ReadTally countReads(const std::string& file, const ReadOptions& options, bool quiet, const ChromosomeList& chromosomes,
@@ -48,6 +66,10 @@ ReadTally countReads(const std::string& file, const ReadOptions& options, bool q
     progress.done(n, "reads");
   }
   ReadTally tally = reads.tally();
+  if (const int64_t past = tally.dropped[static_cast<size_t>(DropReason::PastEnd)]; past > 0)
+    note("tesselbin", shown(file) + ": " + std::to_string(past) +
+                          (past == 1 ? " read ends past its chromosome and is" : " reads end past their chromosome and are") +
+                          " dropped (dropped_past_end in summary.tsv), the first at " + tally.firstPastEnd);
   tally.kept -= excluded;
   tally.dropped[static_cast<size_t>(DropReason::Excluded)] += excluded;
   return tally;

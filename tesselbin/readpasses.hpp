@@ -13,13 +13,14 @@
 namespace tessel {
 
 struct FragmentLength {
-  const char* source;  // "given", "auto" or "pairs" (from the pairs, --paired)
+  const char* source;  // "given", "auto", "fallback" (auto found no clear peak) or "pairs" (--paired)
   int32_t length;
 };
 
 // The pairs' own with --paired, the given length, or (given none) the one
 // estimated from the treatment's reads: a pass of its own, reported on
-// standard error; a progress line unless quiet.
+// standard error, FallbackFragmentLength when the reads show no clear one; a
+// progress line unless quiet.
 FragmentLength fragmentLengthOf(std::optional<int32_t> given, const std::string& treatment, const ReadOptions& reads,
                                 bool quiet, const ChromosomeList& chromosomes);
 

@@ -16,17 +16,8 @@ namespace {
 // Every bin of the chosen chromosomes with the value valueOf(chromosome, bin),
 // a run of one value as one interval.
 template <class ValueOf>
-void writeTrack(const std::string& name, const ChromosomeList& chromosomes, int32_t binSize, ValueOf&& valueOf) {
-  std::vector<BigWigChromosome> listed;
+void writeTrack(BigWigFile& file, const ChromosomeList& chromosomes, int32_t binSize, ValueOf&& valueOf) {
   const std::vector<int32_t> chosen = chromosomes.chosenIndices();
-  for (const int32_t index : chosen) {
-    const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
-    if (chromosome.length > std::numeric_limits<uint32_t>::max())
-      throw Refusal::about(name, "cannot hold chromosome " + shown(chromosome.name) +
-                                     ", longer than bigWig's 4294967295 positions");
-    listed.push_back({chromosome.name, static_cast<uint32_t>(chromosome.length)});
-  }
-  BigWigFile file(name, listed);
   for (uint32_t k = 0; k < chosen.size(); ++k) {
     const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(chosen[k])];
     int64_t runStart = 0;
@@ -41,24 +32,36 @@ void writeTrack(const std::string& name, const ChromosomeList& chromosomes, int3
     }
     if (chromosome.bins > 0) file.add(k, static_cast<uint32_t>(runStart), static_cast<uint32_t>(chromosome.length), runValue);
   }
-  file.commit();
+  file.finish();
 }
 
 uint32_t countIn(const std::vector<uint32_t>& counts, size_t bin) { return counts.empty() ? 0 : counts[bin]; }
 
 }  // namespace
 
-void writeSignalBigWig(const std::string& name, const ChromosomeList& chromosomes, const ReadCounts& treatment,
+std::unique_ptr<BigWigFile> trackFile(const std::string& name, const ChromosomeList& chromosomes) {
+  std::vector<BigWigChromosome> listed;
+  for (const int32_t index : chromosomes.chosenIndices()) {
+    const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
+    if (chromosome.length > std::numeric_limits<uint32_t>::max())
+      throw Refusal::about(name, "cannot hold chromosome " + shown(chromosome.name) +
+                                     ", longer than bigWig's 4294967295 positions");
+    listed.push_back({chromosome.name, static_cast<uint32_t>(chromosome.length)});
+  }
+  return std::make_unique<BigWigFile>(name, listed);
+}
+
+void writeSignalBigWig(BigWigFile& file, const ChromosomeList& chromosomes, const ReadCounts& treatment,
                        int64_t keptReads, int32_t binSize) {
   const double perRead = keptReads > 0 ? 1e6 / static_cast<double>(keptReads) : 0.0;
-  writeTrack(name, chromosomes, binSize, [&](int32_t chromosome, size_t bin) {
+  writeTrack(file, chromosomes, binSize, [&](int32_t chromosome, size_t bin) {
     return static_cast<float>(countIn(treatment.of(chromosome), bin) * perRead);
   });
 }
 
-void writeEnrichmentBigWig(const std::string& name, const ChromosomeList& chromosomes, const ReadCounts& treatment,
+void writeEnrichmentBigWig(BigWigFile& file, const ChromosomeList& chromosomes, const ReadCounts& treatment,
                            const ReadCounts& control, double scale, int32_t binSize) {
-  writeTrack(name, chromosomes, binSize, [&](int32_t chromosome, size_t bin) {
+  writeTrack(file, chromosomes, binSize, [&](int32_t chromosome, size_t bin) {
     const double t = countIn(treatment.of(chromosome), bin), c = countIn(control.of(chromosome), bin);
     return static_cast<float>(std::log2((t + 1) / (c * scale + 1)));
   });

@@ -6,18 +6,27 @@
 // clipped to the chromosome's end.
 #pragma once
 
+#include "bigwigfile.hpp"
 #include "chromosomes.hpp"
 #include "readcounts.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tessel {
 
-void writeSignalBigWig(const std::string& name, const ChromosomeList& chromosomes, const ReadCounts& treatment,
+// The file of a track with the binned chromosomes, made before the reads are
+// counted, so that a name that cannot be written is refused before the long
+// pass. Throws the refusal of a chromosome beyond bigWig's 32-bit positions.
+std::unique_ptr<BigWigFile> trackFile(const std::string& name, const ChromosomeList& chromosomes);
+
+// Each writes its track and finishes the file; the caller puts it in place
+// (BigWigFile::place) with the run's other outputs.
+void writeSignalBigWig(BigWigFile& file, const ChromosomeList& chromosomes, const ReadCounts& treatment,
                        int64_t keptReads, int32_t binSize);
 
-void writeEnrichmentBigWig(const std::string& name, const ChromosomeList& chromosomes, const ReadCounts& treatment,
+void writeEnrichmentBigWig(BigWigFile& file, const ChromosomeList& chromosomes, const ReadCounts& treatment,
                            const ReadCounts& control, double scale, int32_t binSize);
 
 }  // namespace tessel

@@ -14,12 +14,18 @@ void row(std::string& text, const std::string& what, const std::string& of, cons
   text += what + "\t" + of + "\t" + value + "\n";
 }
 
-void tallyRows(std::string& text, const std::string& role, const ReadTally& tally, bool alignments, bool leftOut,
-               bool excluding) {
+// The reasons that apply to every input; the others to alignments only.
+bool anyInput(size_t reason, bool reads) {
+  return reason == static_cast<size_t>(DropReason::OtherChromosome) ||
+         (reads && reason == static_cast<size_t>(DropReason::PastEnd));
+}
+
+void tallyRows(std::string& text, const std::string& role, const ReadTally& tally, const RunSummary& summary,
+               bool leftOut, bool excluding) {
   row(text, "seen", role, std::to_string(tally.seen));
   row(text, "kept", role, std::to_string(tally.kept));
   for (size_t i = 0; i < DropReasonNames.size(); ++i) {
-    if (!alignments && i != static_cast<size_t>(DropReason::OtherChromosome)) continue;
+    if (!summary.alignments && !anyInput(i, summary.reads)) continue;
     // Only a header with a chromosome of length 0 has reads of this reason.
     if (!leftOut && i == static_cast<size_t>(DropReason::EmptyChromosome)) continue;
     if (!excluding && i == static_cast<size_t>(DropReason::Excluded)) continue;
@@ -27,15 +33,14 @@ void tallyRows(std::string& text, const std::string& role, const ReadTally& tall
   }
 }
 
-
 // Each replicate file as "<role>.<k>", from 1, when there is more than one.
 void partRows(std::string& text, const std::string& role, const std::vector<std::pair<std::string, ReadTally>>& parts,
-              bool alignments, bool leftOut, bool excluding) {
+              const RunSummary& summary, bool leftOut, bool excluding) {
   if (parts.size() < 2) return;
   for (size_t k = 0; k < parts.size(); ++k) {
     const std::string part = role + "." + std::to_string(k + 1);
     row(text, "input", part, shown(parts[k].first));
-    tallyRows(text, part, parts[k].second, alignments, leftOut, excluding);
+    tallyRows(text, part, parts[k].second, summary, leftOut, excluding);
   }
 }
 
@@ -58,10 +63,10 @@ std::string summaryText(const RunSummary& summary) {
   if (summary.excludeFile) row(text, "input", "exclude", shown(*summary.excludeFile));
   const bool leftOut = !summary.leftOut.empty();
   const bool excluding = summary.excludeFile.has_value();
-  tallyRows(text, "treatment", summary.treatment, summary.alignments, leftOut, excluding);
-  if (summary.controlFile) tallyRows(text, "control", summary.control, summary.alignments, leftOut, excluding);
-  partRows(text, "treatment", summary.treatmentParts, summary.alignments, leftOut, excluding);
-  partRows(text, "control", summary.controlParts, summary.alignments, leftOut, excluding);
+  tallyRows(text, "treatment", summary.treatment, summary, leftOut, excluding);
+  if (summary.controlFile) tallyRows(text, "control", summary.control, summary, leftOut, excluding);
+  partRows(text, "treatment", summary.treatmentParts, summary, leftOut, excluding);
+  partRows(text, "control", summary.controlParts, summary, leftOut, excluding);
   row(text, "bin_size", ".", std::to_string(summary.binSize));
   if (summary.fragmentLength) {
     row(text, "fragment_length", summary.fragmentLength->first, std::to_string(summary.fragmentLength->second));

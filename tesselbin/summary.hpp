@@ -23,7 +23,8 @@ struct RunSummary {
   std::optional<std::string> controlFile;
   ReadTally treatment;
   ReadTally control;
-  bool alignments = false;  // every drop reason applies, not only other_chromosome
+  bool alignments = false;  // every drop reason applies
+  bool reads = false;       // reads (alignments or BED), not a bedGraph: past_end applies too
   int32_t binSize = 0;
   std::optional<std::pair<std::string, int32_t>> fragmentLength;  // source, length (reads only)
   std::optional<std::pair<std::string, double>> controlScale;     // source, scale (reads with a control)

@@ -3,6 +3,9 @@
 
 #include "console.hpp"
 #include "options.hpp"
+#include "runfileset.hpp"
+
+#include <unistd.h>
 
 #include <string_view>
 
@@ -65,9 +68,45 @@ std::optional<DomainCommandLine> readDomainCommandLine(int argc, char** argv) {
   return line;
 }
 
-std::vector<ChromosomeRun> domainRunsOf(const DomainCommandLine& line, const ChromosomeList& listed) {
-  if (!line.batchFile) return {{line.chromosome, line.resultFile, line.chain.regionFile}};
-  return readChromosomeRuns(*line.batchFile, &listed);
+namespace {
+
+// An output over an input would destroy it before the run reads it (or a
+// later run, of the batch or not); two outputs on one file would keep one.
+// The folder's files are known by their names (it may hold hundreds of
+// thousands): an output is one of them when it lies in the folder, links
+// resolved, under one of their names.
+void requireOutputsOfTheirOwn(const DomainCommandLine& line, const BinFolder& folder,
+                              const std::vector<ChromosomeRun>& runs) {
+  RunFileSet files;
+  files.input({line.parameterFile, "parameter file"});
+  if (line.batchFile) files.input({*line.batchFile, "batch file"});
+  const std::optional<std::string> folderPlace = files.resolvedFolder(folder.folder);
+  const auto refuse = [&](const RunFileSet::Clash& clash) {
+    if (line.batchFile) throw Refusal::atLine(*line.batchFile, clash.output.line, clashWords(clash, true));
+    throw Refusal::about(clash.output.name, clashWords(clash, false));
+  };
+  const auto output = [&](RunFileSet::File file) {
+    if (const std::optional<FilePlace> place = files.placeOf(file.name); place && place->folder == folderPlace)
+      if (const std::optional<std::string> role = folderFileRole(folder, place->name)) {
+        const std::string name = folder.file(place->name);
+        refuse({file, {name, *role}, true, ::access(name.c_str(), F_OK) == 0});
+      }
+    if (const std::optional<RunFileSet::Clash> clash = files.output(std::move(file))) refuse(*clash);
+  };
+  for (const ChromosomeRun& run : runs) {
+    output({run.resultFile, "result file", run.line});
+    if (run.regionFile) output({*run.regionFile, "region file", run.line});
+  }
+}
+
+}  // namespace
+
+std::vector<ChromosomeRun> domainRunsOf(const DomainCommandLine& line, const BinFolder& folder) {
+  std::vector<ChromosomeRun> runs = line.batchFile ? readChromosomeRuns(*line.batchFile, &folder.chromosomes)
+                                                   : std::vector<ChromosomeRun>{{line.chromosome, line.resultFile,
+                                                                                 line.chain.regionFile}};
+  requireOutputsOfTheirOwn(line, folder, runs);
+  return runs;
 }
 
 }  // namespace tessel

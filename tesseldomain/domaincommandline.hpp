@@ -4,7 +4,7 @@
 #pragma once
 
 #include "batchfile.hpp"
-#include "chromosomes.hpp"
+#include "binfolder.hpp"
 #include "options.hpp"
 
 #include <cstdint>
@@ -30,7 +30,10 @@ std::optional<DomainCommandLine> readDomainCommandLine(int argc, char** argv);
 
 // The runs of a command line: its own, or those of its batch file
 // (files/batchfile), whose chromosomes the folder's list must hold; all read
-// and checked before any is run.
-std::vector<ChromosomeRun> domainRunsOf(const DomainCommandLine& line, const ChromosomeList& listed);
+// and checked before any is run: every result and region file against every
+// file the runs read (the parameter and batch files, the folder's summary,
+// sizes and excluded bins, every chromosome's counts and control counts) and
+// against the other outputs.
+std::vector<ChromosomeRun> domainRunsOf(const DomainCommandLine& line, const BinFolder& folder);
 
 }  // namespace tessel

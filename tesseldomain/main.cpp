@@ -67,13 +67,13 @@ void run(const ChainRunOptions& chain, const ChromosomeRun& one, const Chromosom
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
   const std::optional<DomainCommandLine> given = readDomainCommandLine(argc, argv);
-  if (!given) return 0;
+  if (!given) return exitStatus("tesseldomain", 0);
   const DomainCommandLine& line = *given;
   const int threads = line.threads ? *line.threads : runThreads();
   const DomainParameters parameters = readDomainParameterFile(line.parameterFile);
   const BinFolder folder = readBinFolder(line.folder);
   requireBinSize(parameters, folder, line.parameterFile);
-  const std::vector<ChromosomeRun> runs = domainRunsOf(line, folder.chromosomes);
+  const std::vector<ChromosomeRun> runs = domainRunsOf(line, folder);
   std::vector<const Chromosome*> chromosomes;
   chromosomes.reserve(runs.size());
   for (const ChromosomeRun& one : runs) chromosomes.push_back(&chromosomeOf(folder, one.chromosome));
@@ -81,7 +81,7 @@ int main(int argc, char** argv) try {
   const Transition transition = chainOf(parameters);
   for (size_t k = 0; k < runs.size(); ++k)
     run(line.chain, runs[k], *chromosomes[k], folder, excluded, parameters, transition, threads);
-  return 0;
+  return exitStatus("tesseldomain", 0);
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesseldomain");
 } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include "fitcommandline.hpp"
 #include "fitmodels.hpp"
 #include "refusal.hpp"
+#include "unfinished.hpp"
 
 #include <new>
 #include <optional>
@@ -13,14 +14,15 @@ using namespace tessel;
 
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
+  removeUnfinishedOnSignals();
   const std::optional<FitCommandLine> given = readFitCommandLine(argc, argv);
-  if (!given) return 0;
+  if (!given) return exitStatus("tesselfit", 0);
   const FitModelEntry& model = *fitModelNamed(given->model);
   if (given->describe)
     writeData(descriptionOf(model, *given));
   else
     model.fit(*given);
-  return 0;
+  return exitStatus("tesselfit", 0);
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesselfit");
 } catch (const std::bad_alloc&) {

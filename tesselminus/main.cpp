@@ -41,14 +41,15 @@ void run(const CommandLine& line, const DifferenceValues& values, int threads) {
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
   ignoreClosedConsole();
-  if (const auto answer = helpOrVersion(argc, argv, "tesselminus", helpText().c_str())) return sayText(*answer), 0;
+  if (const auto answer = helpOrVersion(argc, argv, "tesselminus", helpText().c_str()))
+    return sayText(*answer), exitStatus("tesselminus", 0);
   const CommandLine line = readCommandLine(argc, argv);
   const int threads = runThreads();
   const std::vector<CommandLine> runs = runsOf(line);
   const DifferenceValues values =
       differenceValues(readParameters(line.parameterFile, DifferenceParameterCount), line.binSize);
   for (const CommandLine& one : runs) run(one, values, threads);
-  return 0;
+  return exitStatus("tesselminus", 0);
 } catch (const Refusal& refusal) {
   return refusal.report();
 }

@@ -8,6 +8,7 @@
 #include "regionscommandline.hpp"
 #include "resultfile.hpp"
 #include "trackplace.hpp"
+#include "unfinished.hpp"
 #include "wholefile.hpp"
 
 #include <cstdio>
@@ -19,8 +20,12 @@ namespace {
 // Many chromosomes' result files to one bigWig file.
 void writeBigWigRun(const RegionsCommandLine& line) {
   const ChromosomeList sizes = readSizesFile(line.sizesFile);
-  const std::vector<ChromosomeTrack> tracks = line.batchFile ? chromosomeTracks(readChromosomeRuns(*line.batchFile), sizes)
-                                                             : chromosomeTracks(line.chromosomeResults, sizes);
+  std::vector<ChromosomeRun> runs = line.batchFile ? readChromosomeRuns(*line.batchFile) : std::vector<ChromosomeRun>{};
+  const std::vector<ChromosomeTrack> tracks =
+      line.batchFile ? chromosomeTracks(runs, sizes) : chromosomeTracks(line.chromosomeResults, sizes);
+  if (!line.batchFile)
+    for (const ChromosomeTrack& track : tracks) runs.push_back({track.chromosome, track.resultFile, std::nullopt});
+  requireOutputOfItsOwn(line, runs);
   writeBigWig(*line.bigWigFile, tracks, line.binSize);
 }
 
@@ -39,7 +44,7 @@ std::optional<std::vector<RegionProbability>> rankingRegions(TrackFormat format,
                                                              const std::string& resultFile, const TrackPlace& place,
                                                              std::optional<std::vector<RegionProbability>> read = std::nullopt) {
   if (!regionFile || format == TrackFormat::BedGraph) return std::nullopt;
-  if (!read) read = readRegionProbabilities(*regionFile);
+  if (!read) read = readRegionProbabilities(*regionFile, &place.chromosome);
   requireOneRun(records, resultFile, *read, *regionFile, place.binSize);
   return read;
 }
@@ -58,10 +63,10 @@ std::string trackText(const RegionsCommandLine& line) {
 
 // The tracks of a batch file's chromosomes one after another, the track line
 // before the first; a bedGraph leaves the region files unused.
-std::string batchText(const RegionsCommandLine& line) {
+std::string batchText(const RegionsCommandLine& line, const std::vector<ChromosomeRun>& runs) {
   std::string text;
   bool first = true;
-  for (const ChromosomeRun& track : readChromosomeRuns(*line.batchFile)) {
+  for (const ChromosomeRun& track : runs) {
     const std::vector<ResultRecord> records = readResultFile(track.resultFile);
     text += formatted(line.format, records, {track.chromosome, line.binSize}, first ? line.trackName : std::nullopt,
                       rankingRegions(line.format, track.regionFile, records, track.resultFile, {track.chromosome, line.binSize}));
@@ -86,12 +91,15 @@ void writeTrack(const RegionsCommandLine& line, const std::string& text) {
 
 int main(int argc, char** argv) try {
   ignoreFileSizeSignal();
+  removeUnfinishedOnSignals();
   const std::optional<RegionsCommandLine> given = readRegionsCommandLine(argc, argv);
-  if (!given) return 0;
+  if (!given) return exitStatus("tesselregions", 0);
   const RegionsCommandLine& line = *given;
-  if (line.bigWigFile) return writeBigWigRun(line), 0;
-  writeTrack(line, line.batchFile ? batchText(line) : trackText(line));
-  return 0;
+  if (line.bigWigFile) return writeBigWigRun(line), exitStatus("tesselregions", 0);
+  const std::vector<ChromosomeRun> runs = line.batchFile ? readChromosomeRuns(*line.batchFile) : std::vector<ChromosomeRun>{};
+  requireOutputOfItsOwn(line, runs);
+  writeTrack(line, line.batchFile ? batchText(line, runs) : trackText(line));
+  return exitStatus("tesselregions", 0);
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesselregions");
 }

@@ -4,6 +4,7 @@
 #include "chromosomes.hpp"
 #include "console.hpp"
 #include "options.hpp"
+#include "runfileset.hpp"
 
 #include <string_view>
 
@@ -118,6 +119,22 @@ std::optional<RegionsCommandLine> readRegionsCommandLine(int argc, char** argv) 
     throw Refusal::usage("chromosome name '" + shown(line.chromosome) + "' " + problem);
   line.binSize = binSizeArgument(positional[2]);
   return line;
+}
+
+void requireOutputOfItsOwn(const RegionsCommandLine& line, const std::vector<ChromosomeRun>& runs) {
+  const std::optional<std::string>& output = line.bigWigFile ? line.bigWigFile : line.outputFile;
+  if (!output) return;
+  RunFileSet files;
+  if (line.batchFile) files.input({*line.batchFile, "batch file"});
+  if (line.bigWigFile) files.input({line.sizesFile, "sizes file"});
+  if (!line.resultFile.empty()) files.input({line.resultFile, "result file"});
+  if (line.regionFile) files.input({*line.regionFile, "region file"});
+  for (const ChromosomeRun& run : runs) {
+    files.input({run.resultFile, "result file of " + shown(run.chromosome)});
+    if (run.regionFile) files.input({*run.regionFile, "region file of " + shown(run.chromosome)});
+  }
+  const std::optional<RunFileSet::Clash> clash = files.output({*output, line.bigWigFile ? "bigWig file" : "output file"});
+  if (clash) throw Refusal::about(*output, clashWords(*clash, false));
 }
 
 }  // namespace tessel

@@ -3,6 +3,8 @@
 // files of many chromosomes to one bigWig file.
 #pragma once
 
+#include "batchfile.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,5 +63,11 @@ struct RegionsCommandLine {
 // Reads the arguments; nothing when --help or --version was answered. Throws
 // the usage error of a command line that cannot be used.
 std::optional<RegionsCommandLine> readRegionsCommandLine(int argc, char** argv);
+
+// Refuses an output (-o FILE, --bigwig OUT.bw) that is a file the run reads:
+// the result and region file of the command line, the batch file, the sizes
+// file, or a chromosome's result or region file (runs: the batch file's
+// lines, or the chromosomes of the CHROM=RESULT arguments), before any is read.
+void requireOutputOfItsOwn(const RegionsCommandLine& line, const std::vector<ChromosomeRun>& runs);
 
 }  // namespace tessel

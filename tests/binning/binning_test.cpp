@@ -1,12 +1,15 @@
 // tesselbin end to end: alignments, BED and bedGraph in; the output folder,
 // standard error and the exit status out.
 #include "programs.hpp"
+#include "smalldisk.hpp"
 #include "tempdir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +42,12 @@ std::string folderFile(const TempDir& dir, const std::string& folder, const std:
   return readFile(dir.file(folder + "/" + name));
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 // The value of a summary.tsv row.
 std::string summaryValue(const std::string& summary, const std::string& what, const std::string& of) {
   const std::string key = what + "\t" + of + "\t";
@@ -56,7 +65,12 @@ struct ReadCase {
   int bin;             // -1: dropped
   std::string reason;  // the drop reason of summary.tsv when dropped
   bool samOnly = false;  // a record that BAM cannot hold: read as SAM
+  bool bed = false;      // records are BED lines, read with --bed
+  std::string note = "";  // the run's standard error; {file} is the input
 };
+
+const std::string PastTheEnd = "tesselbin: {file}: 1 read ends past its chromosome and is dropped (dropped_past_end in "
+                               "summary.tsv), the first at ";
 
 const std::vector<ReadCase> ReadCases = {
     // Single reads at their 5' end: the start of a forward read, end - 1 of a reverse one.
@@ -112,6 +126,19 @@ const std::vector<ReadCase> ReadCases = {
     // A chromosome of length 0 (samtools accepts it) has no bins: left out, its reads dropped.
     {"OnAChromosomeOfLengthZero", "@SQ\tSN:chr0\tLN:0\nr\t0\tchr0\t1\t60\t10M\t*\t0\t0\t*\t*\n", {}, -1,
      "empty_chromosome"},
+    // Past the chromosome's end (a few in real files): dropped, told once, whatever the input.
+    {"ForwardEndingPastTheEnd", record("r", 0, 921, 60, "50M"), {}, -1, "past_end", false, false,
+     PastTheEnd + "record 1: chrA:920-970 (chrA is 950 bp)\n"},
+    {"ReverseEndingPastTheEnd", record("r", 16, 931, 60, "30M"), {"--fragment-length", "100"}, -1, "past_end", false, false,
+     PastTheEnd + "record 1: chrA:930-960 (chrA is 950 bp)\n"},
+    {"StartingPastTheEnd", record("r", 0, 1001, 60, "10M"), {}, -1, "past_end", false, false,
+     PastTheEnd + "record 1: chrA:1000-1010 (chrA is 950 bp)\n"},
+    {"FragmentEndingPastTheEnd", record("r", 1 | 2 | 32 | 64, 851, 60, "50M", 921, 120), {"--paired"}, -1, "past_end",
+     false, false, PastTheEnd + "record 1: chrA:850-970 (chrA is 950 bp)\n"},
+    {"EndingAtTheEnd", record("r", 0, 901, 60, "50M"), {}, 9, ""},
+    {"BedIntervalPastTheEnd", "chrA\t900\t1000\n", {}, -1, "past_end", false, true,
+     PastTheEnd + "line 1: chrA:900-1000 (chrA is 950 bp)\n"},
+    {"BedIntervalAtTheEnd", "chrA\t900\t950\t.\t0\t-\n", {}, 9, "", false, true},
 };
 
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
@@ -125,16 +152,22 @@ TEST_P(ReadTable, CountsInItsBinOrDropsForItsReason) {
   // 100 to 150 on chrA, and a chromosome the reads do not have.
   writeFile(dir.file("blacklist.bed"), "chrA\t100\t150\tblack\nchrUn\t0\t10\n");
   std::string bam = "reads.sam";
-  if (c.samOnly)
-    writeFile(dir.file(bam), Header + c.records);
-  else
-    bam = bamOf(dir, "reads", Header + c.records);
   std::vector<std::string> args = c.options;
+  if (c.bed) {
+    bam = "reads.bed";
+    writeFile(dir.file(bam), c.records);
+    writeFile(dir.file("genome.sizes"), "chrA\t950\nchrB\t300\n");
+    args.insert(args.end(), {"--bed", "--sizes", "genome.sizes"});
+  } else if (c.samOnly) {
+    writeFile(dir.file(bam), Header + c.records);
+  } else {
+    bam = bamOf(dir, "reads", Header + c.records);
+  }
   for (const std::string& arg : {std::string("--bin-size"), std::string("100"), std::string("-o"), std::string("out"), bam})
     args.push_back(arg);
   const Outcome outcome = runIn(dir, Bin, args);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.err, replaced(c.note, "{file}", bam));
   EXPECT_EQ(folderFile(dir, "out", "chrA.txt"), c.bin >= 0 ? std::to_string(c.bin) + "\t1\n" : "");
   EXPECT_EQ(folderFile(dir, "out", "chrB.txt"), "");
   const std::string summary = folderFile(dir, "out", "summary.tsv");
@@ -153,15 +186,19 @@ INSTANTIATE_TEST_SUITE_P(Records, ReadTable, testing::ValuesIn(ReadCases),
                          [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 // Every kept single read of the table in one file, with the fragment length
-// that each case was given: the BAM, the SAM and the CRAM give the same bins,
-// and so do the same reads as BED intervals (made by bedtools from the BAM).
+// that each case was given, sorted by samtools: the BAM, the SAM and the CRAM
+// give the same bins, and so do the same reads as BED intervals (made by
+// bedtools from the BAM).
 TEST(ReadFormats, BamSamCramAndBedGiveTheSameBins) {
   if (!haveSamtools() || !haveCommand("bedtools")) GTEST_SKIP() << "samtools or bedtools is not installed";
   TempDir dir;
   std::string sam = Header;
   for (const ReadCase& c : ReadCases)
-    if (c.bin >= 0 && c.options.empty()) sam += c.records;
-  const std::string bam = bamOf(dir, "reads", sam);
+    if (c.bin >= 0 && c.options.empty() && !c.bed) sam += c.records;
+  writeFile(dir.file("table.sam"), sam);
+  const std::string bam = "reads.bam";
+  ASSERT_EQ(runIn(dir, "samtools", {"sort", "-o", bam, "table.sam"}).status, 0);
+  ASSERT_EQ(runIn(dir, "samtools", {"view", "-h", "-o", "reads.sam", bam}).status, 0);
   // A reference for the CRAM: chrA and chrB of the header.
   writeFile(dir.file("ref.fa"), ">chrA\n" + std::string(950, 'A') + "\n>chrB\n" + std::string(300, 'C') + "\n");
   ASSERT_EQ(runIn(dir, "samtools", {"sort", "-O", "cram", "--reference", "ref.fa", "-o", "reads.cram", bam}).status, 0);
@@ -171,7 +208,7 @@ TEST(ReadFormats, BamSamCramAndBedGiveTheSameBins) {
   const Outcome fromBam = runIn(dir, Bin, {"--bin-size", "100", "-o", "bam", bam});
   ASSERT_EQ(fromBam.status, 0) << fromBam.err;
   const std::string expected = folderFile(dir, "bam", "chrA.txt");
-  EXPECT_EQ(expected, "0\t2\n1\t3\n2\t4\n3\t2\n9\t1\n");
+  EXPECT_EQ(expected, "0\t2\n1\t3\n2\t4\n3\t2\n9\t2\n");
   const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
       {"sam", {"--bin-size", "100", "-o", "sam", "reads.sam"}},
       {"cram", {"--bin-size", "100", "-o", "cram", "--reference", "ref.fa", "reads.cram"}},
@@ -207,6 +244,7 @@ TEST(Output, SummaryOfAWholeRun) {
             "dropped_not_properly_paired\ttreatment\t0\n"
             "dropped_second_mate\ttreatment\t0\n"
             "dropped_other_chromosome\ttreatment\t1\n"
+            "dropped_past_end\ttreatment\t0\n"
             "bin_size\t.\t100\n"
             "fragment_length\tgiven\t0\n"
             "records\tchrA\t1\n"
@@ -361,6 +399,56 @@ TEST(FragmentLength, APileOfReadsAtOnePositionIsTalliedNotPaired) {
   EXPECT_EQ(summaryValue(folderFile(dir, "out", "summary.tsv"), "fragment_length", "auto"), "145");
 }
 
+// No clear peak: the estimate and its support on standard error, and the run
+// goes on at the fallback length, as with that length given. The bundled
+// example BAMs hold reads placed without a strand shift (150 bp fragments).
+struct FallbackCase {
+  std::string name;
+  std::string example;  // a BAM of examples/genome, or one read when empty
+  std::string note;
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* out) { *out << c.name; }
+
+class FragmentFallback : public testing::TestWithParam<FallbackCase> {};
+
+const std::string NoClearPeak = ": no clear fragment length: the strand cross-correlation is highest at ";
+const std::string Fallback = "; fragment length 200 used (give --fragment-length N)";
+
+TEST_P(FragmentFallback, TellsTheEstimateAndTakesTheFallback) {
+  if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed";
+  const FallbackCase& c = GetParam();
+  TempDir dir;
+  const std::string bam = c.example.empty() ? bamOf(dir, "one", Header + record("a", 0, 101, 60, "50M")) : c.example;
+  if (!c.example.empty())
+    std::filesystem::copy_file(std::string(TESSEL_SOURCE_DIR) + "/examples/genome/" + c.example, dir.file(bam));
+  const Outcome automatic = runIn(dir, Bin, {"-o", "auto", "--fragment-length", "auto", bam});
+  ASSERT_EQ(automatic.status, 0) << automatic.err;
+  EXPECT_EQ(automatic.err, "tesselbin: " + bam + c.note + Fallback + "\n");
+  const std::string summary = folderFile(dir, "auto", "summary.tsv");
+  EXPECT_EQ(summaryValue(summary, "fragment_length", "fallback"), "200");
+  const Outcome given = runIn(dir, Bin, {"-o", "given", "--fragment-length", "200", bam});
+  ASSERT_EQ(given.status, 0) << given.err;
+  for (const char* name : {"chr1.txt", "chr2.txt", "chrA.txt"}) {
+    EXPECT_EQ(folderFile(dir, "auto", name), folderFile(dir, "given", name)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoClearPeak, FragmentFallback,
+    testing::Values(
+        FallbackCase{"OneRead", "", ": no forward and reverse 5' ends 50 to 500 apart to estimate the fragment length"},
+        FallbackCase{"ExampleTreatment", "treatment.bam",
+                     NoClearPeak + "94 with 476 pairs of 5' ends, against 430 at the median lag (2.2 standard "
+                                   "deviations above it, 5 needed)"},
+        FallbackCase{"ExampleControl", "control.bam",
+                     NoClearPeak + "482 with 177 pairs of 5' ends, against 143 at the median lag (2.8 standard "
+                                   "deviations above it, 5 needed)"},
+        FallbackCase{"ExampleReads", "reads.bam",
+                     NoClearPeak + "437 with 225 pairs of 5' ends, against 190 at the median lag (2.5 standard "
+                                   "deviations above it, 5 needed)"}),
+    [](const testing::TestParamInfo<FallbackCase>& info) { return info.param.name; });
+
 // bedGraphs: the grid rules, exact decimals, the difference of two files.
 struct BedGraphCase {
   std::string name;
@@ -424,12 +512,6 @@ void PrintTo(const BedGraphCase& c, std::ostream* out) { *out << c.name; }
 
 class BedGraphTable : public testing::TestWithParam<BedGraphCase> {};
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 TEST_P(BedGraphTable, WritesTheBinsOrRefusesTheLine) {
   const BedGraphCase& c = GetParam();
   for (const bool packed : {false, true}) {
@@ -476,13 +558,29 @@ TEST(BedGraph, SumsOfDecimalsInTheSummary) {
 }
 
 // Bad input: one line on standard error, status 1, no output folder and nothing
-// left beside it. {dir} stands for the test's folder.
+// left beside it, every input as it was. {dir} stands for the test's folder.
 struct BadCase {
   std::string name;
   std::vector<std::string> args;
   std::string error;
   std::string limit = "";  // a shell command run before, such as ulimit -f
+  std::string disk = "";   // the size of a file system of its own at disk/ ("40k"), which the run fills
+  // A signal (INT, TERM, HUP) sent once the run has made its bigWig s.bw and
+  // waits for its reads from the pipe fifo.bed: the run ends by that signal.
+  std::string signal = "";
 };
+
+// A shell command that sends the signal to the shell's process once the
+// temporary file of s.bw exists (at most 10 s on), or gives up when that
+// process has ended; the program is then run with exec, as that process. (The
+// leading ':' ends the list that runIn's cd begins, which would otherwise go
+// to the background.)
+std::string signalOnceMade(const std::string& signal) {
+  return ": ; { i=0; while [ $i -lt 1000 ] && kill -0 $$ 2>/dev/null && ! ls -A | grep -q '^\\.s\\.bw\\.partial-'; do"
+         " sleep 0.01; i=$((i + 1)); done; kill -" + signal + " $$ 2>/dev/null; } & ";
+}
+
+int signalNumber(const std::string& name) { return name == "INT" ? SIGINT : name == "TERM" ? SIGTERM : SIGHUP; }
 
 void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
 
@@ -492,8 +590,12 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
   if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed";
   const BadCase& c = GetParam();
   TempDir dir;
+  const SmallDisk disk(dir.file("disk"), c.disk.empty() ? "4k" : c.disk);
+  if (!c.disk.empty() && !disk.mounted()) GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
   const std::string bam = bamOf(dir, "reads", Header + record("a", 0, 101, 60, "50M"));
   const std::string data = readFile(dir.file(bam));
+  writeFile(dir.file("again.bam"), data);
+  std::filesystem::create_symlink("reads.bam", dir.file("link.bam"));
   writeFile(dir.file("cut.bam"), data.substr(0, data.size() - 28));  // without the end-of-file block
   bamOf(dir, "other", "@SQ\tSN:chrA\tLN:951\n@SQ\tSN:chrB\tLN:300\n");
   bamOf(dir, "fewer", "@SQ\tSN:chrA\tLN:950\n");
@@ -504,14 +606,20 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
   EXPECT_EQ(runIn(dir, "samtools", {"view", "-C", "-T", "ref.fa", "-o", "reads.cram", bam}).status, 0);
   writeFile(dir.file("genome.sizes"), "chrA\t950\nchrB\t300\n");
   writeFile(dir.file("short.sizes"), "chrA\t950\n");
+  writeFile(dir.file("controls.sizes"), "chrB\t300\nchrA.control\t300\nchrA\t950\n");
   writeFile(dir.file("bad.bed"), "chrA\t0\t100\nchrA\t100\t50\n");
   writeFile(dir.file("strand.bed"), "chrA\t0\t100\tr\t0\tx\n");
-  writeFile(dir.file("beyond.bed"), "chrA\t900\t1000\n");
+  writeFile(dir.file("unsorted.bed"), "chrA\t300\t350\nchrA\t100\t150\n");
+  bamOf(dir, "comeback", Header + record("a", 0, 101, 60, "50M") + "b\t0\tchrB\t11\t60\t10M\t*\t0\t0\t*\t*\n" +
+                             record("c", 0, 301, 60, "50M"));
   writeFile(dir.file("notes.txt"), "these are not reads\n");
+  if (!c.signal.empty()) {
+    ASSERT_EQ(::mkfifo(dir.file("fifo.bed").c_str(), 0600), 0);
+  }
   writeFile(dir.file("plain"), "x");
   std::filesystem::create_directory(dir.file("mine"));
   writeFile(dir.file("mine/keep.txt"), "a folder of the user's\n");
-  if (c.name.find("InsideABlock") != std::string::npos || !c.limit.empty()) {
+  if (c.name.find("InsideABlock") != std::string::npos || !c.limit.empty() || !c.disk.empty()) {
     // Blocks enough for every decompression thread, cut in the middle of one,
     // with an end-of-file block after the cut.
     std::string sam = "@SQ\tSN:chrA\tLN:1000000\n";
@@ -525,19 +633,37 @@ TEST_P(BadInput, OneLineStatusOneNoFolder) {
   std::vector<std::string> args;
   for (const std::string& arg : c.args) args.push_back(replaced(arg, "{dir}", dir.path().string()));
   const std::string prefix = c.limit.empty() ? "" : c.limit + "; ";
-  const Outcome outcome = runIn(dir, Bin, args, prefix + "REF_PATH=http://127.0.0.1:9/%s ");
-  EXPECT_EQ(outcome.err, replaced(c.error, "{dir}", dir.path().string()) + "\n");
-  EXPECT_EQ(outcome.status, 1);
+  const std::string signal = c.signal.empty() ? "" : signalOnceMade(c.signal);
+  const Outcome outcome =
+      runIn(dir, Bin, args, prefix + signal + "REF_PATH=http://127.0.0.1:9/%s " + (c.signal.empty() ? "" : "exec "));
+  if (c.signal.empty()) {
+    EXPECT_EQ(outcome.err, replaced(c.error, "{dir}", dir.path().string()) + "\n");
+    EXPECT_EQ(outcome.status, 1);
+  } else {
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 128 + signalNumber(c.signal));
+  }
   EXPECT_EQ(outcome.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("s.bw")));
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    EXPECT_EQ(entry.path().filename().string().find(".out."), std::string::npos) << entry.path();
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(!name.starts_with(".") || name == ".stdout" || name == ".stderr") << "left behind: " << name;
   }
   EXPECT_EQ(readFile(dir.file("mine/keep.txt")), "a folder of the user's\n");
+  EXPECT_EQ(readFile(dir.file(bam)), data);
+  EXPECT_EQ(readFile(dir.file("again.bam")), data);
+  if (disk.mounted()) {
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("disk"))) << "a partial file is left";
+  }
 }
 
 const std::vector<BadCase> BadCases = {
     {"NotAnAlignmentFile", {"-o", "out", "notes.txt"}, "tesselbin: notes.txt: not an alignment file (BAM, CRAM or SAM)"},
+    // chrA's control counts and chrA.control's counts would be one file.
+    {"TwoChromosomesOfOneFile", {"--bed", "--sizes", "controls.sizes", "--control-counts", "-o", "out", "t.bed", "c.bed"},
+     "tesselbin: controls.sizes: chromosomes chrA and chrA.control would both be written as chrA.control.txt (the "
+     "control's counts of one, the counts of the other): leave one out with --chromosomes"},
     {"Missing", {"-o", "out", "none.bam"}, "tesselbin: none.bam: cannot be read (No such file or directory)"},
     {"AFolder", {"-o", "out", "mine"}, "tesselbin: mine: cannot be read (Is a directory)"},
     {"TruncatedBam", {"-o", "out", "cut.bam"}, "tesselbin: cut.bam: truncated file (its end-of-file block is missing)"},
@@ -566,16 +692,32 @@ const std::vector<BadCase> BadCases = {
      "tesselbin: reads.bam and fewer.bam: chromosome chrB is missing from fewer.bam"},
     {"ReadOnAChromosomeNotInTheSizes", {"-o", "out", "--sizes", "short.sizes", "onb.bam"},
      "tesselbin: onb.bam: chromosome chrB is not in short.sizes"},
-    {"AutoNeedsSortedReads", {"-o", "out", "--fragment-length", "auto", "unsorted.bam"},
-     "tesselbin: unsorted.bam: --fragment-length auto needs reads sorted by position (a read at 100 after one at 300)"},
-    {"TooFewReadsForAuto", {"-o", "out", "--fragment-length", "auto", "reads.bam"},
-     "tesselbin: reads.bam: too few reads to estimate the fragment length (no forward and reverse 5' ends 50 to 500 apart)"},
+    // Unsorted reads, refused alike whatever the fragment length, with the fix.
+    {"UnsortedWithAuto", {"-o", "out", "--fragment-length", "auto", "unsorted.bam"},
+     "tesselbin: unsorted.bam: record 2: not sorted by position: a read at chrA:100 follows one at chrA:300 (sort it "
+     "first: samtools sort)"},
+    {"UnsortedWithAFixedLength", {"-o", "out", "--fragment-length", "150", "unsorted.bam"},
+     "tesselbin: unsorted.bam: record 2: not sorted by position: a read at chrA:100 follows one at chrA:300 (sort it "
+     "first: samtools sort)"},
+    {"UnsortedAtTheirFivePrimeEnds", {"-o", "out", "unsorted.bam"},
+     "tesselbin: unsorted.bam: record 2: not sorted by position: a read at chrA:100 follows one at chrA:300 (sort it "
+     "first: samtools sort)"},
+    {"UnsortedPairs", {"-o", "out", "--paired", "unsorted.bam"},
+     "tesselbin: unsorted.bam: record 2: not sorted by position: a read at chrA:100 follows one at chrA:300 (sort it "
+     "first: samtools sort)"},
+    {"UnsortedControl", {"-o", "out", "reads.bam", "unsorted.bam"},
+     "tesselbin: unsorted.bam: record 2: not sorted by position: a read at chrA:100 follows one at chrA:300 (sort it "
+     "first: samtools sort)"},
+    {"ChromosomeComesBack", {"-o", "out", "comeback.bam"},
+     "tesselbin: comeback.bam: record 3: not sorted by position: reads on chrA come again after reads on chrB (sort it "
+     "first: samtools sort)"},
+    {"UnsortedBed", {"-o", "out", "--bed", "--sizes", "genome.sizes", "unsorted.bed"},
+     "tesselbin: unsorted.bed:2: not sorted by position: a read at chrA:100 follows one at chrA:300 (sort it first: "
+     "sort -k1,1 -k2,2n)"},
     {"BedLineOffTheRules", {"-o", "out", "--bed", "--sizes", "genome.sizes", "bad.bed"},
      "tesselbin: bad.bed:2: interval chrA:100-50 is empty"},
     {"BedStrand", {"-o", "out", "--bed", "--sizes", "genome.sizes", "strand.bed"},
      "tesselbin: strand.bed:1: strand must be +, - or ., got 'x'"},
-    {"BedPastTheEnd", {"-o", "out", "--bed", "--sizes", "genome.sizes", "beyond.bed"},
-     "tesselbin: beyond.bed:1: interval chrA:900-1000 is past the end of chrA (950 bp)"},
     {"BedWithoutSizes", {"-o", "out", "--bed", "bad.bed"}, "tesselbin: --bed needs --sizes FILE (see tesselbin --help)"},
     {"FolderCannotBeWritten", {"-o", "plain/out", "reads.bam"},
      "tesselbin: plain/out: cannot create the output folder in plain (Not a directory)"},
@@ -597,10 +739,56 @@ const std::vector<BadCase> BadCases = {
      "tesselbin: bad.bed:2: expected a start below the end, both non-negative integers, got 100 and 50"},
     {"EnrichmentWithoutControl", {"-o", "out", "--enrichment-bigwig", "e.bw", "reads.bam"},
      "tesselbin: --enrichment-bigwig needs a CONTROL (see tesselbin --help)"},
-    {"ScaleBeyond32Bits", {"-o", "out", "--scale-control", "1e300", "reads.bam", "reads.bam"},
+    {"ScaleBeyond32Bits", {"-o", "out", "--scale-control", "1e300", "reads.bam", "again.bam"},
      "tesselbin: reads.bam: bin 0 of chrA would hold 1 - 1 x 1e+300, beyond the 32-bit range (--scale-control 1e+300)"},
     {"ControlWithoutKeptReads", {"-o", "out", "reads.bam", "nothing.bam"},
      "tesselbin: nothing.bam: no kept reads, so the control cannot be scaled to the treatment (give --scale-control)"},
+    // An output over an input, two outputs on one path, a file inside the
+    // folder that the run replaces: refused before anything is read or written.
+    {"TrackOverTheTreatment", {"-o", "out", "--bigwig", "reads.bam", "reads.bam"},
+     "tesselbin: --bigwig reads.bam is the treatment reads.bam: an output cannot replace an input"},
+    {"EnrichmentOverTheControl", {"-o", "out", "--enrichment-bigwig", "./again.bam", "reads.bam", "again.bam"},
+     "tesselbin: --enrichment-bigwig ./again.bam is the control again.bam: an output cannot replace an input"},
+    {"TrackOverTheTreatmentThroughALink", {"-o", "out", "--bigwig", "link.bam", "reads.bam"},
+     "tesselbin: --bigwig link.bam is the treatment reads.bam: an output cannot replace an input"},
+    {"TrackOverAReplicate", {"-o", "out", "--bigwig", "nothing.bam", "--replicates", "nothing.bam", "reads.bam"},
+     "tesselbin: --bigwig nothing.bam is --replicates nothing.bam: an output cannot replace an input"},
+    {"TrackOverTheSizesFile", {"-o", "out", "--sizes", "genome.sizes", "--bigwig", "genome.sizes", "reads.bam"},
+     "tesselbin: --bigwig genome.sizes is --sizes genome.sizes: an output cannot replace an input"},
+    {"TwoTracksOnOnePath", {"-o", "out", "--bigwig", "same.bw", "--enrichment-bigwig", "same.bw", "reads.bam", "again.bam"},
+     "tesselbin: --enrichment-bigwig same.bw and --bigwig same.bw are one file: each output needs its own"},
+    {"TrackOnTheFolderPath", {"-o", "out/", "--bigwig", "out", "reads.bam"},
+     "tesselbin: --bigwig out and -o out are one file: each output needs its own"},
+    {"TrackInsideTheFolder", {"-o", "out", "--bigwig", "out/signal.bw", "reads.bam"},
+     "tesselbin: --bigwig out/signal.bw lies in the output folder out, which the run replaces whole"},
+    {"InputInsideTheFolder", {"-o", "mine", "--exclude", "mine/keep.txt", "reads.bam"},
+     "tesselbin: --exclude mine/keep.txt lies in the output folder mine, which the run replaces whole"},
+    // A file given twice would count every read twice.
+    {"ReplicateIsTheTreatment", {"-o", "out", "--replicates", "./reads.bam", "reads.bam"},
+     "tesselbin: --replicates ./reads.bam is the treatment reads.bam: each file is counted once"},
+    {"ControlReplicateIsTheTreatment", {"-o", "out", "--control-replicates", "reads.bam", "reads.bam", "again.bam"},
+     "tesselbin: --control-replicates reads.bam is the treatment reads.bam: each file is counted once"},
+    {"ControlIsTheTreatmentThroughALink", {"-o", "out", "reads.bam", "link.bam"},
+     "tesselbin: the control link.bam is the treatment reads.bam: each file is counted once"},
+    // A replicate lacking a chromosome would leave it to the other files alone.
+    {"ReplicateLacksAChromosome", {"-o", "out", "--replicates", "fewer.bam", "reads.bam"},
+     "tesselbin: reads.bam and fewer.bam: chromosome chrB is missing from fewer.bam"},
+    {"ControlReplicateLacksAChromosomeOfTheSizes",
+     {"-o", "out", "--sizes", "genome.sizes", "--control-replicates", "fewer.bam", "reads.bam", "again.bam"},
+     "tesselbin: reads.bam and fewer.bam: chromosome chrB is missing from fewer.bam"},
+    // A full disk: the write's reason, nothing left on the disk. The track
+    // (86 kB, its blocks end at 76 kB) fills it among its blocks, and while
+    // its index and zoom levels are written.
+    {"TrackFillsTheDiskAmongItsBlocks", {"-o", "out", "--bin-size", "30", "--bigwig", "disk/s.bw", "many.bam"},
+     "tesselbin: disk/s.bw: cannot be written (No space left on device)", "", "40k"},
+    {"TrackFillsTheDiskWhileFinished", {"-o", "out", "--bin-size", "30", "--bigwig", "disk/s.bw", "many.bam"},
+     "tesselbin: disk/s.bw: cannot be written (No space left on device)", "", "80k"},
+    {"FolderFillsTheDisk", {"-o", "disk/out", "--bin-size", "30", "many.bam"},
+     "tesselbin: disk/out/chrA.txt: cannot be written (No space left on device)", "", "40k"},
+    // Ended by a signal: the scratch folder and the partial bigWig removed.
+    {"EndedBySigint", {"-o", "out", "--bed", "--sizes", "genome.sizes", "--bigwig", "s.bw", "fifo.bed"}, "", "", "", "INT"},
+    {"EndedBySigterm", {"-o", "out", "--bed", "--sizes", "genome.sizes", "--bigwig", "s.bw", "fifo.bed"}, "", "", "", "TERM"},
+    {"EndedBySighup", {"-o", "out", "--bed", "--sizes", "genome.sizes", "--bigwig", "s.bw", "fifo.bed"}, "", "", "", "HUP"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Refusals, BadInput, testing::ValuesIn(BadCases),
@@ -650,6 +838,10 @@ TEST(CommandLine, HelpAndVersion) {
   const Outcome version = runIn(dir, Bin, {"--version"});
   EXPECT_EQ(version.out, "tesselbin 1.0.0\n");
   EXPECT_EQ(version.status, 0);
+  // An answer standard output cannot take ends the run with 31.
+  const Outcome full = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" --help >/dev/full", Bin});
+  EXPECT_EQ(full.status, 31);
+  EXPECT_EQ(full.err, "tesselbin: standard output could not be written (No space left on device)\n");
 }
 
 }  // namespace

@@ -61,6 +61,14 @@ struct Simulation {
   Outcome run(const std::vector<std::string>& args) const { return runIn(dir, TESSELDOMAIN_PROGRAM, args); }
 };
 
+// Every file of a folder with what it holds.
+std::map<std::string, std::string> filesOf(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] = readFile(entry.path().string());
+  return files;
+}
+
 // Bins of state 1 in a result file.
 std::set<long> foregroundOf(const std::string& result) {
   std::set<long> bins;
@@ -314,13 +322,102 @@ TEST(DomainRun, ABatchFileOffTheRulesIsRefused) {
       {"ThreeArguments", "c1\tr\n", {"--batch", "batch", "p", f, "c1"},
        "--batch FILE needs a parameter file and a folder of tesselbin after the options, got 3 arguments "
        "(see tesseldomain --help)"},
+      // Every output against every input of the batch and every other output.
+      {"ResultFileTwice", "c1\tr\nc2\tr\n", {"--batch", "batch", "p", f},
+       "batch:2: the result file r and the result file of line 1 name one file"},
+      {"ResultFileIsAnEarlierRegionFile", "c1\ts\tr\nc2\t./r\n", {"--batch", "batch", "p", f},
+       "batch:2: the result file ./r and the region file of line 1 (r) name one file"},
+      {"RegionFileIsTheResultFile", "c1\tr\tr\n", {"--batch", "batch", "p", f},
+       "batch:1: the region file r and the result file name one file"},
+      {"ResultFileIsAnotherChromosomesCounts", "c1\t" + f + "/c2.txt\nc2\tr\n", {"--batch", "batch", "p", f},
+       "batch:1: the result file " + f + "/c2.txt would replace the counts of c2"},
+      {"RegionFileIsAControlsCounts", "c2\tr\t" + f + "//c1.control.txt\n", {"--batch", "batch", "p", f},
+       "batch:1: the region file " + f + "//c1.control.txt would replace the control's counts of c1 (" + f +
+           "/c1.control.txt)"},
+      {"ResultFileIsTheBatchFile", "c1\tbatch\n", {"--batch", "batch", "p", f},
+       "batch:1: the result file batch would replace the batch file"},
   };
+  const std::map<std::string, std::string> folder = filesOf(f);
   for (const auto& c : cases) {
     if (!c.batch.empty()) writeFile(s.dir.file("batch"), c.batch);
     const Outcome run = s.run(c.args);
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.err, "tesseldomain: " + c.err + "\n") << c.name;
     EXPECT_FALSE(std::filesystem::exists(s.dir.file("r"))) << c.name;
+    EXPECT_EQ(filesOf(f), folder) << c.name;
+    if (!c.batch.empty()) {
+      EXPECT_EQ(readFile(s.dir.file("batch")), c.batch) << c.name;
+    }
+  }
+}
+
+// A console that cannot be written (the log of a job on a full disk or at a
+// file size limit, the usage text into a full disk) ends the program with 31
+// once its files are whole: a job whose log is lost fails and runs again.
+TEST(DomainRun, AConsoleThatCannotBeWrittenEndsItWith31) {
+  const Simulation s(1, 2000);
+  ASSERT_EQ(s.fit("p").status, 0);
+  ASSERT_EQ(s.run({"--posterior", "p", s.folder, "c1", "logged"}).status, 0);
+  const std::string logged = readFile(s.dir.file("logged"));
+  // A log as full as the limit lets it be, with room for the result file.
+  const size_t blocks = logged.size() / 512 + 1;
+  const std::string limit = "ulimit -f " + std::to_string(blocks) + "; ";
+  const struct {
+    std::string name;
+    std::string program;
+    std::string script;  // run by sh -c with the program as $0
+    std::string file;    // written whole as with a console that works; empty: none
+    std::string same;    // the file written with a console that works
+    std::string err;
+  } cases[] = {
+      {"FitLogOnAFullDisk", TESSELFIT_PROGRAM, "exec \"$0\" domain q bins 2>/dev/full", "q", "p", ""},
+      {"RunLogOnAFullDisk", TESSELDOMAIN_PROGRAM, "exec \"$0\" --posterior p bins c1 r 2>/dev/full", "r", "logged", ""},
+      {"RunLogAtAFileSizeLimit", TESSELDOMAIN_PROGRAM, limit + "exec \"$0\" --posterior p bins c1 r 2>>log", "r", "logged",
+       ""},
+      {"UsageTextOnAFullDisk", TESSELDOMAIN_PROGRAM, "exec \"$0\" --help >/dev/full", "", "",
+       "tesseldomain: standard output could not be written (No space left on device)\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(s.dir.file("q"));
+    std::filesystem::remove(s.dir.file("r"));
+    writeFile(s.dir.file("log"), std::string(blocks * 512, 'x'));
+    const Outcome run = runIn(s.dir, "/bin/sh", {"-c", c.script, c.program});
+    EXPECT_EQ(run.status, 31) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+    if (!c.file.empty()) {
+      EXPECT_EQ(readFile(s.dir.file(c.file)), readFile(s.dir.file(c.same))) << c.name;
+    }
+    EXPECT_EQ(readFile(s.dir.file("log")), std::string(blocks * 512, 'x')) << c.name;
+  }
+}
+
+// Windows of the background level wider than any chromosome (a parameter
+// file may name up to 2^40 positions) weigh like any window wider than the
+// chromosome: a window of 2^32 + 5 bins is not one of 5.
+TEST(DomainRun, WindowsWiderThanTheChromosomeWeighAlike) {
+  const Simulation s(1, 2000);
+  ASSERT_EQ(s.fit("p").status, 0);
+  const std::string fitted = readFile(s.dir.file("p"));
+  const auto widened = [&](const std::string& width) {
+    std::string text = fitted;
+    for (const std::string name : {"level_large_window", "level_median_window"}) {
+      const size_t at = text.find("\n" + name + "\t") + name.size() + 2;
+      text.replace(at, text.find('\t', at) - at, width);
+    }
+    return text;
+  };
+  writeFile(s.dir.file("wide"), widened("4000000"));       // 20,000 bins: ten chromosomes
+  writeFile(s.dir.file("widest"), widened("858993460200"));  // 2^32 + 5 bins of 200
+  for (const std::string background : {"control", "treatment"}) {
+    for (const std::string file : {"wide", "widest"}) {
+      std::string text = readFile(s.dir.file(file));
+      const size_t at = text.find("\nbackground\t") + 12;
+      text.replace(at, text.find('\t', at) - at, background);
+      writeFile(s.dir.file(file), text);
+      const Outcome run = s.run({"--posterior", file, s.folder, "c1", file + ".result"});
+      ASSERT_EQ(run.status, 0) << run.err;
+    }
+    EXPECT_EQ(readFile(s.dir.file("wide.result")), readFile(s.dir.file("widest.result"))) << background;
   }
 }
 
@@ -331,6 +428,7 @@ TEST(DomainRun, Refusals) {
   other.replace(other.find("bin_size\t200"), 12, "bin_size\t100");
   writeFile(s.dir.file("p100"), other);
   writeFile(s.dir.file("bad"), "model\tdomain\nstay\t2\n");
+  writeFile(s.dir.file("count.params"), "279\n500\n4\n800\n0\n10\n");
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -346,12 +444,28 @@ TEST(DomainRun, Refusals) {
       {{"p100", f, "c1", "r"}, "tesseldomain: p100: its bin_size 100 is not the bin size 200 of " + f},
       {{"bad", f, "c1", "r"}, "tesseldomain: bad:2: stay = 2: must lie strictly between 0 and 1"},
       {{"missing", f, "c1", "r"}, "tesseldomain: missing: cannot be read (No such file or directory)"},
+      {{"count.params", f, "c1", "r"}, "tesseldomain: count.params: not a domain parameter file (tesselfit domain writes one)"},
+      // An output that is an input or the other output, by device and inode.
+      {{"--posterior", "p", f, "c1", f + "/c1.txt"}, "tesseldomain: " + f + "/c1.txt: the result file would replace the counts of c1"},
+      {{"p", f + "/", "c1", "./p"}, "tesseldomain: ./p: the result file would replace the parameter file (p)"},
+      {{"--regions", f + "/c1.control.txt", "p", f, "c1", "r"},
+       "tesseldomain: " + f + "/c1.control.txt: the region file would replace the control's counts of c1"},
+      {{"p", f, "c1", f + "/chrom.sizes"}, "tesseldomain: " + f + "/chrom.sizes: the result file would replace the folder's chromosome sizes"},
+      {{"p", f, "c1", f + "/excluded.bed"},
+       "tesseldomain: " + f + "/excluded.bed: the result file would be read as the folder's excluded bins"},
+      {{"--regions", "r", "p", f, "c1", "r"}, "tesseldomain: r: the region file and the result file name one file"},
+      {{"p", f, "c1", "counts"}, "tesseldomain: counts: the result file would replace the counts of c1 (" + f + "/c1.txt)"},
   };
+  std::filesystem::create_symlink(f + "/c1.txt", s.dir.file("counts"));
+  const std::map<std::string, std::string> folder = filesOf(f);
+  const std::string parameters = readFile(s.dir.file("p"));
   for (const Case& c : cases) {
     const Outcome run = s.run(c.args);
     EXPECT_EQ(run.status, 1) << c.err;
     EXPECT_EQ(run.err, c.err + "\n");
     EXPECT_FALSE(std::filesystem::exists(s.dir.file("r"))) << c.err;
+    EXPECT_EQ(filesOf(f), folder) << c.err;
+    EXPECT_EQ(readFile(s.dir.file("p")), parameters) << c.err;
   }
   // The fit takes the domain model from a folder only.
   const Outcome fit = runIn(s.dir, TESSELFIT_PROGRAM, {"domain", "q", "200", f + "/c1.txt:2000"});

@@ -212,6 +212,12 @@ TEST(Options, RefusalsAndTheEndOfTheOptions) {
       {"SeedNegative", withArguments({"--seed", "-1"}), "Invalid seed -1 (0 to 4294967295)\n"},
       {"SeedBeyond32Bits", withArguments({"--seed", "4294967296"}), "Invalid seed 4294967296 (0 to 4294967295)\n"},
       {"SeedWithLetters", withArguments({"--seed", "12a"}), "Invalid seed 12a (0 to 4294967295)\n"},
+      // Given again, the later value wins, but every value meets the rule.
+      {"SeedInvalidBeforeAValidOne", withArguments({"--seed", "x", "--seed", "1"}), "Invalid seed x (0 to 4294967295)\n"},
+      {"PathsInvalidBeforeAValidOne", withArguments({"--regions", "r", "--paths", "0", "--paths", "2"}),
+       "Invalid path count 0 (1 or more)\n"},
+      {"ChromInvalidBeforeAValidOne", withArguments({"--regions", "r", "--chrom", "chr 1", "--chrom", "chr1"}),
+       "Invalid chromosome name \"chr 1\"\n"},
       {"PathsZero", withArguments({"--regions", "r", "--paths", "0"}), "Invalid path count 0 (1 or more)\n"},
       {"PathsWithoutRegions", withArguments({"--paths", "3"}), "--paths needs --regions\n"},
       {"ChromWithoutRegions", withArguments({"--chrom", "chr1"}), "--chrom needs --regions\n"},
@@ -234,20 +240,30 @@ TEST(Options, RefusalsAndTheEndOfTheOptions) {
     }
 }
 
-// A region file that is the result file or an input file, however it is
-// named, is refused before anything is read or written.
-TEST(Options, ARegionFileThatIsAnotherFileOfTheRunIsRefused) {
+// With options, an output that is an input or the other output, however it
+// is named, is refused before anything is read or written. Without options
+// the run is as it has always been: the result file is opened only once the
+// observations are read.
+TEST(Options, AnOutputThatIsAnotherFileOfTheRunIsRefused) {
   const struct {
     std::string name;
-    std::string regions;
-    std::string other;  // the file it is, as the refusal names it
-    std::string kind;
+    std::vector<std::string> args;
+    std::string line;
   } cases[] = {
-      {"TheResultFile", "res", "res", "result file"},
-      {"TheResultFileByAnotherName", "./res", "res", "result file"},
-      {"TheResultFileNotThereYet", "sub/../res", "res", "result file"},
-      {"TheObservationFile", "obs", "obs", "observation file"},
-      {"TheParameterFileThroughALink", "link", "params", "parameter file"},
+      {"RegionsTheResultFile", withArguments({"--regions", "res"}),
+       "ERROR: Region file res is the same file as the result file res\n"},
+      {"RegionsTheResultFileByAnotherName", withArguments({"--regions", "./res"}),
+       "ERROR: Region file ./res is the same file as the result file res\n"},
+      {"RegionsTheResultFileNotThereYet", withArguments({"--regions", "sub/../new"}, {"obs", "params", "new", "200", "10"}),
+       "ERROR: Region file sub/../new is the same file as the result file new\n"},
+      {"RegionsTheObservationFile", withArguments({"--regions", "obs"}),
+       "ERROR: Region file obs is the same file as the observation file obs\n"},
+      {"RegionsTheParameterFileThroughALink", withArguments({"--regions", "link"}),
+       "ERROR: Region file link is the same file as the parameter file params\n"},
+      {"ResultTheObservationFile", withArguments({"--seed", "1"}, {"obs", "params", "./obs", "200", "10"}),
+       "ERROR: Result file ./obs is the same file as the observation file obs\n"},
+      {"ResultTheParameterFile", withArguments({"--posterior", "--regions", "r"}, {"obs", "params", "link", "200", "10"}),
+       "ERROR: Result file link is the same file as the parameter file params\n"},
   };
   for (const TestedProgram* p : BothPrograms)
     for (const auto& c : cases) {
@@ -255,20 +271,25 @@ TEST(Options, ARegionFileThatIsAnotherFileOfTheRunIsRefused) {
       writeInputs(dir, *p, "3 150\n");
       std::filesystem::create_directory(dir.file("sub"));
       std::filesystem::create_symlink("params", dir.file("link"));
-      const bool resultThere = c.name != "TheResultFileNotThereYet";
-      if (resultThere) writeFile(dir.file("res"), "from before\n");
+      writeFile(dir.file("res"), "from before\n");
       const std::string observations = readFile(dir.file("obs")), parameters = readFile(dir.file("params"));
-      const Outcome run = runIn(dir, p->path, withArguments({"--regions", c.regions}));
-      EXPECT_EQ(run.out, "ERROR: Region file " + c.regions + " is the same file as the " + c.kind + " " + c.other + "\n")
-          << p->name << " " << c.name;
+      const Outcome run = runIn(dir, p->path, c.args);
+      EXPECT_EQ(run.out, c.line) << p->name << " " << c.name;
       EXPECT_EQ(run.status, 30) << p->name << " " << c.name;
       EXPECT_EQ(readFile(dir.file("obs")), observations) << p->name << " " << c.name;
       EXPECT_EQ(readFile(dir.file("params")), parameters) << p->name << " " << c.name;
-      if (resultThere)
-        EXPECT_EQ(readFile(dir.file("res")), "from before\n") << p->name << " " << c.name;
-      else
-        EXPECT_FALSE(std::filesystem::exists(dir.file("res"))) << p->name << " " << c.name;
+      EXPECT_EQ(readFile(dir.file("res")), "from before\n") << p->name << " " << c.name;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("new"))) << p->name << " " << c.name;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("r"))) << p->name << " " << c.name;
     }
+  for (const TestedProgram* p : BothPrograms) {
+    TempDir dir;
+    writeInputs(dir, *p, "3 150\n");
+    const Outcome plain = runIn(dir, p->path, {"obs", "params", "obs", "200", "10"});
+    EXPECT_EQ(plain.status, 0) << p->name;
+    EXPECT_EQ(plain.out, success(*p, 1)) << p->name;
+    EXPECT_NE(readFile(dir.file("obs")), "3 150\n") << p->name << ": the result lines over the observations";
+  }
 }
 
 // --batch FILE: each chromosome of the list run as a run of its own would be,
@@ -334,11 +355,28 @@ TEST(Options, ABatchFileOffTheRulesIsRefused) {
        "Malformed line 1 of batch file batch: not three or five tab-separated fields\n", 1},
       {"FourFields", "obs\tres\t10\tregions\n", {"--batch", "batch", "params", "200"},
        "Malformed line 1 of batch file batch: not three or five tab-separated fields\n", 1},
-      {"ChromosomeSize", "obs\tres\tten\n", {"--batch", "batch", "params", "200"}, "Invalid chromosome size ten\n", 1},
+      {"ChromosomeSize", "obs\tres\tten\n", {"--batch", "batch", "params", "200"},
+       "Malformed line 1 of batch file batch: invalid chromosome size ten\n", 1},
       {"ChromosomeName", "obs\tres\t10\tr\tchr 1\n", {"--batch", "batch", "params", "200"},
-       "Invalid chromosome name \"chr 1\"\n", 1},
+       "Malformed line 1 of batch file batch: invalid chromosome name \"chr 1\"\n", 1},
       {"RegionFileIsTheResultFile", "obs\tres\t10\tres\tchr1\n", {"--batch", "batch", "params", "200"},
-       "ERROR: Region file res is the same file as the result file res\n", 30},
+       "Malformed line 1 of batch file batch: the region file res and the result file name one file\n", 30},
+      // The whole batch is checked before the first run: every output against
+      // every input and every other output, wherever they stand.
+      {"ResultFileTwice", "obs\tres\t10\nobs\tres\t10\n", {"--batch", "batch", "params", "200"},
+       "Malformed line 2 of batch file batch: the result file res and the result file of line 1 name one file\n", 30},
+      {"ResultFileIsAnEarlierRegionFile", "obs\tr\t10\tres\tchr1\nobs\tres\t10\n", {"--batch", "batch", "params", "200"},
+       "Malformed line 2 of batch file batch: the result file res and the region file of line 1 name one file\n", 30},
+      {"ResultFileIsALaterRunsObservations", "obs\tres\t10\nres\tr\t10\n", {"--batch", "batch", "params", "200"},
+       "Malformed line 1 of batch file batch: the result file res would be read as the observation file of line 2\n",
+       30},
+      {"ResultFileIsAnEarlierRunsObservations", "obs\tr\t10\n./obs\tres\t10\nx\tobs\t10\n",
+       {"--batch", "batch", "params", "200"},
+       "Malformed line 3 of batch file batch: the result file obs would replace the observation file of line 1\n", 30},
+      {"RegionFileIsTheParameterFile", "obs\tres\t10\tparams\tchr1\n", {"--batch", "batch", "params", "200"},
+       "Malformed line 1 of batch file batch: the region file params would replace the parameter file\n", 30},
+      {"ResultFileIsTheBatchFile", "obs\tbatch\t10\n", {"--batch", "batch", "params", "200"},
+       "Malformed line 1 of batch file batch: the result file batch would replace the batch file\n", 30},
       {"RegionsAsAnOption", "obs\tres\t10\n", {"--regions", "r", "--batch", "batch", "params", "200"},
        "--regions and --chrom are the batch file's columns, not options with --batch\n", 1},
       {"NoBinSize", "obs\tres\t10\n", {"--batch", "batch", "params"},
@@ -353,6 +391,12 @@ TEST(Options, ABatchFileOffTheRulesIsRefused) {
       EXPECT_EQ(run.out, c.line) << p->name << " " << c.name;
       EXPECT_EQ(run.status, c.status) << p->name << " " << c.name;
       EXPECT_FALSE(std::filesystem::exists(dir.file("res"))) << p->name << " " << c.name;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("r"))) << p->name << " " << c.name;
+      EXPECT_EQ(readFile(dir.file("obs")), "3 150\n") << p->name << " " << c.name;
+      EXPECT_EQ(readFile(dir.file("params")), p->parameters) << p->name << " " << c.name;
+      if (!c.batch.empty()) {
+        EXPECT_EQ(readFile(dir.file("batch")), c.batch) << p->name << " " << c.name;
+      }
     }
 }
 

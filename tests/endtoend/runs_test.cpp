@@ -337,25 +337,42 @@ TEST(Runs, ManyRunsMayWriteIntoTheSameDevice) {
 
 // The console is progress, the result file the product: a console that cannot
 // be written (a full disk, a file at its size limit, a pipe whose reader has
-// gone) does not stop the run.
-TEST(Runs, FailedConsoleWritesDoNotStopTheRun) {
+// gone, none at all) does not stop the run, but the run that lost its lines
+// ends with 31 and says so on standard error; a refusal it cannot print goes
+// there itself, with its own status.
+TEST(Runs, FailedConsoleWritesDoNotStopTheRunButEndItWith31) {
   const std::string full(512, 'x');  // as much as ulimit -f 1 lets a file hold
-  const std::pair<std::string, std::string> consoles[] = {
-      {"FullDisk", "exec \"$0\" obs params res 200 10 >/dev/full"},
-      {"FileSizeLimit", "ulimit -f 1; exec \"$0\" obs params res 200 10 >>console"},
+  const struct {
+    std::string name;
+    std::string script;
+    int status;
+    std::string err;  // after the program's name and ": " for a run that lost its lines
+  } consoles[] = {
+      {"FullDisk", "exec \"$0\" obs params res 200 10 >/dev/full", 31,
+       "standard output could not be written (No space left on device)\n"},
+      {"FileSizeLimit", "ulimit -f 1; exec \"$0\" obs params res 200 10 >>console", 31,
+       "standard output could not be written (File too large)\n"},
       // The reader ends before the program starts; the program's status comes back through a file.
-      {"ClosedPipe", "{ sleep 0.2; \"$0\" obs params res 200 10; echo $? >status; } | true; exit $(cat status)"},
+      {"ClosedPipe", "{ sleep 0.2; \"$0\" obs params res 200 10; echo $? >status; } | true; exit $(cat status)", 31,
+       "standard output could not be written (Broken pipe)\n"},
+      {"Closed", "exec \"$0\" obs params res 200 10 >&-", 31, "standard output could not be written (Bad file descriptor)\n"},
+      {"RefusalOnAFullDisk", "exec \"$0\" obs params missing/res 200 10 >/dev/full", 30,
+       "ERROR: Unable to open file: missing/res\n"},
   };
   for (const Program* p : {&Tessel, &Minus}) {
-    for (const auto& [name, script] : consoles) {
+    for (const auto& c : consoles) {
       TempDir dir;
       writeFile(dir.file("params"), p->parameters);
       writeFile(dir.file("obs"), CertainData);
       writeFile(dir.file("console"), full);
-      const Outcome run = runIn(dir, "/bin/sh", {"-c", script, p->path});
-      EXPECT_EQ(run.status, 0) << p->name << " " << name;
-      EXPECT_EQ(readFile(dir.file("res")), CertainResult) << p->name << " " << name;
-      EXPECT_EQ(readFile(dir.file("console")), full) << p->name << " " << name;
+      const Outcome run = runIn(dir, "/bin/sh", {"-c", c.script, p->path});
+      EXPECT_EQ(run.status, c.status) << p->name << " " << c.name;
+      const bool lostLines = c.status == 31;
+      EXPECT_EQ(run.err, (lostLines ? p->name + ": " : std::string()) + c.err) << p->name << " " << c.name;
+      if (lostLines) {
+        EXPECT_EQ(readFile(dir.file("res")), CertainResult) << p->name << " " << c.name;
+      }
+      EXPECT_EQ(readFile(dir.file("console")), full) << p->name << " " << c.name;
     }
   }
 }

@@ -551,6 +551,10 @@ TEST(FitHelp, UsageAndVersionOnStandardOutput) {
   EXPECT_NE(help.out.find("less than X of itself (default 1e-06),\n"), std::string::npos) << help.out;
   const Outcome version = runIn(dir, TESSELFIT_PROGRAM, {"--version"});
   EXPECT_EQ(version.out, "tesselfit 1.0.0\n");
+  // An answer standard output cannot take ends the run with 31.
+  const Outcome full = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" --version >/dev/full", TESSELFIT_PROGRAM});
+  EXPECT_EQ(full.status, 31);
+  EXPECT_EQ(full.err, "tesselfit: standard output could not be written (No space left on device)\n");
 }
 
 }  // namespace

@@ -238,7 +238,8 @@ const Source Sources[] = {
                                         "chrA.txt\tnest/deeper/b.result\t10\tnest/deeper/b.regions\t" +
                                             bad.name + "\n");
        return Refused{TESSEL_PROGRAM, {"--batch", "batch.txt", "tessel.params", "100"},
-                  "Invalid chromosome name \"" + shown(bad.name) + "\"\n", true};
+                  "Malformed line 2 of batch file batch.txt: invalid chromosome name \"" + shown(bad.name) + "\"\n",
+                  true};
      }},
     {"TesselminusBatchFile", Medium::TabSeparated, false,
      [](const TempDir& dir, const BadName& bad) {
@@ -246,7 +247,8 @@ const Source Sources[] = {
        writeFile(dir.file("chrA.txt"), "1\t3\n");
        writeFile(dir.file("batch.txt"), "chrA.txt\tnest/deeper/b.result\t10\tnest/deeper/b.regions\t" + bad.name + "\n");
        return Refused{TESSELMINUS_PROGRAM, {"--batch", "batch.txt", "minus.params", "100"},
-                  "Invalid chromosome name \"" + shown(bad.name) + "\"\n", true};
+                  "Malformed line 1 of batch file batch.txt: invalid chromosome name \"" + shown(bad.name) + "\"\n",
+                  true};
      }},
     {"TesselChromOption", Medium::Argument, false,
      [](const TempDir& dir, const BadName& bad) {

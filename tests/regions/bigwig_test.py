@@ -10,7 +10,11 @@ Exit status 0 when every case passes, 1 when one fails, 77 (skipped, with the
 reason on standard output) when pyBigWig (Debian python3-pybigwig) is missing."""
 import gzip
 import os
+import resource
+import signal
+import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from trackcase import FolderCase, float32, main, pyBigWig  # noqa: E402
@@ -29,6 +33,29 @@ class Folder(FolderCase):
     def bigwig(self, out, sizes, pairs, bin_size=BIN_SIZE):
         return self.call("--bigwig", out, "--sizes", sizes, "--bin-size", str(bin_size), "--",
                             *(f"{chrom}={path}" for chrom, path in pairs))
+
+    def bigwig_limited(self, out, sizes, pairs, bin_size, limit):
+        """The run with a file size limit of limit bytes."""
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        return subprocess.run([FolderCase.program, "--bigwig", out, "--sizes", sizes, "--bin-size", str(bin_size), "--",
+                               *(f"{chrom}={path}" for chrom, path in pairs)],
+                              capture_output=True, text=True, cwd=self.folder, preexec_fn=limited)
+
+    def bigwig_ended(self, out, sizes, pairs, bin_size, number):
+        """The run sent the signal once it has begun the bigWig (its temporary
+        file exists), while it waits for a result file that is a pipe."""
+        run = subprocess.Popen([FolderCase.program, "--bigwig", out, "--sizes", sizes, "--bin-size", str(bin_size), "--",
+                                *(f"{chrom}={path}" for chrom, path in pairs)],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=self.folder)
+        partial = "." + os.path.basename(out) + ".partial-"
+        deadline = time.monotonic() + 10
+        while run.poll() is None and time.monotonic() < deadline and not any(
+                name.startswith(partial) for name in os.listdir(os.path.dirname(os.path.join(self.folder, out)))):
+            time.sleep(0.01)
+        run.send_signal(number)
+        stdout, stderr = run.communicate()
+        return subprocess.CompletedProcess(run.args, run.returncode, stdout, stderr)
 
     def bedgraph_intervals(self, result, chrom, length):
         done = self.call(result, chrom, str(BIN_SIZE), "--bedgraph")
@@ -119,6 +146,11 @@ class Refusals(Folder):
         self.write("twice.sizes", "chrS\t10\nchrS\t20\n")
         self.write("noLength.sizes", "chrS\n")
         self.write("equals.sizes", "a\t1000\na=b\t1000\n")
+        # 20000 intervals: a bigWig of 131 kB, its blocks ending at 120 kB.
+        dense = self.write("dense.result", "".join(f"{b}\t1\t0.{100 + b % 800:03d}\t1\n" for b in range(20000)))
+        self.write("dense.sizes", "chrD\t4000000\n")
+        fifo = os.path.join(self.folder, "fifo.result")
+        os.mkfifo(fifo)
         cases = [
             ("a chromosome not in the sizes file", "genome.sizes", [("chrS", good), ("chrQ", good)], 200,
              "tesselregions: genome.sizes: chromosome chrQ is not listed"),
@@ -141,20 +173,44 @@ class Refusals(Folder):
              "tesselregions: equals.sizes: more than one chromosome fits CHROM=RESULT 'a=b=" + good + "'"),
             ("an output folder that does not exist", "genome.sizes", [("chrS", good)], 200,
              "tesselregions: missing/out.bw: cannot be written (No such file or directory)"),
+            # Past a file size limit, among the blocks and while the file is
+            # finished: nothing more goes to the library, the file is dropped.
+            ("a file size limit among the blocks", "dense.sizes", [("chrD", dense)], 200,
+             "tesselregions: {out}: cannot be written (File too large)", {"limit": 64 << 10}),
+            ("a file size limit while the file is finished", "dense.sizes", [("chrD", dense)], 200,
+             "tesselregions: {out}: cannot be written (File too large)", {"limit": 124 << 10}),
+            # Ended by a signal: the partial file removed, the run ended by it.
+            ("ended by SIGINT", "dense.sizes", [("chrD", fifo)], 200, "", {"signal": signal.SIGINT}),
+            ("ended by SIGTERM", "dense.sizes", [("chrD", fifo)], 200, "", {"signal": signal.SIGTERM}),
+            ("ended by SIGHUP", "dense.sizes", [("chrD", fifo)], 200, "", {"signal": signal.SIGHUP}),
         ]
         # A file from before stays as it was; no other file is left behind.
         old = self.write("old.bw", "from before")
         before = sorted(os.listdir(self.folder))
-        for name, sizes_file, pairs, bin_size, message in cases:
+        for name, sizes_file, pairs, bin_size, message, *how in cases:
+            how = how[0] if how else {}
+
+            def run(out):
+                if "limit" in how:
+                    return self.bigwig_limited(out, sizes_file, pairs, bin_size, how["limit"])
+                if "signal" in how:
+                    return self.bigwig_ended(out, sizes_file, pairs, bin_size, how["signal"])
+                return self.bigwig(out, sizes_file, pairs, bin_size)
+
+            def expect_refused(done, out):
+                if "signal" in how:
+                    self.assertEqual((done.returncode, done.stdout, done.stderr), (-how["signal"], "", ""))
+                else:
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual((done.stdout, done.stderr), ("", message.replace("{out}", out) + "\n"))
+
             with self.subTest(name):
                 out = "missing/out.bw" if "folder" in name else "out.bw"
-                done = self.bigwig(out, sizes_file, pairs, bin_size)
-                self.assertEqual(done.returncode, 1)
-                self.assertEqual((done.stdout, done.stderr), ("", message + "\n"))
+                expect_refused(run(out), out)
                 self.assertEqual(sorted(os.listdir(self.folder)), before)
                 if out == "out.bw":
-                    done = self.bigwig(old, sizes_file, pairs, bin_size)
-                    self.assertEqual(done.returncode, 1)
+                    expect_refused(run(old), old)
+                    self.assertEqual(sorted(os.listdir(self.folder)), before)
                     with open(old) as data:
                         self.assertEqual(data.read(), "from before")
 

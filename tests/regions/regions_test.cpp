@@ -163,6 +163,11 @@ const std::vector<Case> Cases = {
     // Files that cannot be read.
     {"MissingFile", "", {"{dir}/missing", "chr1", "10"}, "tesselregions: {dir}/missing: cannot be read (No such file or directory)\n", 1},
     {"Directory", "", {"{dir}", "chr1", "10"}, "tesselregions: {dir}: cannot be read (Is a directory)\n", 1},
+    // An output over an input, however it is named, before anything is read.
+    {"OutputIsTheResultFile", "0\t1\t0.5\t1\n", {"{file}", "chr1", "10", "-o", "{dir}/./counts.result"},
+     "tesselregions: {dir}/./counts.result: the output file would replace the result file ({file})\n", 1},
+    {"OutputIsTheRegionFile", "0\t1\t0.5\t1\n", {"--probabilities", "{file}", "{dir}/missing", "-o", "{file}"},
+     "tesselregions: {file}: the output file would replace the region file\n", 1},
 };
 
 std::string filledIn(std::string text, const TempDir& dir) {
@@ -210,6 +215,13 @@ TEST(RegionsHelp, AnsweredWhereverItStandsBeforeTheEndOfTheOptions) {
   const Outcome among = runIn(dir, Regions, {"missing.result", "chr1", "10", "--help"});
   EXPECT_EQ(among.out, help.out);
   EXPECT_EQ(among.status, 0);
+  // An answer comes before any refusal of the line; --help takes no value.
+  const Outcome afterRefusals = runIn(dir, Regions, {"--bogus", "-o", "a", "-o", "b", "--help"});
+  EXPECT_EQ(afterRefusals.out, help.out);
+  EXPECT_EQ(afterRefusals.status, 0);
+  const Outcome valued = runIn(dir, Regions, {"--help=x"});
+  EXPECT_EQ(valued.err, "tesselregions: --help takes no value (see tesselregions --help)\n");
+  EXPECT_EQ(valued.status, 1);
   const Outcome ended = runIn(dir, Regions, {"--", "--help", "chr1", "10"});
   EXPECT_EQ(ended.err, "tesselregions: --help: cannot be read (No such file or directory)\n");
   EXPECT_EQ(ended.status, 1);
@@ -225,9 +237,11 @@ TEST(RegionsHelp, AnsweredWhereverItStandsBeforeTheEndOfTheOptions) {
 // alike, and the signal the region file's mean value of all its bins.
 TEST(RegionsProbabilities, RanksFromTheRegionFile) {
   const std::string result = "1\t1\t0.9\t5\n2\t1\t0.8\t4\n4\t1\t0.6\t3\n6\t1\t1\t2\n8\t1\t0.5\t2\n9\t1\t0.5\t2\n";
+  // The score the writer gives the 1 - P of the tenth column; 500 where there is none.
   const auto region = [](const std::string& start, const std::string& end, const std::string& p,
-                         const std::string& complement = "", const std::string& mean = "2") {
-    return "chr1\t" + start + "\t" + end + "\tfg1\t500\t.\t" + p + "\t0.5\t" + mean +
+                         const std::string& complement = "", const std::string& mean = "2",
+                         const std::string& score = "500") {
+    return "chr1\t" + start + "\t" + end + "\tfg1\t" + score + "\t.\t" + p + "\t0.5\t" + mean +
            (complement.empty() ? "" : "\t" + complement) + "\n";
   };
   const struct {
@@ -238,14 +252,16 @@ TEST(RegionsProbabilities, RanksFromTheRegionFile) {
       {"EachKindOfP", region("10", "30", "0.5") + region("40", "50", "0.999999") + region("60", "70", "1") +
                           region("80", "100", "1.5e-400"),
        "10 30 2 3 0.30103 0.77815\n40 50 2 60 6 6.30103\n60 70 2 1000 300 300\n80 100 2 0 0 0.425968\n"},
-      {"FullPrecisionOfOneMinusP", region("10", "30", "0.999999", "1e-09") + region("40", "50", "0.999999", "1e-12") +
-                                       region("60", "70", "1", "0") + region("80", "100", "0.5", "0.5"),
+      {"FullPrecisionOfOneMinusP", region("10", "30", "0.999999", "1e-09", "2", "90") +
+                                       region("40", "50", "0.999999", "1e-12", "2", "120") +
+                                       region("60", "70", "1", "0", "2", "1000") + region("80", "100", "0.5", "0.5", "2", "3"),
        "10 30 2 90 9 9.47669\n40 50 2 120 12 12.301\n60 70 2 1000 300 300\n80 100 2 3 0.30103 0.90309\n"},
       // Bins 0, 3, 5, 7, 10 and 11 are not listed: each region holds some of
       // them, at an edge or inside, and stays one line with the mean value of
       // all its bins.
-      {"BinsTheResultFileLeavesOut", region("0", "50", "0.9", "0.1", "2.6") + region("50", "70", "0.99", "0.01", "1") +
-                                         region("70", "120", "0.5", "0.5", "-0.25"),
+      {"BinsTheResultFileLeavesOut", region("0", "50", "0.9", "0.1", "2.6", "10") +
+                                         region("50", "70", "0.99", "0.01", "1", "20") +
+                                         region("70", "120", "0.5", "0.5", "-0.25", "3"),
        "0 50 2.6 10 1 1.25964\n50 70 1 20 2 2\n70 120 -0.25 3 0.30103 0.691791\n"},
   };
   for (const auto& c : cases) {
@@ -290,6 +306,13 @@ TEST(RegionsProbabilities, Refusals) {
        {"--broadpeak", "--probabilities", "regions"},
        "tesselregions: regions:2: the region does not follow the region before\n"},
       {"MissingFile", "", {"--broadpeak", "--probabilities", "missing"}, "tesselregions: missing: cannot be read (No such file or directory)\n"},
+      // The file must be of the track's chromosome, and its P, 1 - P and score agree.
+      {"AnotherChromosome", "chr2\t10\t20\tfg1\t3\t.\t0.5\t0.5\t1\t0.5\n", {"--broadpeak", "--probabilities", "regions"},
+       "tesselregions: regions:1: chromosome chr2 is not the track's chromosome chr1\n"},
+      {"PAndOneMinusPDisagree", "chr1\t10\t20\tfg1\t0\t.\t0.5\t0.5\t1\t0.9\n", {"--broadpeak", "--probabilities", "regions"},
+       "tesselregions: regions:1: P and 1 - P do not sum to 1\n"},
+      {"ScoreOfAnother1MinusP", "chr1\t10\t20\tfg1\t500\t.\t0.5\t0.5\t1\t0.5\n", {"--probabilities", "regions"},
+       "tesselregions: regions:1: the score is not min(1000, round(10 x -log10(1 - P)))\n"},
       {"NotWithBedGraph", "", {"--bedgraph", "--probabilities", "regions"},
        "tesselregions: --probabilities does not go with --bedgraph (it ranks regions) (see tesselregions --help)\n"},
       // A region file of another run: the regions and the listed bins disagree.
@@ -319,7 +342,7 @@ TEST(RegionsProbabilities, Refusals) {
 // the same run, and every track is the one of the explicit form.
 TEST(RegionsProbabilities, ChromosomeAndBinSizeFromTheRegionFile) {
   const auto region = [](const std::string& chrom, int start, int end) {
-    return chrom + "\t" + std::to_string(start) + "\t" + std::to_string(end) + "\tfg1\t500\t.\t0.9\t0.5\t2\t0.1\n";
+    return chrom + "\t" + std::to_string(start) + "\t" + std::to_string(end) + "\tfg1\t10\t.\t0.9\t0.5\t2\t0.1\n";
   };
   const struct {
     std::string name;
@@ -396,12 +419,24 @@ TEST(RegionsProbabilities, RefusedWhereTheRegionFileGivesNoPlace) {
   }
 }
 
-TEST(RegionsOutput, FullStandardOutputIsRefusedOnStandardError) {
-  TempDir dir;
-  writeFile(dir.file("counts.result"), "0\t1\t0.5\t1\n");
-  const Outcome outcome = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" counts.result chr1 10 >/dev/full", Regions});
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "tesselregions: unable to write standard output\n");
+// A track that standard output cannot take is refused; the usage text, once
+// answered, ends the run with 31 (lost lines, no file involved).
+TEST(RegionsOutput, FullStandardOutputIsSaidOnStandardError) {
+  const struct {
+    std::string arguments;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"counts.result chr1 10", 1, "tesselregions: unable to write standard output\n"},
+      {"--help", 31, "tesselregions: standard output could not be written (No space left on device)\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("counts.result"), "0\t1\t0.5\t1\n");
+    const Outcome outcome = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" " + c.arguments + " >/dev/full", Regions});
+    EXPECT_EQ(outcome.status, c.status) << c.arguments;
+    EXPECT_EQ(outcome.err, c.err) << c.arguments;
+  }
 }
 
 // Under a file size limit the output stops part-way: said on standard error,
@@ -455,7 +490,7 @@ TEST(RegionsBatch, EachChromosomeIsTheTrackOfItsOwnRun) {
   TempDir dir;
   writeFile(dir.file("b.result"), ThreeRuns);
   writeFile(dir.file("a.result"), "4\t1\t0.9\t5\n5\t1\t0.3\t1\n9\t1\t0.6\t2\n");
-  writeFile(dir.file("a.regions"), "chrA\t40\t60\tfg1\t500\t.\t0.99\t0.6\t2\t0.01\nchrA\t90\t100\tfg2\t500\t.\t0.5\t0.6\t1\t0.5\n");
+  writeFile(dir.file("a.regions"), "chrA\t40\t60\tfg1\t20\t.\t0.99\t0.6\t2\t0.01\nchrA\t90\t100\tfg2\t3\t.\t0.5\t0.6\t1\t0.5\n");
   writeFile(dir.file("c.result"), "");
   // Not in name order, a comment, a blank line and a carriage return kept apart.
   writeFile(dir.file("batch"), "# chromosome, result, regions\nchrB\tb.result\n\nchrA\ta.result\ta.regions\r\nchr_c\tc.result\n");
@@ -527,6 +562,22 @@ TEST(RegionsBatch, Refusals) {
       {"BigWigUnlisted", "chr1\tr.result\nchr9\tr.result\n",
        {"--bigwig", "o.bw", "--sizes", "sizes", "--bin-size", "10", "--batch", "batch"},
        "tesselregions: sizes: chromosome chr9 is not listed\n"},
+      // An output that is a file the run reads, by device and inode.
+      {"OutputIsALinesResultFile", "chr1\tr.result\n", {"--batch", "batch", "10", "-o", "./r.result"},
+       "tesselregions: ./r.result: the output file would replace the result file of chr1 (r.result)\n"},
+      {"OutputIsALinesRegionFile", "chr1\tr.result\tsizes\n", {"--batch", "batch", "10", "--broadpeak", "-o", "sizes"},
+       "tesselregions: sizes: the output file would replace the region file of chr1\n"},
+      {"OutputIsTheBatchFile", "chr1\tr.result\n", {"--batch", "batch", "10", "--output=batch"},
+       "tesselregions: batch: the output file would replace the batch file\n"},
+      {"BigWigIsALinesResultFile", "chr1\tr.result\n",
+       {"--bigwig", "r.result", "--sizes", "sizes", "--bin-size", "10", "--batch", "batch"},
+       "tesselregions: r.result: the bigWig file would replace the result file of chr1\n"},
+      {"BigWigIsAPairsResultFile", "",
+       {"--bigwig", "r.result", "--sizes", "sizes", "--bin-size", "10", "chr1=./r.result"},
+       "tesselregions: r.result: the bigWig file would replace the result file of chr1 (./r.result)\n"},
+      {"BigWigIsTheSizesFile", "chr1\tr.result\n",
+       {"--bigwig", "sizes", "--sizes", "sizes", "--bin-size", "10", "--batch", "batch"},
+       "tesselregions: sizes: the bigWig file would replace the sizes file\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -538,6 +589,9 @@ TEST(RegionsBatch, Refusals) {
     EXPECT_EQ(run.out, "") << c.name;
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_FALSE(std::filesystem::exists(dir.file("o.bw"))) << c.name;
+    EXPECT_EQ(readFile(dir.file("r.result")), "1\t1\t0.9\t5\n") << c.name;
+    EXPECT_EQ(readFile(dir.file("sizes")), "chr1\t1000\n") << c.name;
+    EXPECT_EQ(readFile(dir.file("batch")), c.batch) << c.name;
   }
 }
 

@@ -27,3 +27,28 @@ TEST(BinFolderNames, TheChromosomeOfAGivenObservationFile) {
   };
   for (const auto& c : cases) EXPECT_EQ(chromosomeNameOf(c.file), c.chromosome) << c.file;
 }
+
+// With the control's counts beside the treatment's, chromosome X's control
+// file is X.control's counts: the first pair of chosen chromosomes that meet so.
+TEST(BinFolderNames, TwoChromosomesThatWantOneFile) {
+  using Pair = std::optional<std::pair<std::string, std::string>>;
+  const struct {
+    std::vector<std::string> names;
+    std::optional<std::vector<std::string>> chosen;
+    Pair both;
+  } cases[] = {
+      {{"chrA", "chrA.control"}, std::nullopt, Pair{{"chrA", "chrA.control"}}},
+      {{"chrA.control", "chrB", "chrA"}, std::nullopt, Pair{{"chrA", "chrA.control"}}},
+      {{"a.control", "a.control.control"}, std::nullopt, Pair{{"a.control", "a.control.control"}}},
+      {{"chrA.control", "chrB"}, std::nullopt, std::nullopt},
+      {{"chrA", "chrAcontrol", "chrA.controls", ".control"}, std::nullopt, std::nullopt},
+      {{"chrA", "chrA.control"}, std::vector<std::string>{"chrA"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string, int64_t>> lengths;
+    for (const std::string& name : c.names) lengths.emplace_back(name, 1000);
+    ChromosomeList chromosomes(lengths, "genome.sizes");
+    chromosomes.choose(c.chosen, 100);
+    EXPECT_EQ(chromosomesOfOneFile(chromosomes), c.both) << testing::PrintToString(c.names);
+  }
+}

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,55 @@ TEST(BackgroundLevel, TreatmentMedianIgnoresDomainsNarrowerThanHalfItsWindow) {
   EXPECT_DOUBLE_EQ(level[199], 8);  // the gain raises the background
 }
 
+// The median of each block's window of block means, sorted afresh for every
+// block: what the sliding window must give, bit for bit.
+std::vector<double> mediansSortedAfresh(const std::vector<double>& blockMean, int64_t medianBlocks, double floor) {
+  std::vector<double> medians;
+  const int64_t blocks = static_cast<int64_t>(blockMean.size()), half = medianBlocks / 2;
+  for (int64_t b = 0; b < blocks; ++b) {
+    std::vector<double> window;
+    for (int64_t k = std::max<int64_t>(0, b - half); k <= std::min(blocks - 1, b + half); ++k)
+      if (blockMean[static_cast<size_t>(k)] >= 0) window.push_back(blockMean[static_cast<size_t>(k)]);
+    std::sort(window.begin(), window.end());
+    const size_t n = window.size();
+    const double median = n == 0 ? -1 : n % 2 ? window[n / 2] : (window[n / 2] + window[n / 2 - 1]) / 2;
+    medians.push_back(std::max(median, floor));
+  }
+  return medians;
+}
+
+TEST(BackgroundLevel, TreatmentMedianSlidesAsASortedWindowWould) {
+  // Counts with many ties (block means repeat), blocks without data, windows
+  // of odd and even counts, wider than the chromosome, and of one block.
+  std::mt19937 random(7);
+  const int32_t bins = 3000;
+  std::vector<int32_t> treatment(bins);
+  std::vector<uint8_t> missing(bins, 0);
+  for (int32_t i = 0; i < bins; ++i) treatment[static_cast<size_t>(i)] = static_cast<int32_t>(random() % 4);
+  for (int32_t i = 700; i < 1100; ++i) missing[static_cast<size_t>(i)] = 1;
+  for (int64_t blockBins : {int64_t{1}, int64_t{3}, int64_t{10}}) {
+    for (int64_t medianBlocks : {int64_t{1}, int64_t{2}, int64_t{4}, int64_t{11}, int64_t{50}, int64_t{1} << 40}) {
+      LevelWindows windows;
+      windows.blockBins = blockBins;
+      windows.medianBlocks = medianBlocks;
+      windows.floor = 0.25;
+      const std::vector<double> level = treatmentLevel(treatment.data(), missing.data(), bins, windows);
+      std::vector<double> blockMean;
+      for (int64_t from = 0; from < bins; from += blockBins) {
+        double sum = 0;
+        int64_t with = 0;
+        for (int64_t i = from; i < std::min<int64_t>(from + blockBins, bins); ++i)
+          if (!missing[static_cast<size_t>(i)]) sum += treatment[static_cast<size_t>(i)], ++with;
+        blockMean.push_back(with ? sum / static_cast<double>(with) : -1);
+      }
+      const std::vector<double> expected = mediansSortedAfresh(blockMean, medianBlocks, windows.floor);
+      for (int32_t i = 0; i < bins; ++i)
+        ASSERT_EQ(level[static_cast<size_t>(i)], expected[static_cast<size_t>(i / blockBins)])
+            << "bin " << i << ", blocks of " << blockBins << ", window of " << medianBlocks;
+    }
+  }
+}
+
 DomainParameters sample() {
   DomainParameters p;
   p.binSize = 50;
@@ -169,6 +220,9 @@ TEST(DomainParameters, Refusals) {
       {replaced("bin_size", "bin_size"), "p:3: bin_size has no value"},
       {replaced("bin_size", "bin_size\t50 60"), "p:3: bin_size has more than one value"},
       {replaced("level_block", "level_block\t0"), "p:7: level_block = 0: must be a whole number of positions from 1"},
+      // The parameter file of tessel (count), numbered lines that name nothing.
+      {"279\t# enter numerator\n500\n4\n800\n0\n10\n", "p: not a domain parameter file (tesselfit domain writes one)"},
+      {replaced("model", "# no model"), "p: not a domain parameter file (tesselfit domain writes one)"},
   };
   for (const Case& c : cases) {
     try {

@@ -163,11 +163,25 @@ TEST(DecimalNumber, AMagnitudeBelowTheSmallestDoubleIsZeroOnlyWhenAsked) {
     std::string text;
     std::optional<double> expected;  // with lowIsZero
   };
+  const std::string zeros(400, '0');
   const Case cases[] = {
       {"1e-400", 0.0},         {"1.5e-400", 0.0},      {"1E-400", 0.0},
       {"2e-324", 0.0},         {"1e-99999999999", 0.0},
       {"5e-324", 5e-324},      {"0.5", 0.5},
       {"1e400", std::nullopt}, {"1e+400", std::nullopt}, {"x", std::nullopt}, {"+1e-400", std::nullopt},
+      // Tiny or huge by the place of the first nonzero digit and the exponent
+      // together, written with an exponent or without.
+      {"0." + zeros + "1", 0.0},
+      {"-0." + zeros + "1", 0.0},
+      {"." + zeros + "1", 0.0},
+      {"000." + zeros + "1e-5", 0.0},
+      {"1" + zeros + "e-1", std::nullopt},
+      {"1" + zeros + "E-10", std::nullopt},
+      {"1" + zeros, std::nullopt},
+      {"0." + zeros + "1e400", 0.1},
+      {"1" + zeros + "e-400", 1.0},
+      {"1e-99999999999999999999999999", 0.0},
+      {"1e99999999999999999999999999", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decimalNumber(c.text, true), c.expected) << "text " << PrintToString(c.text) << ", low is zero";

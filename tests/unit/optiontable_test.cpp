@@ -114,7 +114,17 @@ TEST(OptionTable, ReadsTheCommandLineByItsRules) {
       {{"--version", "--help"}, printed(Version)},
       {{"--help", "--bogus"}, printed(Usage)},
       {{"--help", "--bin-size"}, printed(Usage)},
+      // ... even after what would be refused: an answer comes before a refusal.
+      {{"--bogus", "--help"}, printed(Usage)},
+      {{"-o", "a", "-o", "b", "--help"}, printed(Usage)},
+      {{"--quiet=1", "x", "--version"}, printed(Version)},
+      {{"--bogus", "--", "--help"}, refused("unknown option --bogus")},
       {{"--", "--version"}, read({}, {"--version"})},
+      // Neither takes a value: refused as a flag given one, the first refusal named.
+      {{"--help=x"}, refused("--help takes no value")},
+      {{"--version="}, refused("--version takes no value")},
+      {{"--help=x", "--bogus"}, refused("--help takes no value")},
+      {{"--bogus", "--quiet", "--quiet"}, refused("unknown option --bogus")},
       // The value of an option is no --help.
       {{"--output", "--help"}, read({{"--output", "--help"}}, {})},
   };

@@ -57,15 +57,42 @@ TEST(RegionLine, ReadsTheRegionAndItsP) {
       {line({}), -1, "", {"chr1", 100, 300, 0.5, 0.5}},
       {line({{0, "scaffold_9"}, {1, "0"}, {2, "1"}}), -1, "", {"scaffold_9", 0, 1, 0.5, 0.5}},
       // 1 - P from the tenth column, apart from P where P rounds to 1.
-      {line({{6, "0.999999"}, {9, "1.2345678901234567e-12"}}), -1, "", {"chr1", 100, 300, 0.999999, 1.2345678901234567e-12}},
-      {line({{6, "1"}, {9, "0"}}), -1, "", {"chr1", 100, 300, 1.0, 0.0}},
-      {line({{6, "0"}, {9, "1"}}), -1, "", {"chr1", 100, 300, 0.0, 1.0}},
-      {line({{9, "5e-324"}}), -1, "", {"chr1", 100, 300, 0.5, 5e-324}},
+      {line({{4, "119"}, {6, "0.999999"}, {9, "1.2345678901234567e-12"}}), -1, "",
+       {"chr1", 100, 300, 0.999999, 1.2345678901234567e-12}},
+      {line({{4, "1000"}, {6, "1"}, {9, "0"}}), -1, "", {"chr1", 100, 300, 1.0, 0.0}},
+      {line({{4, "0"}, {6, "0"}, {9, "1"}}), -1, "", {"chr1", 100, 300, 0.0, 1.0}},
+      {line({{4, "1000"}, {6, "1"}, {9, "5e-324"}}), -1, "", {"chr1", 100, 300, 1.0, 5e-324}},
       // A P below the smallest double, written from its logarithm, is 0.
-      {line({{6, "1.5e-400"}, {9, "1"}}), -1, "", {"chr1", 100, 300, 0.0, 1.0}},
+      {line({{4, "0"}, {6, "1.5e-400"}, {9, "1"}}), -1, "", {"chr1", 100, 300, 0.0, 1.0}},
+      // P and 1 - P agree to P's six digits: 0.999999 stands for all from 0.9999995 on.
+      {line({{4, "3"}, {6, "0.500001"}, {9, "0.499999"}}), -1, "", {"chr1", 100, 300, 0.500001, 0.499999}},
+      {line({{4, "70"}, {6, "0.999999"}, {9, "1e-07"}}), -1, "", {"chr1", 100, 300, 0.999999, 1e-07}},
+      {line({{6, "0.5"}, {9, "0.9"}}), -1, "P and 1 - P do not sum to 1", {}},
+      {line({{4, "90"}, {6, "0.99999"}, {9, "1e-09"}}), -1, "P and 1 - P do not sum to 1", {}},
+      {line({{4, "0"}, {6, "1e-05"}, {9, "1"}}), -1, "P and 1 - P do not sum to 1", {}},
+      // The score is the one of 1 - P where the file gives it, at most 1000 where not.
+      {line({{4, "4"}}), -1, "the score is not min(1000, round(10 x -log10(1 - P)))", {}},
+      {line({{4, "999"}, {6, "1"}, {9, "0"}}), -1, "the score is not min(1000, round(10 x -log10(1 - P)))", {}},
+      {line({{4, "1000"}, {6, "0.25"}}, 9), -1, "", {"chr1", 100, 300, 0.25, 0.75}},
+      {line({{4, "1001"}}, 9), -1, "the score is not a whole number from 0 to 1000", {}},
+      {line({{4, "3.0"}}), -1, "the score is not a whole number from 0 to 1000", {}},
+      {line({{4, "-1"}}), -1, "the score is not a whole number from 0 to 1000", {}},
+      // The name, the strand, the mean probability and the mean value.
+      {line({{3, "fg12"}}), -1, "", {"chr1", 100, 300, 0.5, 0.5}},
+      {line({{3, "fg0"}}), -1, "the name is not fg and a whole number from 1", {}},
+      {line({{3, "fg"}}), -1, "the name is not fg and a whole number from 1", {}},
+      {line({{3, "peak1"}}), -1, "the name is not fg and a whole number from 1", {}},
+      {line({{5, "+"}}), -1, "the strand is not .", {}},
+      {line({{7, "1.5"}}), -1, "the mean probability is not from 0 to 1", {}},
+      {line({{7, "x"}}), -1, "the mean probability is not from 0 to 1", {}},
+      {line({{8, "-3.5"}}), -1, "", {"chr1", 100, 300, 0.5, 0.5, -3.5}},
+      {line({{8, "2.14748e+09"}}), -1, "", {"chr1", 100, 300, 0.5, 0.5, 2.14748e+09}},
+      {line({{8, "four"}}), -1, "the mean value is not a number", {}},
+      {line({{8, ""}}), -1, "the mean value is not a number", {}},
       // Nine columns: 1 - P of the six-digit P.
       {line({{6, "0.25"}}, 9), -1, "", {"chr1", 100, 300, 0.25, 0.75}},
       {line({{6, "1.5e-400"}}, 9), -1, "", {"chr1", 100, 300, 0.0, 1.0}},
+      {line({{6, "1" + std::string(400, '0') + "e-1"}}, 9), -1, "P is not a number", {}},
       // A region may begin where the region before ends, not before.
       {line({}), 100, "", {"chr1", 100, 300, 0.5, 0.5}},
       {line({}), 101, "the region does not follow the region before", {}},
@@ -117,6 +144,7 @@ TEST(RegionFile, ReadsEveryRegionOrRefusesItsFirstBadLine) {
     std::string content;
     std::vector<int64_t> starts;
     std::string refusal;  // after the file's name
+    std::string chromosome = "";  // of the track, where one is given
   };
   const std::string second = line({{1, "400"}, {2, "500"}, {3, "fg2"}});
   const std::string overlapping = line({{1, "250"}, {2, "500"}, {3, "fg2"}});
@@ -127,6 +155,11 @@ TEST(RegionFile, ReadsEveryRegionOrRefusesItsFirstBadLine) {
       {line({}) + "\n" + overlapping + "\n", {}, ":2: the region does not follow the region before"},
       {line({}) + "\n\n" + second + "\n", {}, ":2: not ten (or nine) tab-separated fields"},
       {line({}) + "\n" + second + "\n" + line({{1, "600"}, {2, "700"}, {6, "2"}}) + "\n", {}, ":3: P is not from 0 to 1"},
+      // Every line of the track's chromosome, where the track names one.
+      {line({}) + "\n" + second + "\n", {100, 400}, "", "chr1"},
+      {line({}) + "\n" + line({{0, "chr2"}, {1, "400"}, {2, "500"}}) + "\n", {}, ":2: chromosome chr2 is not the track's chromosome chr1",
+       "chr1"},
+      {line({}) + "\n", {}, ":1: chromosome chr1 is not the track's chromosome chr1.1", "chr1.1"},
   };
   TempDir dir;
   const std::string name = dir.file("chr1.regions");
@@ -134,7 +167,9 @@ TEST(RegionFile, ReadsEveryRegionOrRefusesItsFirstBadLine) {
     writeFile(name, c.content);
     try {
       std::vector<int64_t> starts;
-      for (const RegionProbability& region : readRegionProbabilities(name)) starts.push_back(region.start);
+      for (const RegionProbability& region :
+           readRegionProbabilities(name, c.chromosome.empty() ? nullptr : &c.chromosome))
+        starts.push_back(region.start);
       EXPECT_EQ(starts, c.starts) << "file " << PrintToString(c.content);
       EXPECT_EQ(c.refusal, "") << "file " << PrintToString(c.content) << " read";
     } catch (const Refusal& refused) {

@@ -826,15 +826,16 @@ def case_inputs_a_user_brings(folder, programs):
          ["--sizes", sizes, "--min-mapq", "10", "--paired", "--", paired],
          "note: fragment_length: auto of the top level does not apply: paired reads take each fragment from its pair\n",
          "fragment_length\tpairs\t", ("signal",)),
+        # The example's reads carry no strand shift: auto falls back to its stated length.
         ("bed", {"reads": beds["reads"]},
          ["--bed", "--sizes", sizes, "--fragment-length", "auto", "--", beds["reads"]],
          "note: min_mapq: 10 of the top level does not apply to a BED of reads\n"
-         "tesselbin: fragment length ", "fragment_length\tauto\t", ("signal",)),
+         "tesselbin: ", "fragment_length\tfallback\t", ("signal",)),
         ("bed_pair", {"treatment": beds["treatment"], "control": beds["control"]},
          ["--bed", "--sizes", sizes, "--control-counts", "--fragment-length", "auto", "--",
           beds["treatment"], beds["control"]],
-         "note: min_mapq: 10 of the top level does not apply to a BED of reads\ntesselbin: fragment length ",
-         "fragment_length\tauto\t", ("signal", "enrichment")),
+         "note: min_mapq: 10 of the top level does not apply to a BED of reads\ntesselbin: ",
+         "fragment_length\tfallback\t", ("signal", "enrichment")),
     ]
     workflow = Workflow(os.path.join(folder, "run"), {**programs, **tools}, {name: entry for name, entry, *_ in rows},
                         fragment_length="auto", min_mapq=10)

@@ -50,12 +50,16 @@ FIT_BYTES_PER_BIN = 21
 # forward values (32 bytes a bin measured for one chromosome of 10^7 bins,
 # bench/RESULTS.md): taken for the whole sample, as if it were one chromosome.
 DOMAIN_FIT_BYTES_PER_BIN = 40
-# tesselregions --bigwig, streaming each result file: libBigWig keeps the zoom
-# levels of the whole file until it is closed, 15 bytes an interval measured
-# (14.7 for 10^7 intervals of one chromosome), at most one interval a bin.
-# (Until the result files are streamed, it also holds the records of the
-# chromosome it writes: 106 bytes a line measured for 10^7 lines of one.)
-BIGWIG_BYTES_PER_BIN = 16
+# tesselregions --bigwig, streaming each result file, at most one interval a
+# bin: libBigWig keeps the zoom levels and the index of the whole file until it
+# is closed, and the close reads each chromosome's intervals back at once to
+# make the zoom levels. On dense result files (bench/bigwig-track.sh) one
+# chromosome took 14.3 bytes a bin over a base of 12 MB (55 MB for 3 million
+# bins, 156 MB for 10 million), each further chromosome 3 to 7.5 bytes a bin
+# (100 MB for three of 3 million, 70 MB for fifteen of 1 million). So a byte
+# count for every bin and one more for the largest chromosome's.
+BIGWIG_BYTES_PER_BIN = 8
+BIGWIG_LARGEST_BYTES_PER_BIN = 12
 
 
 def grown_mb(bytes_per_bin, bins):
@@ -133,11 +137,15 @@ def merge_minutes(bins):
     return BASE_MINUTES + math.ceil(bins / 6e6)
 
 
-def bigwig_mb(bins):
-    """tesselregions --bigwig grows with the sample's bins (BIGWIG_BYTES_PER_BIN):
-    25 MB measured for the 24 result files of the simulated genome (15.5
-    million bins)."""
-    return JOB_PROCESS_MB + grown_mb(BIGWIG_BYTES_PER_BIN, bins)
+def bigwig_mb(bins, largest):
+    """tesselregions --bigwig grows with the sample's bins and with those of its
+    largest chromosome (BIGWIG_BYTES_PER_BIN, BIGWIG_LARGEST_BYTES_PER_BIN):
+    the job of a dense chromosome of 3 million bins took 148 MB (PSS; 46 MB of it
+    the program) run by a local Snakemake, where a cluster job runs two
+    (JOB_PROCESS_MB); 25 MB measured for the 24 sparse result files of the
+    simulated genome (15.5 million bins)."""
+    return JOB_PROCESS_MB + PROGRAM_BASE_MB + math.ceil(
+        (BIGWIG_BYTES_PER_BIN * bins + BIGWIG_LARGEST_BYTES_PER_BIN * largest) / 2**20)
 
 
 def bigwig_minutes(bins):
