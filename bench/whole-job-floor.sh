@@ -142,8 +142,8 @@ CONFIG
 {
   echo "whole-job-floor.sh${LABEL:+ ($LABEL)}: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start, $(date -u '+%Y-%m-%d %H:%M UTC'); programs $BUILD, workflow $WORKFLOW"
   echo
-  echo "| reads | bin | cores | floor s | job s | job / floor | load | binning | fit | runs (jobs summed) | regions (jobs summed) | merge | bigWig | report | MultiQC | largest job MB | whole run MB |"
-  echo "|---|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| reads | bin | cores | floor s | job s | job / floor | load | binning | read tracks | fit | runs (jobs summed) | regions (jobs summed) | merge | bigWig | report | MultiQC | largest job MB | whole run MB |"
+  echo "|---|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 } | tee "$REPORT"
 IFS=, read -r -a read_counts <<< "$READS"
 IFS=, read -r -a bin_sizes <<< "$BINS"
@@ -173,28 +173,31 @@ rounds = range(1, repeat + 1)
 floors = [number(f"{row}/floor-{r}") for r in rounds]
 walls = [number(f"{row}/wall-{r}") for r in rounds]
 loads = [open(f"{row}/load-{r}").read().strip() for r in rounds]
-# Each output file goes to its step by its path; the outputs of one job share
-# its duration, so each (step, duration) is one job.
-def step_of(path):
-    name = path.split("/")[-1]
-    if name == "chrom.sizes": return "chromosomes"
-    if name == "observations" or name.endswith((".signal.bw", ".enrichment.bw")): return "binning"
-    if name == "fitted.params": return "fit"
-    if name.endswith((".result", ".regions.tsv")): return "runs"
-    if "/runs/" in path: return "regions"
-    if name.endswith("_mqc.tsv"): return "report"
-    if name.endswith("multiqc_report.html"): return "multiqc"
-    if name.endswith(".foreground.bw"): return "bigwig"
+# A job's output files share its duration and times; a job goes to its step
+# by the paths of its outputs (a run job that converts its own tracks is a run).
+def step_of(paths):
+    names = [path.split("/")[-1] for path in paths]
+    def any_of(*suffixes):
+        return any(name.endswith(suffixes) for name in names)
+    if "chrom.sizes" in names: return "chromosomes"
+    if "observations" in names: return "binning"
+    if "fitted.params" in names: return "fit"
+    if any_of(".result", ".regions.tsv"): return "runs"
+    if any(path.split("/")[-2:-1] == ["runs"] for path in paths): return "regions"
+    if any_of("_mqc.tsv"): return "report"
+    if any_of("multiqc_report.html"): return "multiqc"
+    if any_of(".foreground.bw"): return "bigwig"
+    if any_of(".signal.bw", ".enrichment.bw"): return "tracks"
     return "merge"
-order = ["binning", "fit", "runs", "regions", "merge", "bigwig", "report", "multiqc"]
+order = ["binning", "tracks", "fit", "runs", "regions", "merge", "bigwig", "report", "multiqc"]
 steps = collections.defaultdict(list)
 for r in rounds:
-    summed, seen = collections.defaultdict(float), set()
+    jobs = collections.defaultdict(list)
     for path, info in json.load(open(f"{row}/stats-{r}.json"))["files"].items():
-        step = step_of(path)
-        if (step, info["duration"]) not in seen:
-            seen.add((step, info["duration"]))
-            summed[step] += info["duration"]
+        jobs[(info["duration"], info["start-time"], info["stop-time"])].append(path)
+    summed = collections.defaultdict(float)
+    for (duration, _, _), paths in jobs.items():
+        summed[step_of(paths)] += duration
     for step in order:
         steps[step].append(summed[step])
 largest, whole = 0.0, 0.0
