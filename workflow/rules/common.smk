@@ -3,7 +3,7 @@
 # rule takes its chromosomes and their bins from that list). A sample of more
 # chromosomes than the `batches` key (draft assemblies of many scaffolds) runs
 # them in batches of chromosomes (workflow/scripts/batching.py), one program
-# run and one tesselregions conversion a batch instead of a chromosome.
+# run with its tesselregions conversions a batch instead of a chromosome.
 import shutil
 
 import batching

@@ -1,5 +1,5 @@
-"""The report step of the workflow (its `script:`): writes the figures of one
-sample's runs as MultiQC custom-content tables. `<sample>_tessel_mqc.tsv`
+"""The report step of the workflow (its rule's shell command): writes the
+figures of one sample's runs as MultiQC custom-content tables. `<sample>_tessel_mqc.tsv`
 holds one row for the sample: the model and mode, a few of the model's values
 by name, the bins and regions called, and for samples of reads the share of
 the kept treatment reads that lie in the regions. `<sample>_tessel_inputs_mqc.tsv` holds
@@ -10,6 +10,7 @@ of several samples with the same id become one table in the report. A batched
 sample gives its batches' files: each log holds the console lines of its
 runs one after another, each run folder the result files of its chromosomes,
 each BED the regions of its chromosomes."""
+import argparse
 import bisect
 import math
 import mmap
@@ -283,14 +284,28 @@ def write_inputs_table(path, sample, inputs):
             out.write("\t".join(str(field) for field in [f"{sample} {role}", *fields]) + "\n")
 
 
+def arguments(argv):
+    """The report job's command line (workflow/rules/report.smk): its values,
+    its input files and its two tables."""
+    parser = argparse.ArgumentParser(prog="report.py")
+    for value in ("sample", "model", "mode", "kind", "tesselfit", "parameters", "chromosomes", "observations",
+                  "figures-table", "inputs-table"):
+        parser.add_argument(f"--{value}", required=True)
+    parser.add_argument("--bin-size", type=int, required=True)
+    parser.add_argument("--signal")
+    for files in ("logs", "results", "regions"):
+        parser.add_argument(f"--{files}", nargs="*", default=[])
+    return parser.parse_args(argv)
+
+
 if __name__ == "__main__":
-    job = snakemake  # noqa: F821 (given by Snakemake)
+    given = arguments(sys.argv[1:])
     try:
-        row, inputs = figures(job.params.model, job.params.mode, job.params.kind, job.params.bin_size,
-                              job.input.parameters, chromosome_lengths(job.input.chromosomes), job.input.logs, job.input.results,
-                              job.input.regions, job.input.observations, job.params.tesselfit, job.input.get("signal"))
+        row, inputs = figures(given.model, given.mode, given.kind, given.bin_size, given.parameters,
+                              chromosome_lengths(given.chromosomes), given.logs, given.results, given.regions,
+                              given.observations, given.tesselfit, given.signal)
     except Refusal as refusal:
         print(refusal, file=sys.stderr)
         sys.exit(1)
-    write_table(job.output.figures, job.wildcards.sample, row)
-    write_inputs_table(job.output.inputs, job.wildcards.sample, inputs)
+    write_table(given.figures_table, given.sample, row)
+    write_inputs_table(given.inputs_table, given.sample, inputs)

@@ -99,14 +99,18 @@ def fit_minutes(bins):
 
 def run_mb(bins, model="count"):
     """The program grows with the bins (RUN_BYTES_PER_BIN); its base covers its
-    read buffers."""
-    return JOB_PROCESS_MB + grown_mb(DOMAIN_RUN_BYTES_PER_BIN if model == "domain" else RUN_BYTES_PER_BIN, bins)
+    read buffers. The same job then converts its files with tesselregions
+    (regions_mb), one program after the other: the larger ask of the two."""
+    program = JOB_PROCESS_MB + grown_mb(DOMAIN_RUN_BYTES_PER_BIN if model == "domain" else RUN_BYTES_PER_BIN, bins)
+    return max(program, regions_mb(bins))
 
 
 def run_minutes(bins):
-    """At most 650 ns a bin measured (dense counts, bench/RESULTS.md): one
-    minute per 30 million bins (2 us a bin) allowed."""
-    return BASE_MINUTES + math.ceil(bins / 30e6)
+    """At most 650 ns a bin measured for the program (dense counts,
+    bench/RESULTS.md): one minute per 30 million bins (2 us a bin) allowed;
+    and for its three conversions 0.3 s for 811561 result lines measured (0.4
+    us a line): one minute per 100 million bins."""
+    return BASE_MINUTES + math.ceil(bins / 30e6) + math.ceil(bins / 100e6)
 
 
 def regions_mb(bins):
@@ -114,12 +118,6 @@ def regions_mb(bins):
     chromosome of 10^7 bins) measured, 138 bytes a line; at most one line a
     bin, 140 bytes a bin allowed."""
     return JOB_PROCESS_MB + grown_mb(140, bins)
-
-
-def regions_minutes(bins):
-    """0.3 s for 811561 result lines measured (0.4 us a line): one minute per
-    100 million bins."""
-    return BASE_MINUTES + math.ceil(bins / 100e6)
 
 
 def merge_mb():
