@@ -9,6 +9,7 @@
 #include "observationfiles.hpp"
 #include "readpasses.hpp"
 #include "runfiles.hpp"
+#include "samplecounts.hpp"
 #include "signaltracks.hpp"
 #include "threads.hpp"
 #include "unfinished.hpp"
@@ -27,36 +28,6 @@ namespace {
 // --list-chromosomes: what chrom.sizes would hold, on standard output.
 void listChromosomes(const ChromosomeList& chromosomes) {
   writeData(sizesText(chromosomes));
-}
-
-// The treatment's files and the control's, read side by side when there are
-// threads for both: reading a BAM is bound by its one parsing thread, not by
-// decompression, so each side gets half of the decompression threads. The
-// control's progress stays quiet (one progress line on a terminal), and a
-// refusal of the treatment comes first, as one after the other would give it.
-void countSamples(const BinCommandLine& line, const ChromosomeList& chromosomes, ReadCounts& treatment,
-                  ReadCounts& control, RunSummary& summary) {
-  const bool sideBySide = line.control && line.threads >= 2;
-  const ReadOptions treatmentReads = line.readOptions(sideBySide ? line.threads / 2 : line.threads);
-  const ReadOptions controlReads = line.readOptions(sideBySide ? line.threads - line.threads / 2 : line.threads);
-  const bool controlQuiet = line.quiet || sideBySide;
-  std::exception_ptr failed[2];
-  const auto side = [&](int64_t which) {
-    try {
-      if (which == 0) {
-        for (const std::string& file : line.treatmentFiles())
-          summary.treatmentParts.emplace_back(file, countReads(file, treatmentReads, line.quiet, chromosomes, treatment));
-      } else if (line.control) {
-        for (const std::string& file : line.controlFiles())
-          summary.controlParts.emplace_back(file, countReads(file, controlReads, controlQuiet, chromosomes, control));
-      }
-    } catch (...) {
-      failed[which] = std::current_exception();
-    }
-  };
-  forEachPart(sideBySide ? 2 : 1, 2, side);
-  for (const std::exception_ptr& failure : failed)
-    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -99,7 +70,10 @@ int main(int argc, char** argv) try {
     summary.fragmentLength = {fragment.source, fragment.length};
     ReadCounts treatment(chromosomes, line.binSize, fragment.length, exclusions);
     ReadCounts control(chromosomes, line.binSize, fragment.length, exclusions);
-    countSamples(line, chromosomes, treatment, control, summary);
+    FileTallies tallies = countSampleFiles({line.treatmentFiles(), line.controlFiles()}, line.readOptions(line.threads),
+                                           line.quiet, chromosomes, treatment, control);
+    summary.treatmentParts = std::move(tallies.treatment);
+    summary.controlParts = std::move(tallies.control);
     summary.treatment = pooled(summary.treatmentParts);
     double scale = 1;
     if (line.control) {
