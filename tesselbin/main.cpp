@@ -46,8 +46,8 @@ int main(int argc, char** argv) try {
   // Every output is made before the reads are counted, and put in place only
   // once all are complete.
   std::unique_ptr<BigWigFile> signalTrack, enrichmentTrack;
-  if (line.signalBigWig) signalTrack = trackFile(*line.signalBigWig, chromosomes);
-  if (line.enrichmentBigWig) enrichmentTrack = trackFile(*line.enrichmentBigWig, chromosomes);
+  if (line.signalBigWig) signalTrack = trackFile(*line.signalBigWig, chromosomes, line.binSize, line.threads);
+  if (line.enrichmentBigWig) enrichmentTrack = trackFile(*line.enrichmentBigWig, chromosomes, line.binSize, line.threads);
 
   RunSummary summary;
   summary.treatmentFile = line.treatment;
@@ -81,8 +81,8 @@ int main(int argc, char** argv) try {
       scale = controlScale(line.scaleControl, *line.control, summary.treatment, summary.control);
       summary.controlScale = {line.scaleControl ? "given" : "kept_reads", scale};
     }
-    // The observation files and each read track side by side: a bigWig is
-    // libBigWig compressing on one thread, about as long as the reading.
+    // The observation files (written on one thread) and each read track (its
+    // sections compressed on the run's threads) side by side.
     const int64_t keptReads = summary.treatment.kept;
     std::vector<std::function<void()>> writes;
     writes.emplace_back([&] {

@@ -896,12 +896,11 @@ const std::vector<BadCase> BadCases = {
      {"-o", "out", "--sizes", "genome.sizes", "--control-replicates", "fewer.bam", "reads.bam", "again.bam"},
      "tesselbin: reads.bam and fewer.bam: chromosome chrB is missing from fewer.bam"},
     // A full disk: the write's reason, nothing left on the disk. The track
-    // (86 kB, its blocks end at 76 kB) fills it among its blocks, and while
-    // its index and zoom levels are written.
-    {"TrackFillsTheDiskAmongItsBlocks", {"-o", "out", "--bin-size", "30", "--bigwig", "disk/s.bw", "many.bam"},
+    // (45 kB, under the writer's buffer of 1 MB) fills it as it is written
+    // out whole; tesselregions' tests fill a disk among the sections of a
+    // larger one, and while its index and zoom levels are written.
+    {"TrackFillsTheDisk", {"-o", "out", "--bin-size", "30", "--bigwig", "disk/s.bw", "many.bam"},
      "tesselbin: disk/s.bw: cannot be written (No space left on device)", "", "40k"},
-    {"TrackFillsTheDiskWhileFinished", {"-o", "out", "--bin-size", "30", "--bigwig", "disk/s.bw", "many.bam"},
-     "tesselbin: disk/s.bw: cannot be written (No space left on device)", "", "80k"},
     {"FolderFillsTheDisk", {"-o", "disk/out", "--bin-size", "30", "many.bam"},
      "tesselbin: disk/out/chrA.txt: cannot be written (No space left on device)", "", "40k"},
     // Ended by a signal: the scratch folder and the partial bigWig removed.

@@ -167,11 +167,6 @@ def sample_bins(wildcards):
     return sum(bins_of(wildcards).values())
 
 
-def largest_bins(wildcards):
-    """The bins of the sample's largest chromosome."""
-    return max(bins_of(wildcards).values(), default=0)
-
-
 def chromosome_bins(wildcards):
     return bins_of(wildcards)[wildcards.chrom]
 

@@ -66,7 +66,7 @@ rule bigwig:
     output:
         out("{sample}.foreground.bw"),
     resources:
-        mem_mb=lambda wildcards: asks.bigwig_mb(sample_bins(wildcards), largest_bins(wildcards)),
+        mem_mb=lambda wildcards: asks.bigwig_mb(sample_bins(wildcards)),
         runtime=lambda wildcards: asks.bigwig_minutes(sample_bins(wildcards)),
     params:
         clock=CLOCK,
