@@ -13,8 +13,8 @@
 # --stats` (the median over the rounds of their sum over the step's jobs); the
 # peak memory of the largest job and of the whole run (bench/job-usage.py
 # --under: PSS summed over a job's processes, sampled every 20 ms, largest over
-# the rounds). The BAMs are read once before the first round so that every round
-# finds them in the page cache. Simulated genomes stay in the scratch folder
+# the rounds). The BAMs are read before each round so that it finds them in the
+# page cache. Simulated genomes stay in the scratch folder
 # and are reused; the table goes to stdout and to SCRATCH/whole-job-floor.md.
 #
 #   bench/whole-job-floor.sh [--reads 25000000,100000000] [--bins 1000,200]
@@ -149,13 +149,14 @@ IFS=, read -r -a read_counts <<< "$READS"
 IFS=, read -r -a bin_sizes <<< "$BINS"
 for reads in "${read_counts[@]}"; do
   folder=$(genome "$reads")
-  cat "$folder/treatment.bam" "$folder/control.bam" > /dev/null
   for bins in "${bin_sizes[@]}"; do
     for cores in "${core_counts[@]}"; do
       cpuset=$(IFS=,; echo "${cpu_list[*]:0:$cores}")
       row=$SCRATCH/rounds-$reads-$bins-$cores
       rm -rf "$row"; mkdir -p "$row"
       for round in $(seq "$REPEAT"); do
+        # Into the page cache again: the machine's other work may have pushed them out.
+        cat "$folder"/*.bam "$folder"/*.bai > /dev/null
         cut -d' ' -f1 /proc/loadavg > "$row/load-$round"
         seconds floor "$folder" "$cores" "$cpuset" > "$row/floor-$round"
         job "$folder" "$bins" "$cores" "$cpuset" "$row/run"
