@@ -65,15 +65,13 @@ int main(int argc, char** argv) try {
   } else {
     const Exclusions exclusions = line.excludeFile ? Exclusions(*line.excludeFile, chromosomes) : Exclusions();
     summary.excludeFile = line.excludeFile;
-    const FragmentLength fragment = fragmentLengthOf(line.givenFragmentLength(), line.treatment,
-                                                     line.readOptions(line.threads), line.quiet, chromosomes);
-    summary.fragmentLength = {fragment.source, fragment.length};
-    ReadCounts treatment(chromosomes, line.binSize, fragment.length, exclusions);
-    ReadCounts control(chromosomes, line.binSize, fragment.length, exclusions);
-    FileTallies tallies = countSampleFiles({line.treatmentFiles(), line.controlFiles()}, line.readOptions(line.threads),
-                                           line.quiet, chromosomes, treatment, control);
-    summary.treatmentParts = std::move(tallies.treatment);
-    summary.controlParts = std::move(tallies.control);
+    SampleCounts counted = countSampleFiles({line.treatmentFiles(), line.controlFiles()}, line.readOptions(line.threads),
+                                            line.quiet, chromosomes, line.binSize, exclusions, line.givenFragmentLength());
+    summary.fragmentLength = {counted.fragment.source, counted.fragment.length};
+    const ReadCounts& treatment = counted.treatment;
+    const ReadCounts& control = counted.control;
+    summary.treatmentParts = std::move(counted.tallies.treatment);
+    summary.controlParts = std::move(counted.tallies.control);
     summary.treatment = pooled(summary.treatmentParts);
     double scale = 1;
     if (line.control) {

@@ -78,9 +78,41 @@ struct Stretch {
   bool unplaced = false;
 };
 
+// A stretch's kept reads while the fragment length is not yet known: each
+// 5' end and strand, and where each chromosome's reads begin.
+struct HeldReads {
+  std::vector<uint64_t> ends;  // 5' end x 2, + 1 for a reverse read
+  std::vector<std::pair<size_t, int32_t>> chromosomes;  // (first read, chromosome)
+
+  void hold(const PlacedRead& read) {
+    if (chromosomes.empty() || chromosomes.back().second != read.chromosome)
+      chromosomes.emplace_back(ends.size(), read.chromosome);
+    ends.push_back(static_cast<uint64_t>(read.fivePrimeEnd()) << 1 | (read.reverse ? 1 : 0));
+  }
+  // Counts them; the reads excluded.
+  int64_t countInto(ReadCounts& counts) {
+    int64_t excluded = 0;
+    for (size_t run = 0; run < chromosomes.size(); ++run) {
+      const size_t end = run + 1 < chromosomes.size() ? chromosomes[run + 1].first : ends.size();
+      PlacedRead read;
+      read.chromosome = chromosomes[run].second;
+      for (size_t k = chromosomes[run].first; k < end; ++k) {
+        read.start = static_cast<int64_t>(ends[k] >> 1);
+        read.end = read.start + 1;
+        read.reverse = (ends[k] & 1) != 0;
+        excluded += !counts.add(read);
+      }
+    }
+    ends = {};
+    chromosomes = {};
+    return excluded;
+  }
+};
+
 // What a stretch found.
 struct Found {
-  std::optional<ReadCounts> counts;
+  std::optional<ReadCounts> counts;  // none while its reads are held
+  HeldReads held;
   ReadTally tally;
   int64_t excluded = 0;
   bool asIndexed = true;  // every chromosome's records as many as the index counts
@@ -166,17 +198,41 @@ struct Readers {
 
 }  // namespace
 
-FileTallies countSampleFiles(const SampleFiles& given, const ReadOptions& reads, bool quiet,
-                             const ChromosomeList& chromosomes, ReadCounts& treatment, ReadCounts& control) {
-  if (reads.bed || reads.threads < 2) return sideBySide(given, reads, quiet, chromosomes, treatment, control);
+SampleCounts countSampleFiles(const SampleFiles& given, const ReadOptions& reads, bool quiet,
+                              const ChromosomeList& chromosomes, int32_t binSize, const Exclusions& exclusions,
+                              std::optional<int32_t> givenFragmentLength) {
+  const auto countsOf = [&](const FragmentLength& fragment) {
+    return SampleCounts{fragment, ReadCounts(chromosomes, binSize, fragment.length, exclusions),
+                        ReadCounts(chromosomes, binSize, fragment.length, exclusions), {}};
+  };
+  const bool estimated = !reads.paired && !givenFragmentLength;
+  const auto estimateFirst = [&] {
+    return fragmentLengthOf(givenFragmentLength, given.treatment.front(), reads, quiet, chromosomes);
+  };
+  const auto wholeFiles = [&] {
+    SampleCounts counted = countsOf(estimateFirst());
+    counted.tallies = sideBySide(given, reads, quiet, chromosomes, counted.treatment, counted.control);
+    return counted;
+  };
+  if (reads.bed || reads.threads < 2) return wholeFiles();
   const std::vector<File> files = filesOf(given, reads);
   if (std::none_of(files.begin(), files.end(), [](const File& file) { return file.index.has_value(); }))
-    return sideBySide(given, reads, quiet, chromosomes, treatment, control);
+    return wholeFiles();
+  const bool allIndexed = std::all_of(files.begin(), files.end(), [](const File& file) { return file.index.has_value(); });
+
+  ReadOptions single = reads;
+  single.threads = 1;  // each stretch's reader decompresses on its own thread
+  // The fragment length: known at once, or estimated before the counting
+  // (a file read whole counts at once), or beside it by the first task.
+  std::optional<SampleCounts> known;
+  if (!estimated || !allIndexed) known.emplace(countsOf(estimateFirst()));
+  std::optional<FragmentLength> fragment = known ? std::optional(known->fragment) : std::nullopt;
+  std::atomic<bool> settled{known.has_value()};  // fragment is known, or its estimate failed
+  std::exception_ptr estimateFailed;
 
   const std::vector<Stretch> stretches = stretchesOf(files, reads.threads);
   std::vector<Found> found(stretches.size());
-  ReadOptions single = reads;
-  single.threads = 1;  // each stretch's reader decompresses on its own thread
+  const int64_t first = known ? 0 : 1;  // the estimate's task before the stretches
 
   // A set of readers for each thread at work, taken for a stretch and given back.
   std::vector<Readers> readerSets(static_cast<size_t>(reads.threads));
@@ -198,11 +254,22 @@ FileTallies countSampleFiles(const SampleFiles& given, const ReadOptions& reads,
       progressLock.unlock();
     }
   };
+  const auto newCounts = [&] { return ReadCounts(chromosomes, binSize, fragment->length, exclusions); };
 
-  forEachPart(reads.threads, static_cast<int64_t>(stretches.size()), [&](int64_t k) {
-    const Stretch& stretch = stretches[static_cast<size_t>(k)];
+  forEachPart(reads.threads, first + static_cast<int64_t>(stretches.size()), [&](int64_t part) {
+    if (part < first) {
+      try {
+        fragment = fragmentLengthOf(std::nullopt, given.treatment.front(), single, true, chromosomes);
+      } catch (...) {
+        estimateFailed = std::current_exception();
+      }
+      settled.store(true, std::memory_order_release);
+      return;
+    }
+    const size_t k = static_cast<size_t>(part - first);
+    const Stretch& stretch = stretches[k];
     const File& file = files[stretch.file];
-    Found& result = found[static_cast<size_t>(k)];
+    Found& result = found[k];
     Readers* set;
     {
       const std::lock_guard<std::mutex> hold(idleLock);
@@ -213,9 +280,10 @@ FileTallies countSampleFiles(const SampleFiles& given, const ReadOptions& reads,
     try {
       // Counted on this thread's stack: the results of the stretches at work
       // beside it lie next to this one's.
-      ReadCounts counts = (file.treatment ? treatment : control).sameBins();
+      std::optional<ReadCounts> counts;
+      if (settled.load(std::memory_order_acquire) && fragment) counts.emplace(newCounts());
       if (stretch.whole) {
-        result.tally = countFile(file.name, single, true, chromosomes, counts);
+        result.tally = countFile(file.name, single, true, chromosomes, *counts);
       } else {
         if (!reader) {
           reader = std::make_unique<AlignmentReader>(file.name, single);
@@ -223,23 +291,34 @@ FileTallies countSampleFiles(const SampleFiles& given, const ReadOptions& reads,
           if (!reader->indexCounts()) result.asIndexed = false;
         }
         const std::vector<int64_t>& records = file.index->records;
-        const size_t first = stretch.unplaced ? records.size() : static_cast<size_t>(stretch.firstTid);
+        const size_t firstTid = stretch.unplaced ? records.size() : static_cast<size_t>(stretch.firstTid);
         if (result.asIndexed) {
-          if (stretch.unplaced) reader->readChromosomes(AlignmentReader::Unplaced, AlignmentReader::Unplaced, file.recordsBefore[first]);
-          else reader->readChromosomes(stretch.firstTid, stretch.lastTid, file.recordsBefore[first]);
+          if (stretch.unplaced) reader->readChromosomes(AlignmentReader::Unplaced, AlignmentReader::Unplaced, file.recordsBefore[firstTid]);
+          else reader->readChromosomes(stretch.firstTid, stretch.lastTid, file.recordsBefore[firstTid]);
           PlacedRead read;
           int64_t since = 0, excluded = 0;
-          while (reader->next(read)) {
-            excluded += !counts.add(read);
-            if (++since == 65536) tell(std::exchange(since, 0));
+          // Held until the fragment length is known, then counted.
+          while (!counts && reader->next(read)) {
+            result.held.hold(read);
+            if (++since % 4096 == 0 && settled.load(std::memory_order_acquire)) {
+              if (!fragment) break;  // its estimate refused the treatment: the run ends
+              counts.emplace(newCounts());
+              excluded += result.held.countInto(*counts);
+            }
           }
-          tell(since);
+          if (counts) {
+            while (reader->next(read)) {
+              excluded += !counts->add(read);
+              if (++since == 65536) tell(std::exchange(since, 0));
+            }
+          }
+          tell(since % 65536);
           result.excluded = excluded;
           result.tally = reader->tally();
           result.asIndexed = result.tally.seen == stretch.records;
         }
       }
-      result.counts.emplace(std::move(counts));
+      if (counts) result.counts.emplace(std::move(*counts));
     } catch (...) {
       result.failure = std::current_exception();
       reader.reset();  // it may have stopped anywhere
@@ -249,11 +328,22 @@ FileTallies countSampleFiles(const SampleFiles& given, const ReadOptions& reads,
     idle.push_back(set);
   });
   progress.clear();
+  // The estimate's refusal comes before any of the counting, as in a pass of its own.
+  if (estimateFailed) std::rethrow_exception(estimateFailed);
+  SampleCounts result = known ? std::move(*known) : countsOf(*fragment);
+  // The reads of stretches that ended before the fragment length was known.
+  forEachPart(reads.threads, static_cast<int64_t>(found.size()), [&](int64_t k) {
+    Found& stretch = found[static_cast<size_t>(k)];
+    if (stretch.counts || stretch.failure) return;
+    stretch.counts.emplace(newCounts());
+    stretch.excluded += stretch.held.countInto(*stretch.counts);
+  });
+  ReadCounts& treatment = result.treatment;
+  ReadCounts& control = result.control;
 
   // Each file in order: its stretches' counts and tallies, in the order of its
   // records; or, where a stretch failed or found another count than the
   // index's, the file read again whole, whose refusal (if any) is the run's.
-  FileTallies tallies;
   for (size_t f = 0; f < files.size(); ++f) {
     const File& file = files[f];
     ReadCounts& counts = file.treatment ? treatment : control;
@@ -282,9 +372,9 @@ FileTallies countSampleFiles(const SampleFiles& given, const ReadOptions& reads,
       tally = countReads(file.name, reads, quiet, chromosomes, again);
       counts.absorb(std::move(again));
     }
-    (file.treatment ? tallies.treatment : tallies.control).emplace_back(file.name, tally);
+    (file.treatment ? result.tallies.treatment : result.tallies.control).emplace_back(file.name, tally);
   }
-  return tallies;
+  return result;
 }
 
 }  // namespace tessel

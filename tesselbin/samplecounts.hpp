@@ -14,9 +14,12 @@
 #pragma once
 
 #include "chromosomes.hpp"
+#include "exclusions.hpp"
 #include "readcounts.hpp"
+#include "readpasses.hpp"
 #include "reads.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,8 +37,22 @@ struct FileTallies {
   std::vector<std::pair<std::string, ReadTally>> control;
 };
 
-// reads.threads is the run's threads; a progress line unless quiet.
-FileTallies countSampleFiles(const SampleFiles& files, const ReadOptions& reads, bool quiet,
-                             const ChromosomeList& chromosomes, ReadCounts& treatment, ReadCounts& control);
+// The counts of the run, by the fragment length it found.
+struct SampleCounts {
+  FragmentLength fragment;
+  ReadCounts treatment;
+  ReadCounts control;
+  FileTallies tallies;
+};
+
+// reads.threads is the run's threads; a progress line unless quiet. The
+// fragment length is the pairs' (reads.paired), the one given, or else the
+// estimate from the treatment's first reads (fragmentLengthOf): where every
+// file is read in stretches, on a thread of its own beside the counting, whose
+// stretches hold their reads' 5' ends until it is known, and before the
+// counting where any file is read whole.
+SampleCounts countSampleFiles(const SampleFiles& files, const ReadOptions& reads, bool quiet,
+                              const ChromosomeList& chromosomes, int32_t binSize, const Exclusions& exclusions,
+                              std::optional<int32_t> givenFragmentLength);
 
 }  // namespace tessel

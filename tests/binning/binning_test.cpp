@@ -412,6 +412,8 @@ const std::vector<IndexedCase> IndexedCases = {
     {"AnotherBamsIndex", {}, {"treatment.bam", "control.bam"}, "", "treatment.bam"},
     {"DamagedTreatment", {}, {"treatment.bam", "control.bam"}, "treatment.bam"},
     {"DamagedControl", {"--control-counts"}, {"treatment.bam", "control.bam"}, "control.bam"},
+    {"DamagedWhileTheFragmentLengthIsEstimated", {"--fragment-length", "auto"}, {"treatment.bam", "control.bam"},
+     "treatment.bam"},
 };
 
 class IndexedBam : public testing::TestWithParam<IndexedCase> {};

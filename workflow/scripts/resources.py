@@ -34,6 +34,10 @@ BINNING_BYTES_PER_BIN = {"alignments": 8, "bed": 8, "bedgraph": 18}
 READ_TRACKS_BYTES_PER_BIN = 8
 # and 67 ns a bin more for both (bench/read-tracks.sh): 300 ns a bin allowed.
 READ_TRACKS_BINS_PER_MINUTE = 200e6
+# Reads of indexed BAMs held while the fragment length is estimated beside the
+# counting (8 bytes a read, every read of the job's 4 threads until the
+# estimate is done): 110 to 140 MB measured at 25 and 100 M reads.
+HELD_READS_MB = 200
 # Per-bin memory of a program run: its three per-bin arrays (the state, the
 # probability and the bin value: 16 bytes a bin), whatever the number of
 # records, which are applied as they are read.
@@ -68,9 +72,11 @@ def observations_mb(kind, bins):
     """tesselbin grows with the bins it writes (BINNING_BYTES_PER_BIN): 247 MB
     measured for the gzipped bedGraphs of the simulated genome (15.5 million
     bins, 16 bytes a bin); samples of reads also write their read tracks
-    (READ_TRACKS_BYTES_PER_BIN)."""
+    (READ_TRACKS_BYTES_PER_BIN) and may hold reads for the fragment length's
+    estimate (HELD_READS_MB)."""
     tracks = READ_TRACKS_BYTES_PER_BIN if kind != "bedgraph" else 0
-    return JOB_PROCESS_MB + grown_mb(BINNING_BYTES_PER_BIN[kind] + tracks, bins)
+    held = HELD_READS_MB if kind != "bedgraph" else 0
+    return JOB_PROCESS_MB + held + grown_mb(BINNING_BYTES_PER_BIN[kind] + tracks, bins)
 
 
 def observations_minutes(kind, input_mb, bins):
