@@ -8,15 +8,29 @@
 
 namespace tessel {
 
+namespace {
+
+void appendGroups(std::vector<Option>& options, std::initializer_list<std::span<const Option>> groups) {
+  for (const std::span<const Option> group : groups) options.insert(options.end(), group.begin(), group.end());
+}
+
+// The usage error of a value off its option's rule: "--min-mapq must be a
+// whole number from 0 to 255, got 'x'".
+Refusal valueOffRule(std::string_view name, std::string_view rule, std::string_view value) {
+  return Refusal::usage(std::string(name) + " must be " + std::string(rule) + ", got '" + shown(value) + "'");
+}
+
+}  // namespace
+
 OptionTable::OptionTable(std::string_view tool, std::string_view usage, std::initializer_list<Option> options,
                          std::initializer_list<std::span<const Option>> groups)
     : tool_(tool), usage_(usage), options_(options) {
-  for (const std::span<const Option> group : groups) options_.insert(options_.end(), group.begin(), group.end());
+  appendGroups(options_, groups);
 }
 
 OptionTable OptionTable::leading(std::initializer_list<std::span<const Option>> groups) {
   OptionTable table;
-  for (const std::span<const Option> group : groups) table.options_.insert(table.options_.end(), group.begin(), group.end());
+  appendGroups(table.options_, groups);
   table.leading_ = true;
   return table;
 }
@@ -128,7 +142,7 @@ std::vector<std::string> Arguments::values(std::string_view name) const {
 }
 
 void Arguments::refuseValue(std::string_view name, std::string_view rule, std::string_view value) {
-  throw Refusal::usage(std::string(name) + " must be " + std::string(rule) + ", got '" + shown(value) + "'");
+  throw valueOffRule(name, rule, value);
 }
 
 std::string usageLine(UsageLayout layout, std::string_view option, std::string_view what) {
@@ -168,8 +182,7 @@ namespace {
 
 // A value refused in both forms: the programs' line and the tools' usage error.
 Refusal refusedValue(std::string programsLine, std::string_view option, std::string_view rule, std::string_view value) {
-  return Refusal(std::move(programsLine))
-      .inToolForm(Refusal::usage(std::string(option) + " must be " + std::string(rule) + ", got '" + shown(value) + "'"));
+  return Refusal(std::move(programsLine)).inToolForm(valueOffRule(option, rule, value));
 }
 
 }  // namespace

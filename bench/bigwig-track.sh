@@ -3,9 +3,8 @@
 # files (every bin listed with a value of its own, so one interval a bin, the
 # most a result file gives), one chromosome of 1, 3 and 10 million bins and
 # several chromosomes of 1 and 3 million, to tell what grows with the whole
-# file (libBigWig's zoom levels and index, held until the close) from what
-# grows with its largest chromosome (the close reads each chromosome's
-# intervals back at once to make the zoom levels). Prints markdown table rows:
+# file (the places of its sections and its zoom windows, held until the end)
+# from what grows with its largest chromosome. Prints markdown table rows:
 # wall time and peak RSS of one run each, and beside them the program's share
 # of the job's ask (workflow/scripts/resources.py, less the job's own
 # processes).
@@ -37,7 +36,7 @@ for run in 1x1000000 1x3000000 1x10000000 3x1000000 10x1000000 15x1000000 3x3000
   line=$( { /usr/bin/time -f "%e %M" "$tesselregions" --bigwig "$scratch/out.bw" --sizes "$scratch/genome.sizes" \
               --bin-size 200 "${pairs[@]}"; } 2>&1 | tail -1)
   ask=$(cd "$root/workflow/scripts" && python3 -c \
-        "import resources as r; print(r.bigwig_mb($count * $bins, $bins) - r.JOB_PROCESS_MB)")
+        "import resources as r; print(r.bigwig_mb($count * $bins) - r.JOB_PROCESS_MB)")
   awk -v run="$count x $bins" -v total=$((count * bins)) -v r="$line" -v ask="$ask" 'BEGIN {
     split(r, x, " "); printf "| %s | %d | %.2f | %.0f | %d |\n", run, total, x[1], x[2] / 1024, ask }'
 done

@@ -106,38 +106,22 @@ void addChainPart(const WideChainPart& part, const StateChain& chain, const Clas
   counts.scaledLogLikelihood += forward.run(part.classOf, part.from, part.to, part.stateBefore);
   counts.weighedBins += part.to - part.from;
 
-  const ChainSteps steps(chain);
+  const ChainSteps& steps = forward.steps();
   PairSums pairs(chain, steps);
   // At the top of each bin: what the bin after carried back (all 1 after the
   // part's last bin), and what it weighed (its weights times its backward values).
   StateValues beta, weighed, weighedExceptFirst, posterior;
   for (int x = 0; x < K; ++x) beta[static_cast<size_t>(x)] = 1;
   bool pairAfter = false;
-  // The bin's backward values, only on the states its forward values allow
-  // (as the posterior takes them), normalised to sum 1; returns their sum before.
-  const auto normalise = [&](const double* alpha, int64_t i) {
-    double sum = 0;
-    for (int x = 0; x < K; ++x) {
-      if (alpha[x] == 0) beta[static_cast<size_t>(x)] = 0;
-      sum += beta[static_cast<size_t>(x)];
-    }
-    if (!(sum > 0)) impossibleBin(i, part.classOf[i]);
-    divideBySum(beta.data(), beta.data(), K, sum);
-    return sum;
-  };
   for (int64_t b = forward.blockCount(); b-- > 0;) {
     const double* block = forward.block(b);
     const int64_t first = forward.blockFirst(b);
     for (int64_t i = forward.blockEnd(b); i-- > first;) {
       const double* alpha = block + (i - first) * K;
       const int32_t c = part.classOf[i];
-      const double carriedSum = normalise(alpha, i);
-      double denominator = 0;
-      for (int x = 0; x < K; ++x) {
-        posterior[static_cast<size_t>(x)] = alpha[x] * beta[static_cast<size_t>(x)];
-        denominator += posterior[static_cast<size_t>(x)];
-      }
-      if (!(denominator > 0)) impossibleBin(i, c);
+      // The bin's backward values as the posterior keeps them.
+      const double carriedSum = keepAllowed(alpha, beta.data(), K, i, c);
+      const double denominator = posteriorWeights(alpha, beta.data(), posterior.data(), K, i, c);
       if (pairAfter) pairs.add(alpha, weighed.data(), weighedExceptFirst.data(), carriedSum, denominator);
       divideBySum(posterior.data(), posterior.data(), K, denominator);
       double* occupancy = counts.occupancy.data() + static_cast<size_t>(c) * static_cast<size_t>(K);
@@ -157,7 +141,7 @@ void addChainPart(const WideChainPart& part, const StateChain& chain, const Clas
     // forward values of that state alone, whose backward value is then 1.
     StateValues before{};
     before[static_cast<size_t>(part.stateBefore)] = 1;
-    const double carriedSum = normalise(before.data(), part.from - 1);
+    const double carriedSum = keepAllowed(before.data(), beta.data(), K, part.from - 1, part.classOf[part.from - 1]);
     pairs.add(before.data(), weighed.data(), weighedExceptFirst.data(), carriedSum, 1.0);
   }
   pairs.addTo(counts);

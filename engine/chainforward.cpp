@@ -57,6 +57,21 @@ void checkClasses(std::span<const int32_t> classes, const StateChain& chain, con
                                   ", not one of the table's " + std::to_string(count));
 }
 
+void requirePathBins(size_t states, size_t bins) {
+  if (states < bins)
+    throw std::invalid_argument("the path has " + std::to_string(states) + " bins for " + std::to_string(bins));
+}
+
+void requireSetArrayBins(size_t values, size_t bins) {
+  if (values < bins)
+    throw std::invalid_argument("a state set's array has " + std::to_string(values) + " values for " +
+                                std::to_string(bins) + " bins");
+}
+
+void requireCheckpointBins(int32_t checkpointBins) {
+  if (checkpointBins < 1) throw std::invalid_argument("checkpoints every " + std::to_string(checkpointBins) + " bins");
+}
+
 void impossibleBin(int64_t bin, int32_t classIndex) {
   throw std::domain_error("bin " + std::to_string(bin) + " of class " + std::to_string(classIndex) +
                           " has probability 0: its class rules out every state the chain can be in there");
@@ -65,7 +80,7 @@ void impossibleBin(int64_t bin, int32_t classIndex) {
 ForwardBlocks::ForwardBlocks(const StateChain& chain, const ClassEmissions& emissions, int32_t checkpointBins,
                              ForwardStorage& storage)
     : chain_(chain), emissions_(emissions), steps_(chain), checkpointBins_(checkpointBins), storage_(storage) {
-  if (checkpointBins < 1) throw std::invalid_argument("checkpoints every " + std::to_string(checkpointBins) + " bins");
+  requireCheckpointBins(checkpointBins);
 }
 
 int64_t ForwardBlocks::blockEnd(int64_t b) const { return std::min(to_, blockFirst(b) + checkpointBins_); }

@@ -26,13 +26,60 @@ namespace tessel {
 
 inline constexpr int32_t DefaultCheckpointBins = 256;
 
+// What every pass of the chain (posterior, Viterbi, sampled path, expected
+// counts) checks of what it is given and does the same way.
+
 // Throws std::invalid_argument naming the first bin whose class the table
 // does not hold, or when the table is not of the chain's states.
 void checkClasses(std::span<const int32_t> classes, const StateChain& chain, const ClassEmissions& emissions);
+// Throws std::invalid_argument when a path (one state a bin) is shorter than
+// the bins.
+void requirePathBins(size_t states, size_t bins);
+// Throws std::invalid_argument when a state set's array (one value a bin) is
+// shorter than the bins.
+void requireSetArrayBins(size_t values, size_t bins);
+// Throws std::invalid_argument unless the checkpoints lie one bin apart or more.
+void requireCheckpointBins(int32_t checkpointBins);
 
 // Throws the std::domain_error of a bin that the chain gives probability 0:
 // its class rules out every state the chain can be in there.
 [[noreturn]] void impossibleBin(int64_t bin, int32_t classIndex);
+
+// value plus every bin's class scale, added bin by bin from bin 0: the
+// log-likelihood of the bins from the sum of their normalisers.
+inline double withBinScales(double value, std::span<const int32_t> classes, const ClassEmissions& emissions) {
+  for (const int32_t c : classes) value += emissions.logScaleOf(c);
+  return value;
+}
+
+// A bin's backward values beta kept on the states its forward values alpha
+// allow (a state the data before rule out weighs nothing in any posterior,
+// and its backward values must not crowd the others out of the doubles) and
+// normalised to sum 1; returns their sum before. Nothing left is the
+// impossible bin of classIndex.
+inline double keepAllowed(const double* alpha, double* beta, int K, int64_t bin, int32_t classIndex) {
+  double sum = 0;
+  for (int x = 0; x < K; ++x) {
+    if (alpha[x] == 0) beta[x] = 0;
+    sum += beta[x];
+  }
+  if (!(sum > 0)) impossibleBin(bin, classIndex);
+  divideBySum(beta, beta, K, sum);
+  return sum;
+}
+
+// A bin's posterior weights alpha(x) beta(x) into weighed; returns their sum,
+// the bin's posterior normaliser. A sum of 0 is the impossible bin of classIndex.
+inline double posteriorWeights(const double* alpha, const double* beta, double* weighed, int K, int64_t bin,
+                               int32_t classIndex) {
+  double denominator = 0;
+  for (int x = 0; x < K; ++x) {
+    weighed[x] = alpha[x] * beta[x];
+    denominator += weighed[x];
+  }
+  if (!(denominator > 0)) impossibleBin(bin, classIndex);
+  return denominator;
+}
 
 // The memory of a forward pass, which a caller may keep from one pass to the next.
 struct ForwardStorage {
@@ -61,6 +108,8 @@ class ForwardBlocks {
   const double* block(int64_t b);
   // The memory kept for the checkpoints and the block, in bytes.
   size_t bytes() const;
+  // The chain's steps, for the passes that go on from these values.
+  const ChainSteps& steps() const { return steps_; }
 
  private:
   const StateChain& chain_;

@@ -73,12 +73,6 @@ struct RestrictedBackward {
   }
 };
 
-void requireBins(std::span<double> values, size_t bins, const char* what) {
-  if (values.size() < bins)
-    throw std::invalid_argument(std::string(what) + " has " + std::to_string(values.size()) + " values for " +
-                                std::to_string(bins) + " bins");
-}
-
 }  // namespace
 
 double chainPosterior(std::span<const int32_t> classes, const StateChain& chain, const ClassEmissions& emissions,
@@ -86,7 +80,7 @@ double chainPosterior(std::span<const int32_t> classes, const StateChain& chain,
   checkClasses(classes, chain, emissions);
   const int64_t L = static_cast<int64_t>(classes.size());
   const int K = chain.states();
-  for (const MaskProbabilities& m : request.masks) requireBins(m.probabilities, classes.size(), "a state set's array");
+  for (const MaskProbabilities& m : request.masks) requireSetArrayBins(m.probabilities.size(), classes.size());
   std::vector<ChainInterval> none;
   std::vector<ChainInterval>& intervals = request.intervals != nullptr ? *request.intervals : none;
   for (const ChainInterval& interval : intervals)
@@ -97,8 +91,7 @@ double chainPosterior(std::span<const int32_t> classes, const StateChain& chain,
 
   ForwardStorage storage;
   ForwardBlocks forward(chain, emissions, request.checkpointBins, storage);
-  double logLikelihood = forward.run(classes.data(), 0, L, -1);
-  for (int64_t i = 0; i < L; ++i) logLikelihood += emissions.logScaleOf(classes[static_cast<size_t>(i)]);
+  const double logLikelihood = withBinScales(forward.run(classes.data(), 0, L, -1), classes, emissions);
 
   std::vector<std::vector<int>> maskStates;
   for (const MaskProbabilities& m : request.masks) maskStates.push_back(statesOf(m.mask, K));
@@ -110,7 +103,7 @@ double chainPosterior(std::span<const int32_t> classes, const StateChain& chain,
   // Each interval's pair: every bin in its set, and none.
   std::vector<RestrictedBackward> active;
 
-  const ChainSteps steps(chain);
+  const ChainSteps& steps = forward.steps();
   // At the top of each bin: what the bin after carried back (all 1 after the
   // last bin); then the bin's backward values.
   StateValues beta, weighed, posterior;
@@ -120,16 +113,7 @@ double chainPosterior(std::span<const int32_t> classes, const StateChain& chain,
     const int64_t first = forward.blockFirst(b);
     for (int64_t i = forward.blockEnd(b); i-- > first;) {
       const double* alpha = block + (i - first) * K;
-      // Only on the states the forward values allow, normalised to sum 1:
-      // a state the data before rule out weighs nothing in any posterior,
-      // and its backward values must not crowd the others out of the doubles.
-      double sum = 0;
-      for (int x = 0; x < K; ++x) {
-        if (alpha[x] == 0) beta[static_cast<size_t>(x)] = 0;
-        sum += beta[static_cast<size_t>(x)];
-      }
-      if (!(sum > 0)) impossibleBin(i, classes[static_cast<size_t>(i)]);
-      divideBySum(beta.data(), beta.data(), K, sum);
+      const double sum = keepAllowed(alpha, beta.data(), K, i, classes[static_cast<size_t>(i)]);
       for (RestrictedBackward& restricted : active)
         if (!restricted.impossible) restricted.normalise(alpha, sum, K);
       while (nextInterval < byLast.size() && intervals[byLast[nextInterval]].last == i) {
@@ -141,12 +125,8 @@ double chainPosterior(std::span<const int32_t> classes, const StateChain& chain,
         }
       }
 
-      double denominator = 0;
-      for (int x = 0; x < K; ++x) {
-        posterior[static_cast<size_t>(x)] = alpha[x] * beta[static_cast<size_t>(x)];
-        denominator += posterior[static_cast<size_t>(x)];
-      }
-      if (!(denominator > 0)) impossibleBin(i, classes[static_cast<size_t>(i)]);
+      const double denominator =
+          posteriorWeights(alpha, beta.data(), posterior.data(), K, i, classes[static_cast<size_t>(i)]);
       for (size_t m = 0; m < maskStates.size(); ++m) {
         double inSet = 0;
         for (int x : maskStates[m]) inSet += posterior[static_cast<size_t>(x)];

@@ -3,9 +3,6 @@
 
 #include "chainsteps.hpp"
 
-#include <stdexcept>
-#include <string>
-
 namespace tessel {
 
 namespace {
@@ -34,20 +31,15 @@ double sampleChainPath(std::span<const int32_t> classes, const StateChain& chain
                        std::span<int32_t> states, Generator& g, const SampleRequest& request) {
   checkClasses(classes, chain, emissions);
   const int64_t L = static_cast<int64_t>(classes.size());
-  if (states.size() < classes.size())
-    throw std::invalid_argument("the path has " + std::to_string(states.size()) + " bins for " + std::to_string(L));
-  for (const MaskProbabilities& m : request.conditional)
-    if (m.probabilities.size() < classes.size())
-      throw std::invalid_argument("a state set's array has " + std::to_string(m.probabilities.size()) +
-                                  " values for " + std::to_string(L) + " bins");
+  requirePathBins(states.size(), classes.size());
+  for (const MaskProbabilities& m : request.conditional) requireSetArrayBins(m.probabilities.size(), classes.size());
   if (L == 0) return 0;
   const int K = chain.states();
   ForwardStorage storage;
   ForwardBlocks forward(chain, emissions, request.checkpointBins, storage);
-  double logLikelihood = forward.run(classes.data(), 0, L, -1);
-  for (int64_t i = 0; i < L; ++i) logLikelihood += emissions.logScaleOf(classes[static_cast<size_t>(i)]);
+  const double logLikelihood = withBinScales(forward.run(classes.data(), 0, L, -1), classes, emissions);
 
-  const ChainSteps steps(chain);
+  const ChainSteps& steps = forward.steps();
   StateValues weights;
   int next = -1;  // the state drawn for the bin after
   for (int64_t b = forward.blockCount(); b-- > 0;) {

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <utility>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace tessel {
@@ -56,9 +54,8 @@ double chainViterbi(std::span<const int32_t> classes, const StateChain& chain, c
                     std::span<int32_t> states, int32_t checkpointBins) {
   checkClasses(classes, chain, emissions);
   const int64_t L = static_cast<int64_t>(classes.size());
-  if (states.size() < classes.size())
-    throw std::invalid_argument("the path has " + std::to_string(states.size()) + " bins for " + std::to_string(L));
-  if (checkpointBins < 1) throw std::invalid_argument("checkpoints every " + std::to_string(checkpointBins) + " bins");
+  requirePathBins(states.size(), classes.size());
+  requireCheckpointBins(checkpointBins);
   if (L == 0) return 0;
   const int K = chain.states();
   const ChainSteps steps(chain);
@@ -102,7 +99,7 @@ double chainViterbi(std::span<const int32_t> classes, const StateChain& chain, c
   int state = 0;
   for (int x = 1; x < K; ++x)
     if (v[x] > v[state]) state = x;
-  for (int64_t i = 0; i < L; ++i) logProbability += emissions.logScaleOf(classes[static_cast<size_t>(i)]);
+  logProbability = withBinScales(logProbability, classes, emissions);
 
   // The trace back, block by block from the last: each block's pointers from
   // its checkpoint again, then its states from the state of its last bin.

@@ -3,6 +3,7 @@
 
 #include "statechain.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -50,10 +51,9 @@ int32_t ClassEmissions::addScaled(std::span<const double> weights, double logSca
 }
 
 int32_t ClassEmissions::addUnweighed() {
-  weights_.insert(weights_.end(), static_cast<size_t>(states_), 1.0);
-  logScales_.push_back(0.0);
-  certain_.push_back(states_ == 1 ? 0 : -1);
-  return classCount() - 1;
+  double ones[MostChainStates];
+  std::fill(ones, ones + states_, 1.0);
+  return add(std::span<const double>(ones, static_cast<size_t>(states_)), 0.0);
 }
 
 void ClassEmissions::reserve(int32_t classes) {

@@ -53,7 +53,7 @@ class DifferenceEmissionModel {
   // Weighs every difference in the tables once.
   explicit DifferenceEmissionModel(const DifferenceRates& rates);
   // The same from the two distributions, for a fit that holds one of them
-  // (and the classes' totals from the same two).
+  // (fit/differencefit forms the classes' totals from the same two).
   DifferenceEmissionModel(const DifferenceDistribution& background, const DifferenceDistribution& foreground);
 
   // 0 and every negative difference are certainly background, differences from

@@ -19,9 +19,8 @@ namespace tessel {
 const char* chromosomeNameProblem(std::string_view name);
 inline bool isChromosomeName(std::string_view name) { return chromosomeNameProblem(name) == nullptr; }
 
-// The length of a chromosome in positions: a whole number from 1 on.
+// The length of a chromosome in positions: a whole number from 1 to this.
 inline constexpr int64_t LongestChromosome = int64_t(1) << 62;
-inline bool isChromosomeLength(int64_t length) { return length >= 1 && length <= LongestChromosome; }
 
 struct Chromosome {
   std::string name;

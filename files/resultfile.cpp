@@ -36,7 +36,6 @@ char* formatResultLine(char* out, int32_t bin, int32_t state, double probability
   return out;
 }
 
-
 namespace {
 
 // The lines of the reported bins from `from` up to `to`, formatted into out

@@ -1,8 +1,9 @@
 // The Baum-Welch loop of every model, on the chain of two states or of many:
 // expectation by the scaled forward-backward with the program's own emission
 // weights (fit/expectation), maximisation by the model, the fitted values
-// checked, until the log-likelihood settles. How the loop goes from one set of values to the next is the model's policy: the
-// plain steps, or SQUAREM steps that extrapolate along two of them.
+// checked, until the log-likelihood settles. How the loop goes from one set
+// of values to the next is the model's policy: the plain steps, or SQUAREM
+// steps that extrapolate along two of them.
 #pragma once
 
 #include "expectation.hpp"

@@ -69,10 +69,6 @@ CommandLine readOptions(const Arguments& given) {
   return line;
 }
 
-}  // namespace
-
-namespace {
-
 // The outputs of the runs must be files of their own: no input, which they
 // would replace, and not one file twice. A run without options is as it has
 // always been: its result file is opened only once its inputs are read.

@@ -1,5 +1,5 @@
-// The output files of a run of tessel and tesselminus (the result file and
-// the region file): each taken for the run, that is opened, locked against
+// The output files of a run of the chain (tessel, tesselminus, tesseldomain:
+// the result file and the region file): each taken for the run, that is opened, locked against
 // every other run and only then emptied, both before either is written, so
 // that a refusal leaves every output as it was and two runs never mix lines.
 // (The tools around them write their files whole instead: wholefile.hpp.)

@@ -1,6 +1,7 @@
 // A text file of the tools around tessel and tesselminus (BED, bedGraph,
-// sizes, result and region files), read line by line as every input file
-// is: plain, gzip or BGZF, a byte-order mark skipped, other compressors
+// sizes, summary, result, region and batch files; tessel's and tesselminus'
+// batch files too, with their own line), read line by line as every input
+// file is: plain, gzip or BGZF, a byte-order mark skipped, other compressors
 // refused. Refusals in the tools' form, naming the file.
 #pragma once
 

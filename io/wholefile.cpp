@@ -91,7 +91,16 @@ WholeFile::~WholeFile() {
   unfinished_.release();
 }
 
-int WholeFile::descriptor() const { return file_ != nullptr ? ::fileno(file_) : -1; }
+void WholeFile::writeAt(int64_t offset, std::string_view bytes) {
+  if (file_ == nullptr || std::fflush(file_) != 0) refuse(errno);
+  const int fd = ::fileno(file_);
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) refuse(wrote < 0 ? errno : EIO);
+    done += static_cast<size_t>(wrote);
+  }
+}
 
 void WholeFile::refuse(int error) const {
   throw Refusal::about(shownAs_, "cannot be written (" + std::string(std::strerror(error != 0 ? error : EIO)) + ")");

@@ -47,17 +47,12 @@ class WholeFile {
   void write(std::string_view text);
   void write(const char* data, size_t size) { write(std::string_view(data, size)); }
 
-  // For a library that writes a file by its name (libBigWig): the name to
-  // write, and the open descriptor of it to write through instead, which
-  // stays this object's; the caller has closed what it opened before commit.
-  // Only for a file that is renamed (writesDirectly() false).
-  const std::string& temporaryName() const { return temporary_; }
-  int descriptor() const;
+  // Writes bytes over some already written at offset (a header whose
+  // offsets are known only at the end); the writes after it go on where they
+  // were. Only for a file that is renamed (writesDirectly() false); throws
+  // the refusal above.
+  void writeAt(int64_t offset, std::string_view bytes);
   bool writesDirectly() const { return temporary_.empty(); }
-
-  // Throws "<target>: cannot be written (<reason of error>)", the refusal of
-  // every failed write of the file, for a write made through descriptor().
-  [[noreturn]] void refuse(int error) const;
 
   // Flushes and closes the file and puts it in place of the target; throws
   // the refusal above when any of that fails, and the target stays as it was.
@@ -70,6 +65,9 @@ class WholeFile {
   void adopt(int fd, size_t buffer);
   // Closes and removes the temporary file, then refuses with the error.
   [[noreturn]] void dropTemporary(int fd, int error);
+  // Throws "<target>: cannot be written (<reason of error>)", the refusal of
+  // every failed write of the file.
+  [[noreturn]] void refuse(int error) const;
 
   std::string target_;
   std::string shownAs_;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include <htslib/bgzf.h>
 #include <htslib/hts_log.h>
 
@@ -95,6 +97,58 @@ bool AlignmentReader::endedInError() {
   return hts_close(file_.release()) != 0;
 }
 
+std::optional<AlignmentReader::IndexCounts> AlignmentReader::indexCounts() {
+  htsFile* file = file_.get();
+  if (hts_get_format(file)->format != bam) return std::nullopt;
+  // The index beside the file under one of the names samtools gives it. The
+  // index of another file that took this one's name, or of the file before a
+  // change, would read the wrong records: one older than the file is not taken.
+  struct stat data;
+  if (::stat(name_.c_str(), &data) != 0) return std::nullopt;
+  const std::string stem = name_.ends_with(".bam") ? name_.substr(0, name_.size() - 4) : name_;
+  std::string indexPath;
+  struct stat index;
+  for (const std::string& candidate : {name_ + ".bai", name_ + ".csi", stem + ".bai", stem + ".csi"}) {
+    if (::stat(candidate.c_str(), &index) == 0 && S_ISREG(index.st_mode)) {
+      indexPath = candidate;
+      break;
+    }
+  }
+  if (indexPath.empty()) return std::nullopt;
+  const auto newer = [](const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+  };
+  if (newer(data.st_mtim, index.st_mtim)) return std::nullopt;
+  index_.reset(sam_index_load3(file, localPath(name_).c_str(), localPath(indexPath).c_str(), HTS_IDX_SILENT_FAIL));
+  if (index_ == nullptr) return std::nullopt;
+  IndexCounts counts;
+  for (int tid = 0; tid < sam_hdr_nref(header_.get()); ++tid) {
+    uint64_t mapped = 0, unmapped = 0;
+    if (tid < hts_idx_nseq(index_.get()) && hts_idx_get_stat(index_.get(), tid, &mapped, &unmapped) < 0) {
+      // No counts: a chromosome without reads, or an index without them,
+      // which is not taken (its chromosome has places to read).
+      const std::unique_ptr<hts_itr_t, Close> places(sam_itr_queryi(index_.get(), tid, 0, HTS_POS_MAX));
+      if (places == nullptr || places->n_off > 0) return std::nullopt;
+    }
+    counts.records.push_back(static_cast<int64_t>(mapped + unmapped));
+  }
+  counts.unplaced = static_cast<int64_t>(hts_idx_get_n_no_coor(index_.get()));
+  return counts;
+}
+
+void AlignmentReader::readChromosomes(int firstTid, int lastTid, int64_t recordsBefore) {
+  // The index finds the first record; the rest follow it in the file, the
+  // records of one chromosome after another, up to the first of a later one.
+  stretch_.reset(firstTid == Unplaced ? sam_itr_queryi(index_.get(), HTS_IDX_NOCOOR, 0, 0)
+                                      : sam_itr_queryi(index_.get(), firstTid, 0, HTS_POS_MAX));
+  if (stretch_ == nullptr) throw Refusal::about(name_, "damaged or truncated alignment data (or a CRAM reference that does not match)");
+  inStretch_ = true;
+  lastTid_ = firstTid == Unplaced ? Unplaced : lastTid;
+  recordsBefore_ = recordsBefore;
+  tally_ = ReadTally();
+  order_ = PositionOrder();
+}
+
 std::vector<std::pair<std::string, int64_t>> AlignmentReader::headerChromosomes() const {
   std::vector<std::pair<std::string, int64_t>> chromosomes;
   for (int tid = 0; tid < sam_hdr_nref(header_.get()); ++tid) {
@@ -119,17 +173,28 @@ void AlignmentReader::placeOn(const ChromosomeList& chromosomes) {
 
 std::string AlignmentReader::placeOf(int64_t start, int64_t end) const {
   const std::string chromosome = shown(sam_hdr_tid2name(header_.get(), record_->core.tid));
-  return "record " + std::to_string(tally_.seen) + ": " + chromosome + ":" + std::to_string(start) + "-" +
+  return "record " + std::to_string(recordsBefore_ + tally_.seen) + ": " + chromosome + ":" + std::to_string(start) + "-" +
          std::to_string(end) + " (" + chromosome + " is " +
          std::to_string(lengths_[static_cast<size_t>(record_->core.tid)]) + " bp)";
 }
 
 bool AlignmentReader::next(PlacedRead& read) {
   for (;;) {
-    const int got = sam_read1(file_.get(), header_.get(), record_.get());
+    int got;
+    if (stretch_) {
+      got = sam_itr_next(file_.get(), stretch_.get(), record_.get());
+      if (lastTid_ != Unplaced) stretch_.reset();
+    } else {
+      got = sam_read1(file_.get(), header_.get(), record_.get());
+    }
     // Decompressing on several threads, htslib can take a damaged block for
     // the end of the file: its error code tells them apart, and so does the close.
-    if (got == -1 && !endedInError()) return false;
+    if (got == -1) {
+      if (inStretch_ ? file_->fp.bgzf->errcode != 0 : endedInError()) got = -2;
+      else return false;
+    }
+    if (inStretch_ && got >= 0 && (record_->core.tid > lastTid_ || (record_->core.tid < 0) != (lastTid_ == Unplaced)))
+      return false;  // the first record after the stretch
     if (got < 0) {
       // No record count: on several threads htslib finds the damage blocks early.
       throw Refusal::about(name_, "damaged or truncated alignment data (or a CRAM reference that does not match)");
@@ -139,7 +204,7 @@ bool AlignmentReader::next(PlacedRead& read) {
     if (core.tid >= 0) {
       if (const PositionOrder::Place place = order_.place(core.tid, core.pos); place != PositionOrder::Follows) {
         const auto name = [&](int32_t tid) { return tid < 0 ? std::string() : shown(sam_hdr_tid2name(header_.get(), tid)); };
-        throw Refusal::about(name_, "record " + std::to_string(tally_.seen) + ": " +
+        throw Refusal::about(name_, "record " + std::to_string(recordsBefore_ + tally_.seen) + ": " +
                                         unsortedText(place, name(core.tid), core.pos, name(order_.chromosomeBefore()),
                                                      order_.startBefore(), "samtools sort"));
       }

@@ -9,6 +9,7 @@
 #include "observationfiles.hpp"
 #include "readpasses.hpp"
 #include "runfiles.hpp"
+#include "samplecounts.hpp"
 #include "signaltracks.hpp"
 #include "threads.hpp"
 #include "unfinished.hpp"
@@ -29,36 +30,6 @@ void listChromosomes(const ChromosomeList& chromosomes) {
   writeData(sizesText(chromosomes));
 }
 
-// The treatment's files and the control's, read side by side when there are
-// threads for both: reading a BAM is bound by its one parsing thread, not by
-// decompression, so each side gets half of the decompression threads. The
-// control's progress stays quiet (one progress line on a terminal), and a
-// refusal of the treatment comes first, as one after the other would give it.
-void countSamples(const BinCommandLine& line, const ChromosomeList& chromosomes, ReadCounts& treatment,
-                  ReadCounts& control, RunSummary& summary) {
-  const bool sideBySide = line.control && line.threads >= 2;
-  const ReadOptions treatmentReads = line.readOptions(sideBySide ? line.threads / 2 : line.threads);
-  const ReadOptions controlReads = line.readOptions(sideBySide ? line.threads - line.threads / 2 : line.threads);
-  const bool controlQuiet = line.quiet || sideBySide;
-  std::exception_ptr failed[2];
-  const auto side = [&](int64_t which) {
-    try {
-      if (which == 0) {
-        for (const std::string& file : line.treatmentFiles())
-          summary.treatmentParts.emplace_back(file, countReads(file, treatmentReads, line.quiet, chromosomes, treatment));
-      } else if (line.control) {
-        for (const std::string& file : line.controlFiles())
-          summary.controlParts.emplace_back(file, countReads(file, controlReads, controlQuiet, chromosomes, control));
-      }
-    } catch (...) {
-      failed[which] = std::current_exception();
-    }
-  };
-  forEachPart(sideBySide ? 2 : 1, 2, side);
-  for (const std::exception_ptr& failure : failed)
-    if (failure) std::rethrow_exception(failure);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -75,8 +46,8 @@ int main(int argc, char** argv) try {
   // Every output is made before the reads are counted, and put in place only
   // once all are complete.
   std::unique_ptr<BigWigFile> signalTrack, enrichmentTrack;
-  if (line.signalBigWig) signalTrack = trackFile(*line.signalBigWig, chromosomes);
-  if (line.enrichmentBigWig) enrichmentTrack = trackFile(*line.enrichmentBigWig, chromosomes);
+  if (line.signalBigWig) signalTrack = trackFile(*line.signalBigWig, chromosomes, line.binSize, line.threads);
+  if (line.enrichmentBigWig) enrichmentTrack = trackFile(*line.enrichmentBigWig, chromosomes, line.binSize, line.threads);
 
   RunSummary summary;
   summary.treatmentFile = line.treatment;
@@ -94,12 +65,13 @@ int main(int argc, char** argv) try {
   } else {
     const Exclusions exclusions = line.excludeFile ? Exclusions(*line.excludeFile, chromosomes) : Exclusions();
     summary.excludeFile = line.excludeFile;
-    const FragmentLength fragment = fragmentLengthOf(line.givenFragmentLength(), line.treatment,
-                                                     line.readOptions(line.threads), line.quiet, chromosomes);
-    summary.fragmentLength = {fragment.source, fragment.length};
-    ReadCounts treatment(chromosomes, line.binSize, fragment.length, exclusions);
-    ReadCounts control(chromosomes, line.binSize, fragment.length, exclusions);
-    countSamples(line, chromosomes, treatment, control, summary);
+    SampleCounts counted = countSampleFiles({line.treatmentFiles(), line.controlFiles()}, line.readOptions(line.threads),
+                                            line.quiet, chromosomes, line.binSize, exclusions, line.givenFragmentLength());
+    summary.fragmentLength = {counted.fragment.source, counted.fragment.length};
+    const ReadCounts& treatment = counted.treatment;
+    const ReadCounts& control = counted.control;
+    summary.treatmentParts = std::move(counted.tallies.treatment);
+    summary.controlParts = std::move(counted.tallies.control);
     summary.treatment = pooled(summary.treatmentParts);
     double scale = 1;
     if (line.control) {
@@ -107,8 +79,8 @@ int main(int argc, char** argv) try {
       scale = controlScale(line.scaleControl, *line.control, summary.treatment, summary.control);
       summary.controlScale = {line.scaleControl ? "given" : "kept_reads", scale};
     }
-    // The observation files and each read track side by side: a bigWig is
-    // libBigWig compressing on one thread, about as long as the reading.
+    // The observation files (written on one thread) and each read track (its
+    // sections compressed on the run's threads) side by side.
     const int64_t keptReads = summary.treatment.kept;
     std::vector<std::function<void()>> writes;
     writes.emplace_back([&] {

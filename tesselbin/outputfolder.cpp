@@ -48,8 +48,12 @@ std::string scratchPattern(const std::string& target, const char* what) {
 
 }  // namespace
 
-OutputFolder::OutputFolder(std::string target) : target_(std::move(target)) {
-  while (target_.size() > 1 && target_.ends_with('/')) target_.pop_back();
+std::string outputFolderName(std::string folder) {
+  while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+  return folder;
+}
+
+OutputFolder::OutputFolder(std::string target) : target_(outputFolderName(std::move(target))) {
   checkTarget(target_);
   std::string pattern = scratchPattern(target_, "tesselbin");
   {

@@ -12,6 +12,9 @@
 
 namespace tessel {
 
+// The folder's name as the run makes it: without trailing slashes ("out/" is "out", "/" stays).
+std::string outputFolderName(std::string folder);
+
 class OutputFolder {
  public:
   // Refuses a target that exists and is not a folder this program wrote (one

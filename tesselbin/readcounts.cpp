@@ -1,6 +1,7 @@
 // Counting reads into bins.
 #include "readcounts.hpp"
 
+#include <algorithm>
 
 namespace tessel {
 
@@ -17,6 +18,23 @@ void ReadCounts::select(int32_t chromosome) {
   current_ = chromosome;
   length_ = listed.length;
   bins_ = counts.data();
+}
+
+void ReadCounts::absorb(ReadCounts&& other) {
+  for (size_t chromosome = 0; chromosome < counts_.size(); ++chromosome) {
+    std::vector<uint32_t>& mine = counts_[chromosome];
+    std::vector<uint32_t>& theirs = other.counts_[chromosome];
+    if (theirs.empty()) continue;
+    if (mine.empty()) {
+      mine.swap(theirs);
+    } else {
+      for (size_t bin = 0; bin < mine.size(); ++bin)
+        mine[bin] = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{mine[bin]} + theirs[bin], UINT32_MAX));
+    }
+  }
+  // Its cursor may point into counters it no longer holds.
+  current_ = other.current_ = -1;
+  bins_ = other.bins_ = nullptr;
 }
 
 }  // namespace tessel

@@ -43,6 +43,13 @@ class ReadCounts {
   }
   // The counters of a chromosome; empty when no read lies on it.
   const std::vector<uint32_t>& of(int32_t chromosome) const { return counts_[static_cast<size_t>(chromosome)]; }
+  // Counters of no reads yet, for the same chromosomes, bins, fragment length
+  // and exclusions.
+  ReadCounts sameBins() const { return ReadCounts(chromosomes_, static_cast<int32_t>(binSize_), fragmentLength_, exclusions_); }
+  // Adds the counts of other reads of the same chromosomes and bins, each
+  // counter held at the top as add() holds it: the counts of one pass over
+  // all of them. Takes the other's counters where this has none.
+  void absorb(ReadCounts&& other);
 
  private:
   // Makes the chromosome the current one, its counters allocated.

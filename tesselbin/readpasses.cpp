@@ -55,6 +55,13 @@ FragmentLength fragmentLengthOf(std::optional<int32_t> given, const std::string&
 
 ReadTally countReads(const std::string& file, const ReadOptions& options, bool quiet, const ChromosomeList& chromosomes,
                      ReadCounts& counts) {
+  const ReadTally tally = countFile(file, options, quiet, chromosomes, counts);
+  tellReadsPastEnd(file, tally);
+  return tally;
+}
+
+ReadTally countFile(const std::string& file, const ReadOptions& options, bool quiet, const ChromosomeList& chromosomes,
+                    ReadCounts& counts) {
   ReadSource reads(file, options);
   reads.placeOn(chromosomes);
   PlacedRead read;
@@ -66,13 +73,20 @@ ReadTally countReads(const std::string& file, const ReadOptions& options, bool q
     progress.done(n, "reads");
   }
   ReadTally tally = reads.tally();
+  dropExcluded(tally, excluded);
+  return tally;
+}
+
+void tellReadsPastEnd(const std::string& file, const ReadTally& tally) {
   if (const int64_t past = tally.dropped[static_cast<size_t>(DropReason::PastEnd)]; past > 0)
     note("tesselbin", shown(file) + ": " + std::to_string(past) +
                           (past == 1 ? " read ends past its chromosome and is" : " reads end past their chromosome and are") +
                           " dropped (dropped_past_end in summary.tsv), the first at " + tally.firstPastEnd);
+}
+
+void dropExcluded(ReadTally& tally, int64_t excluded) {
   tally.kept -= excluded;
   tally.dropped[static_cast<size_t>(DropReason::Excluded)] += excluded;
-  return tally;
 }
 
 double controlScale(std::optional<double> given, const std::string& controlFile, const ReadTally& treatment,

@@ -24,9 +24,21 @@ struct FragmentLength {
 FragmentLength fragmentLengthOf(std::optional<int32_t> given, const std::string& treatment, const ReadOptions& reads,
                                 bool quiet, const ChromosomeList& chromosomes);
 
-// Counts every kept read of the file into the bins; a progress line unless quiet.
+// Counts every kept read of the file into the bins; a progress line unless
+// quiet; then tells the reads past their chromosome's end (below).
 ReadTally countReads(const std::string& file, const ReadOptions& reads, bool quiet, const ChromosomeList& chromosomes,
                      ReadCounts& counts);
+// The same pass, untold: the tally of the reads past the end is the caller's to tell.
+ReadTally countFile(const std::string& file, const ReadOptions& reads, bool quiet, const ChromosomeList& chromosomes,
+                    ReadCounts& counts);
+
+// The note on standard error of the file's reads past their chromosome's
+// end, when it has any.
+void tellReadsPastEnd(const std::string& file, const ReadTally& tally);
+
+// Moves the kept reads that fell in an excluded region (ReadCounts::add
+// refused them) to their drop reason.
+void dropExcluded(ReadTally& tally, int64_t excluded);
 
 // The scale given (--scale-control), or kept treatment reads / kept control
 // reads; refuses a control without kept reads, naming its file.

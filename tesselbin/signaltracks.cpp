@@ -5,7 +5,6 @@
 #include "console.hpp"
 #include "refusal.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -13,24 +12,16 @@ namespace tessel {
 
 namespace {
 
-// Every bin of the chosen chromosomes with the value valueOf(chromosome, bin),
-// a run of one value as one interval.
+// Every bin of the chosen chromosomes with the value valueOf(chromosome, bin).
 template <class ValueOf>
 void writeTrack(BigWigFile& file, const ChromosomeList& chromosomes, int32_t binSize, ValueOf&& valueOf) {
   const std::vector<int32_t> chosen = chromosomes.chosenIndices();
+  std::vector<float> values;
   for (uint32_t k = 0; k < chosen.size(); ++k) {
     const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(chosen[k])];
-    int64_t runStart = 0;
-    float runValue = 0;
-    for (int32_t bin = 0; bin < chromosome.bins; ++bin) {
-      const float value = valueOf(chosen[k], static_cast<size_t>(bin));
-      if (bin > 0 && value != runValue) {
-        file.add(k, static_cast<uint32_t>(runStart), static_cast<uint32_t>(int64_t{bin} * binSize), runValue);
-        runStart = int64_t{bin} * binSize;
-      }
-      runValue = value;
-    }
-    if (chromosome.bins > 0) file.add(k, static_cast<uint32_t>(runStart), static_cast<uint32_t>(chromosome.length), runValue);
+    values.resize(static_cast<size_t>(chromosome.bins));
+    for (size_t bin = 0; bin < values.size(); ++bin) values[bin] = valueOf(chosen[k], bin);
+    file.addBins(k, static_cast<uint32_t>(binSize), values);
   }
   file.finish();
 }
@@ -39,7 +30,8 @@ uint32_t countIn(const std::vector<uint32_t>& counts, size_t bin) { return count
 
 }  // namespace
 
-std::unique_ptr<BigWigFile> trackFile(const std::string& name, const ChromosomeList& chromosomes) {
+std::unique_ptr<BigWigFile> trackFile(const std::string& name, const ChromosomeList& chromosomes, int32_t binSize,
+                                      int threads) {
   std::vector<BigWigChromosome> listed;
   for (const int32_t index : chromosomes.chosenIndices()) {
     const Chromosome& chromosome = chromosomes.all()[static_cast<size_t>(index)];
@@ -48,7 +40,7 @@ std::unique_ptr<BigWigFile> trackFile(const std::string& name, const ChromosomeL
                                      ", longer than bigWig's 4294967295 positions");
     listed.push_back({chromosome.name, static_cast<uint32_t>(chromosome.length)});
   }
-  return std::make_unique<BigWigFile>(name, listed);
+  return std::make_unique<BigWigFile>(name, listed, static_cast<uint32_t>(binSize), threads);
 }
 
 void writeSignalBigWig(BigWigFile& file, const ChromosomeList& chromosomes, const ReadCounts& treatment,

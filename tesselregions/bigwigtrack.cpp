@@ -1,4 +1,4 @@
-// bigWig output through libBigWig, into a file written whole.
+// The probability track as a bigWig, into a file written whole.
 #include "bigwigtrack.hpp"
 
 #include "console.hpp"
@@ -6,6 +6,7 @@
 #include "regionscommandline.hpp"
 #include "resultfile.hpp"
 #include "bigwigfile.hpp"
+#include "threads.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -75,7 +76,7 @@ std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<ChromosomeRun>& 
 void writeBigWig(const std::string& name, const std::vector<ChromosomeTrack>& tracks, int32_t binSize) {
   std::vector<BigWigChromosome> chromosomes;
   for (const ChromosomeTrack& track : tracks) chromosomes.push_back({track.chromosome, track.length});
-  BigWigFile file(name, chromosomes);
+  BigWigFile file(name, chromosomes, static_cast<uint32_t>(binSize), runThreads());
   for (uint32_t index = 0; index < tracks.size(); ++index) {
     const ChromosomeTrack& track = tracks[index];
     forEachResultRecord(track.resultFile, [&](const ResultRecord& record) {

@@ -1,4 +1,4 @@
-// The foreground probability of many chromosomes as one bigWig file, written with libBigWig.
+// The foreground probability of many chromosomes as one bigWig file (files/bigwigfile).
 #pragma once
 
 #include "batchfile.hpp"
@@ -27,9 +27,10 @@ std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<std::string>& ar
 std::vector<ChromosomeTrack> chromosomeTracks(const std::vector<ChromosomeRun>& batch, const ChromosomeList& sizes);
 
 // Writes one interval per listed bin of each chromosome's result file, each
-// file read as a stream (memory independent of its length beyond libBigWig's
-// buffers): the end clipped to the chromosome's length, the probability as
-// value, the usual ten zoom levels. The file is written whole or not at all:
+// file read as a stream (the file's memory grows with its sections' places
+// and its zoom windows, a small share of the bins): the end clipped to the
+// chromosome's length, the probability as value, zoom levels of windows of
+// 64 to 32768 bins. The file is written whole or not at all:
 // a result file that cannot be read or is malformed, a bin that starts
 // beyond its chromosome, or a failed write throws a refusal and leaves the
 // earlier file as it was.

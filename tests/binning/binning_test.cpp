@@ -350,6 +350,127 @@ TEST(Control, CountsBesideTheTreatmentsAndReplicatesPooled) {
   }
 }
 
+// A sorted BAM of every kind of record on four chromosomes (one of them
+// without reads, one of length 0) and unplaced reads at its end, some
+// reads past their chromosome's end: what samtools sort makes of them.
+std::string mixedBam(const TempDir& dir, const std::string& name, unsigned seed) {
+  const std::vector<std::pair<std::string, int>> chromosomes = {{"chrA", 950}, {"chrB", 300}, {"chrC", 20000}};
+  std::string sam = "@HD\tVN:1.6\n@SQ\tSN:chrA\tLN:950\n@SQ\tSN:chrB\tLN:300\n@SQ\tSN:chrE\tLN:500\n"
+                    "@SQ\tSN:chrZ\tLN:0\n@SQ\tSN:chrC\tLN:20000\n";
+  std::mt19937 random(seed);
+  const std::vector<int> flags = {0, 0, 0, 16, 16, 1024, 256, 2048, 512, 4 | 1 | 8, 1 | 2 | 32 | 64, 1 | 2 | 16 | 128};
+  for (int k = 0; k < 3000; ++k) {
+    const auto& [chromosome, length] = chromosomes[random() % 3 == 0 ? random() % 2 : 2];
+    const int flag = flags[random() % flags.size()];
+    const int pos = 1 + static_cast<int>(random() % static_cast<unsigned>(length + 20));
+    const bool paired = (flag & 1) != 0 && (flag & 4) == 0;
+    sam += "r" + std::to_string(k) + "\t" + std::to_string(flag) + "\t" + chromosome + "\t" + std::to_string(pos) + "\t" +
+           std::to_string(random() % 61) + "\t" + ((flag & 4) ? "*" : random() % 5 ? "30M" : "10M5D20M") + "\t" +
+           (paired ? "=\t" + std::to_string(pos + 100) + "\t" + ((flag & 16) ? "-150" : "150") : "*\t0\t0") + "\t*\t*\n";
+  }
+  sam += "u1\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\nu2\t4\t*\t0\t0\t*\t*\t0\t0\t*\t*\n";
+  sam += "z\t0\tchrZ\t1\t60\t10M\t*\t0\t0\t*\t*\n";
+  writeFile(dir.file(name + ".sam"), sam);
+  EXPECT_EQ(runIn(dir, "samtools", {"sort", "-o", name + ".bam", name + ".sam"}).status, 0);
+  return name + ".bam";
+}
+
+// Every file of an output folder, by name.
+std::map<std::string, std::string> folderFiles(const TempDir& dir, const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file(folder)))
+    files[entry.path().filename().string()] = readFile(entry.path().string());
+  return files;
+}
+
+// An indexed BAM is read in stretches of its chromosomes on several threads:
+// the folder, the notes and the status are those of the same files read whole
+// without their index, whatever the options, and also where the index cannot
+// be trusted (older than its BAM, or another BAM's under its name) or the data
+// are damaged.
+struct IndexedCase {
+  std::string name;
+  std::vector<std::string> options;
+  std::vector<std::string> inputs;  // the treatment, and a control
+  std::string damage = "";          // the BAM whose data are damaged, after it was indexed
+  std::string foreignIndex = "";    // the BAM that gets control.bam's index under its name
+  std::string staleIndex = "";      // the BAM written again, with other reads, after it was indexed
+};
+
+void PrintTo(const IndexedCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<IndexedCase> IndexedCases = {
+    {"Treatment", {}, {"treatment.bam"}},
+    {"TreatmentAndControl", {"--control-counts"}, {"treatment.bam", "control.bam"}},
+    {"Difference", {}, {"treatment.bam", "control.bam"}},
+    {"ChosenChromosomes", {"--chromosomes", "chrC,chrB"}, {"treatment.bam", "control.bam"}},
+    {"FragmentLengthEstimated", {"--fragment-length", "auto"}, {"treatment.bam"}},
+    {"FiltersAndExclusions", {"--min-mapq", "20", "--keep-duplicates", "--exclude", "black.bed"}, {"treatment.bam"}},
+    {"Pairs", {"--paired"}, {"treatment.bam", "control.bam"}},
+    {"ReplicateWithoutAnIndex", {"--replicates", "plain.bam"}, {"treatment.bam", "control.bam"}},
+    {"IndexOlderThanItsBam", {}, {"treatment.bam", "control.bam"}, "", "", "treatment.bam"},
+    {"AnotherBamsIndex", {}, {"treatment.bam", "control.bam"}, "", "treatment.bam"},
+    {"DamagedTreatment", {}, {"treatment.bam", "control.bam"}, "treatment.bam"},
+    {"DamagedControl", {"--control-counts"}, {"treatment.bam", "control.bam"}, "control.bam"},
+    {"DamagedWhileTheFragmentLengthIsEstimated", {"--fragment-length", "auto"}, {"treatment.bam", "control.bam"},
+     "treatment.bam"},
+};
+
+class IndexedBam : public testing::TestWithParam<IndexedCase> {};
+
+TEST_P(IndexedBam, ReadsAsTheWholeFileWouldBe) {
+  if (!haveSamtools()) GTEST_SKIP() << "samtools is not installed";
+  const IndexedCase& c = GetParam();
+  TempDir dir;
+  mixedBam(dir, "treatment", 1);
+  mixedBam(dir, "control", 2);
+  mixedBam(dir, "plain", 3);
+  writeFile(dir.file("black.bed"), "chrC\t1000\t3000\nchrA\t0\t100\n");
+  for (const std::string bam : {"treatment.bam", "control.bam"})
+    ASSERT_EQ(runIn(dir, "samtools", {"index", bam}).status, 0);
+  if (!c.staleIndex.empty()) {
+    // Other reads under its name, written after the index.
+    const std::filesystem::path bam = dir.file(c.staleIndex);
+    std::filesystem::copy_file(dir.file("plain.bam"), bam, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::last_write_time(bam, std::filesystem::last_write_time(bam.string() + ".bai") + std::chrono::seconds(5));
+  }
+  if (!c.foreignIndex.empty()) std::filesystem::copy_file(dir.file("control.bam.bai"), dir.file(c.foreignIndex + ".bai"),
+                                                          std::filesystem::copy_options::overwrite_existing);
+  if (!c.damage.empty()) {
+    // A byte of compressed data near the middle, the index made before.
+    std::string data = readFile(dir.file(c.damage));
+    data[data.size() / 2] = static_cast<char>(data[data.size() / 2] ^ 0x5a);
+    const auto indexTime = std::filesystem::last_write_time(dir.file(c.damage + ".bai"));
+    writeFile(dir.file(c.damage), data);
+    std::filesystem::last_write_time(dir.file(c.damage), indexTime);
+  }
+  std::vector<std::string> args = {"--threads", "4", "--bin-size", "100"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  const auto run = [&](const std::string& folder) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"-o", folder});
+    all.insert(all.end(), c.inputs.begin(), c.inputs.end());
+    return runIn(dir, Bin, all);
+  };
+  const Outcome indexed = run("indexed");
+  for (const std::string bam : {"treatment.bam", "control.bam"}) std::filesystem::remove(dir.file(bam + ".bai"));
+  const Outcome whole = run("whole");
+  EXPECT_EQ(indexed.status, whole.status);
+  EXPECT_EQ(indexed.err, whole.err);
+  if (!c.damage.empty()) {
+    EXPECT_EQ(whole.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("indexed")));
+    return;
+  }
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const auto expected = folderFiles(dir, "whole");
+  EXPECT_GT(summaryValue(expected.at("summary.tsv"), "kept", "treatment"), "0");
+  EXPECT_EQ(folderFiles(dir, "indexed"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stretches, IndexedBam, testing::ValuesIn(IndexedCases),
+                         [](const testing::TestParamInfo<IndexedCase>& info) { return info.param.name; });
+
 // Fragments of 180 bp around 150 binding sites and in the background, one read
 // (36 bp, either strand) from each, sorted by position as aligners' BAM files are.
 TEST(FragmentLength, AutoRecoversASimulatedLengthWithinTenPercent) {
@@ -777,12 +898,11 @@ const std::vector<BadCase> BadCases = {
      {"-o", "out", "--sizes", "genome.sizes", "--control-replicates", "fewer.bam", "reads.bam", "again.bam"},
      "tesselbin: reads.bam and fewer.bam: chromosome chrB is missing from fewer.bam"},
     // A full disk: the write's reason, nothing left on the disk. The track
-    // (86 kB, its blocks end at 76 kB) fills it among its blocks, and while
-    // its index and zoom levels are written.
-    {"TrackFillsTheDiskAmongItsBlocks", {"-o", "out", "--bin-size", "30", "--bigwig", "disk/s.bw", "many.bam"},
+    // (45 kB, under the writer's buffer of 1 MB) fills it as it is written
+    // out whole; tesselregions' tests fill a disk among the sections of a
+    // larger one, and while its index and zoom levels are written.
+    {"TrackFillsTheDisk", {"-o", "out", "--bin-size", "30", "--bigwig", "disk/s.bw", "many.bam"},
      "tesselbin: disk/s.bw: cannot be written (No space left on device)", "", "40k"},
-    {"TrackFillsTheDiskWhileFinished", {"-o", "out", "--bin-size", "30", "--bigwig", "disk/s.bw", "many.bam"},
-     "tesselbin: disk/s.bw: cannot be written (No space left on device)", "", "80k"},
     {"FolderFillsTheDisk", {"-o", "disk/out", "--bin-size", "30", "many.bam"},
      "tesselbin: disk/out/chrA.txt: cannot be written (No space left on device)", "", "40k"},
     // Ended by a signal: the scratch folder and the partial bigWig removed.

@@ -12,6 +12,7 @@ import gzip
 import os
 import resource
 import signal
+import struct
 import subprocess
 import sys
 import time
@@ -136,6 +137,37 @@ class ReadBack(Folder):
         track.close()
 
 
+    def test_trees_of_several_levels(self):
+        # 700 scaffolds (a chromosome tree of three leaves under a root) and
+        # 300000 listed bins of one chromosome (an index of 293 sections: two
+        # leaves under a root): every chromosome found by name, every interval
+        # where it was.
+        scaffolds = [(f"s{k:04d}", 1000 + k) for k in range(700)]
+        length = 60_000_000
+        sizes = self.write("many.sizes", "".join(f"{name}\t{size}\n" for name, size in scaffolds) + f"chrL\t{length}\n")
+        pairs = []
+        for k, (name, size) in enumerate(scaffolds):
+            listed = f"0\t1\t0.{k % 90 + 10}\t1\n4\t1\t0.5\t1\n" if k % 7 else ""
+            pairs.append((name, self.write(f"{name}.result", listed)))
+        def value(b):
+            return f"0.{100 + b * 7919 % 899:03d}"
+        long = self.write("chrL.result", "".join(f"{b}\t1\t{value(b)}\t1\n" for b in range(300000)))
+        pairs.append(("chrL", long))
+        out = os.path.join(self.folder, "trees.bw")
+        done = self.bigwig(out, sizes, pairs)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        track = pyBigWig.open(out)
+        given = dict(scaffolds)
+        self.assertEqual(track.chroms(), {**{name: given[name] for name, _ in pairs[:-1]}, "chrL": length})
+        for name, result in pairs:
+            self.assertEqual(track.intervals(name), self.bedgraph_intervals(result, name, track.chroms(name)))
+        # Found through the index: the two bins at 31 Mb.
+        self.assertEqual(track.intervals("chrL", 31_000_000, 31_000_400),
+                         ((31_000_000, 31_000_200, float32(float(value(155000)))),
+                          (31_000_200, 31_000_400, float32(float(value(155001))))))
+        track.close()
+
+
 class Refusals(Folder):
     def test_table(self):
         good = self.write("good.result", "0\t1\t0.5\t1\n")
@@ -146,9 +178,17 @@ class Refusals(Folder):
         self.write("twice.sizes", "chrS\t10\nchrS\t20\n")
         self.write("noLength.sizes", "chrS\n")
         self.write("equals.sizes", "a\t1000\na=b\t1000\n")
-        # 20000 intervals: a bigWig of 131 kB, its blocks ending at 120 kB.
-        dense = self.write("dense.result", "".join(f"{b}\t1\t0.{100 + b % 800:03d}\t1\n" for b in range(20000)))
-        self.write("dense.sizes", "chrD\t4000000\n")
+        # 200000 intervals of scattered values: a bigWig of 1.4 MB whose
+        # sections (1.3 MB) outgrow the writer's buffer of 1 MB, then its
+        # index and zoom levels.
+        dense = self.write("dense.result", "".join(f"{b}\t1\t0.{100 + b * 7919 % 899:03d}\t1\n" for b in range(200000)))
+        self.write("dense.sizes", "chrD\t40000000\n")
+        done = self.bigwig("sized.bw", "dense.sizes", [("chrD", dense)], 200)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        with open(os.path.join(self.folder, "sized.bw"), "rb") as data:
+            sections_end = struct.unpack_from("<Q", data.read(64), 24)[0]  # where the sections' index begins
+        self.assertGreater(sections_end, 1 << 20)
+        os.remove(os.path.join(self.folder, "sized.bw"))
         fifo = os.path.join(self.folder, "fifo.result")
         os.mkfifo(fifo)
         cases = [
@@ -178,7 +218,7 @@ class Refusals(Folder):
             ("a file size limit among the blocks", "dense.sizes", [("chrD", dense)], 200,
              "tesselregions: {out}: cannot be written (File too large)", {"limit": 64 << 10}),
             ("a file size limit while the file is finished", "dense.sizes", [("chrD", dense)], 200,
-             "tesselregions: {out}: cannot be written (File too large)", {"limit": 124 << 10}),
+             "tesselregions: {out}: cannot be written (File too large)", {"limit": sections_end + (4 << 10)}),
             # Ended by a signal: the partial file removed, the run ended by it.
             ("ended by SIGINT", "dense.sizes", [("chrD", fifo)], 200, "", {"signal": signal.SIGINT}),
             ("ended by SIGTERM", "dense.sizes", [("chrD", fifo)], 200, "", {"signal": signal.SIGTERM}),

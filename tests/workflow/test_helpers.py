@@ -690,6 +690,26 @@ class Report(Folder):
         observations = self.write("chrS.txt", "0\t1\n2\t2\n4\t4\n5\t8\n9\t16\n12\t32\n")
         self.assertEqual(report.counts_in_regions(observations, [(20, 50), (90, 100)], 10), 22)
         self.assertEqual(report.counts_in_regions(observations, [], 10), 0)
+        self.assertEqual(report.counts_in_regions(self.write("empty.txt", ""), [(0, 100)], 10), 0)
+
+    def test_counts_in_regions_found_by_halving(self):
+        # A chromosome of 10^5 bins of 200 bp, a line for most of them (a gap
+        # of every seventh bin, values up to 6 digits): each region's sum is
+        # that of every line whose bin starts in it, wherever the region lies.
+        values = {b: (b * 7919) % 999983 for b in range(100000) if b % 7}
+        observations = self.write("chrS.txt", "".join(f"{b}\t{v}\n" for b, v in values.items()))
+        cases = [[(0, 200)],                                   # the first bin alone
+                 [(0, 1400), (1400, 3000)],                    # touching, the first line's bin in the first
+                 [(300, 500), (7300, 7401)],                   # starts and ends off the bins' starts
+                 [(19999800, 20000000)],                       # the last bin
+                 [(20000000, 20004000)],                       # past the last line
+                 [(1000, 1000200), (5000000, 5000400), (19000000, 19990000)],
+                 [(5 * 200 * k, 5 * 200 * k + 600) for k in range(0, 20000, 97)]]
+        for regions in cases:
+            with self.subTest(regions[:3]):
+                expected = sum(v for b, v in values.items()
+                               if any(start <= b * 200 < end for start, end in regions))
+                self.assertEqual(report.counts_in_regions(observations, regions, 200), expected)
 
     def test_a_log_without_its_count_line(self):
         log = self.write("chrS.log", "lambda foreground = 5\n")

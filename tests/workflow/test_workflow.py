@@ -503,8 +503,10 @@ def case_frozen_time_wraps_every_program_call(folder, programs):
         workflow = Workflow(os.path.join(folder, str(expected)), programs, example_samples(),
                             frozen_time=frozen_time)
         plan = workflow.plan()
-        commands = [line for line in plan.splitlines() if programs["tessel"] in line
-                    or programs["tesselminus"] in line or programs["tesselregions"] in line]
+        # The lines that call a program (the report's names tesselfit only as an argument).
+        called = [programs[name] + " " for name in ("tessel", "tesselminus", "tesselregions", "tesselbin")
+                  if programs.get(name)]
+        commands = [line for line in plan.splitlines() if any(program in line for program in called)]
         for call in ("tesselbin --list-chromosomes", "tesselbin --threads", "tessel --regions",
                      "tesselminus --regions", "tesselregions --", "tesselregions --bigwig"):
             check(any(call in command for command in commands), f"no call {call!r} in the plan:\n{plan}")
@@ -1164,7 +1166,7 @@ def scaffolds(folder, count=24):
 
 def case_scaffolds_in_batches_as_one_job_each(folder, programs):
     """A sample of more chromosomes than `batches` runs them in that many batch
-    jobs (the lists, a program run and a tesselregions conversion a batch): a
+    jobs (the lists, and a program run with its tesselregions conversions a batch): a
     bedGraph sample through tessel (sampled, under the frozen clock) and a
     treatment/control BAM sample through tesselfit and tesseldomain. Every
     file is byte for byte that of the route of a job a chromosome: the merged
@@ -1191,9 +1193,8 @@ def case_scaffolds_in_batches_as_one_job_each(folder, programs):
         for rule in re.findall(r"^(?:local)?(?:rule|checkpoint) ([a-z_]+):$", said, re.MULTILINE):
             jobs[rule] = jobs.get(rule, 0) + 1
     check(stats["each"].get("run") == 2 * len(lengths) and "batch_run" not in stats["each"], f"{stats['each']}")
-    check(stats["batched"].get("batch_run") == 8 and stats["batched"].get("batch_regions") == 8
-          and stats["batched"].get("batch_lists") == 2 and "run" not in stats["batched"]
-          and "regions" not in stats["batched"], f"{stats['batched']}")
+    check(stats["batched"].get("batch_run") == 8 and stats["batched"].get("batch_lists") == 2
+          and "run" not in stats["batched"], f"{stats['batched']}")
     for sample in samples:
         check(sorted(os.listdir(routes["batched"][0].path(sample, "batches")))
               == ["0", "0.foreground.bedgraph", "0.log", "0.regions.bed", "0.regions.broadPeak",

@@ -3,7 +3,7 @@
 # rule takes its chromosomes and their bins from that list). A sample of more
 # chromosomes than the `batches` key (draft assemblies of many scaffolds) runs
 # them in batches of chromosomes (workflow/scripts/batching.py), one program
-# run and one tesselregions conversion a batch instead of a chromosome.
+# run with its tesselregions conversions a batch instead of a chromosome.
 import shutil
 
 import batching
@@ -165,11 +165,6 @@ def bins_of(wildcards):
 
 def sample_bins(wildcards):
     return sum(bins_of(wildcards).values())
-
-
-def largest_bins(wildcards):
-    """The bins of the sample's largest chromosome."""
-    return max(bins_of(wildcards).values(), default=0)
 
 
 def chromosome_bins(wildcards):

@@ -17,7 +17,9 @@ def report_inputs(wildcards):
 
 
 # The figures of one sample, and its input files' reads, as MultiQC
-# custom-content tables.
+# custom-content tables: the script run by the interpreter that runs the
+# workflow, as a shell command (a `script:` would load Snakemake's modules
+# first, 0.2 s a sample).
 rule report:
     input:
         unpack(report_inputs),
@@ -34,13 +36,21 @@ rule report:
         mem_mb=asks.report_mb(),
         runtime=asks.BASE_MINUTES,
     params:
+        python=sys.executable,
+        script=os.path.join(workflow.basedir, "scripts", "report.py"),
         tesselfit=PROGRAMS["tesselfit"],
         model=lambda wildcards: SAMPLES[wildcards.sample].model,
         mode=lambda wildcards: SAMPLES[wildcards.sample].mode,
         kind=lambda wildcards: SAMPLES[wildcards.sample].kind,
         bin_size=lambda wildcards: SAMPLES[wildcards.sample].bin_size,
-    script:
-        "../scripts/report.py"
+        signal=lambda wildcards, input: ["--signal", input.signal] if "signal" in input.keys() else [],
+    shell:
+        "{params.python:q} {params.script:q} --sample {wildcards.sample:q} --model {params.model:q}"
+        " --mode {params.mode:q} --kind {params.kind:q} --bin-size {params.bin_size} --tesselfit {params.tesselfit:q}"
+        " --parameters {input.parameters:q} --chromosomes {input.chromosomes:q}"
+        " --observations {input.observations:q} {params.signal:q}"
+        " --figures-table {output.figures:q} --inputs-table {output.inputs:q}"
+        " --logs {input.logs:q} --results {input.results:q} --regions {input.regions:q}"
 
 
 # The models as the report's section names them, in this order.

@@ -1,66 +1,9 @@
-# From the runs' result and region files to the tracks: each chromosome's (or
-# batch's) BED, broadPeak and bedGraph by tesselregions, merged into one sorted
-# file of each per sample, its regions named fg1 ... fgN genome-wide, the BED
+# From the runs' tracks to a sample's: each chromosome's (or batch's) BED,
+# broadPeak and bedGraph (which its run job converts, runs.smk) merged into one
+# sorted file of each per sample, its regions named fg1 ... fgN genome-wide, the BED
 # and the broadPeak each with a track line, bgzip-compressed and
 # tabix-indexed where the tools are installed; and one bigWig of the
 # foreground probability per sample.
-
-
-# The run's BED, broadPeak and bedGraph, each written whole. Posterior samples'
-# regions are ranked by their P from the run's region file: -log10(1 - P) as
-# the broadPeak's pValue, its Bayesian false discovery rate as qValue (made
-# genome-wide by the merge), min(1000, round(10 pValue)) as BED score.
-rule regions:
-    input:
-        result=out("{sample}", "runs", "{chrom}.result"),
-        probabilities=out("{sample}", "runs", "{chrom}.regions.tsv"),
-        chromosomes=chromosome_list,
-    output:
-        bed=out("{sample}", "runs", "{chrom}.regions.bed"),
-        broadpeak=out("{sample}", "runs", "{chrom}.regions.broadPeak"),
-        bedgraph=out("{sample}", "runs", "{chrom}.foreground.bedgraph"),
-    resources:
-        mem_mb=lambda wildcards: asks.regions_mb(chromosome_bins(wildcards)),
-        runtime=lambda wildcards: asks.regions_minutes(chromosome_bins(wildcards)),
-    params:
-        clock=CLOCK,
-        tesselregions=PROGRAMS["tesselregions"],
-        carried=lambda wildcards, input: (["--probabilities", input.probabilities]
-                                          if SAMPLES[wildcards.sample].mode == "posterior" else []),
-        bin_size=lambda wildcards: SAMPLES[wildcards.sample].bin_size,
-    shell:
-        "{params.clock:q} {params.tesselregions:q} {params.carried:q} -o {output.bed:q} --"
-        " {input.result:q} {wildcards.chrom:q} {params.bin_size}\n"
-        "{params.clock:q} {params.tesselregions:q} --broadpeak {params.carried:q} -o {output.broadpeak:q} --"
-        " {input.result:q} {wildcards.chrom:q} {params.bin_size}\n"
-        "{params.clock:q} {params.tesselregions:q} --bedgraph -o {output.bedgraph:q} -- {input.result:q}"
-        " {wildcards.chrom:q} {params.bin_size}"
-
-
-# A batch's BED, broadPeak and bedGraph: each chromosome's lines those of its
-# own conversion above, the chromosomes in the batch's order.
-rule batch_regions:
-    input:
-        runs=out("{sample}", "batches", "{batch}"),
-        lists=out("{sample}", "batches", "lists"),
-    output:
-        bed=out("{sample}", "batches", "{batch}.regions.bed"),
-        broadpeak=out("{sample}", "batches", "{batch}.regions.broadPeak"),
-        bedgraph=out("{sample}", "batches", "{batch}.foreground.bedgraph"),
-    resources:
-        mem_mb=lambda wildcards: asks.regions_mb(batch_largest(wildcards)),
-        runtime=lambda wildcards: asks.regions_minutes(batch_bins(wildcards)),
-    params:
-        clock=CLOCK,
-        tesselregions=PROGRAMS["tesselregions"],
-        batch=batch_list("regions"),
-        bin_size=lambda wildcards: SAMPLES[wildcards.sample].bin_size,
-    shell:
-        "{params.clock:q} {params.tesselregions:q} --batch {params.batch:q} -o {output.bed:q} -- {params.bin_size}\n"
-        "{params.clock:q} {params.tesselregions:q} --batch {params.batch:q} --broadpeak -o {output.broadpeak:q} --"
-        " {params.bin_size}\n"
-        "{params.clock:q} {params.tesselregions:q} --batch {params.batch:q} --bedgraph -o {output.bedgraph:q} --"
-        " {params.bin_size}"
 
 
 def merge_parts(wildcards):
@@ -76,7 +19,8 @@ def merge_parts(wildcards):
 
 
 # The three merged files of a sample, each bgzip-compressed with its tabix
-# index, or plain; the BED and the broadPeak start with a track line.
+# index, or plain; the BED and the broadPeak start with a track line. The
+# script runs as a shell command, as the report's does (report.smk).
 rule merge:
     input:
         unpack(merge_parts),
@@ -87,11 +31,15 @@ rule merge:
         mem_mb=asks.merge_mb(),
         runtime=lambda wildcards: asks.merge_minutes(sample_bins(wildcards)),
     params:
-        tracks=list(TRACKS),
+        python=sys.executable,
+        script=os.path.join(workflow.basedir, "scripts", "merge.py"),
         program=lambda wildcards: SAMPLES[wildcards.sample].program,
         mode=lambda wildcards: SAMPLES[wildcards.sample].mode,
-    script:
-        "../scripts/merge.py"
+        tracks=lambda wildcards, output: [word for name, parts in merge_parts(wildcards).items()
+                                          for word in ("--track", name, output[name], *parts)],
+    shell:
+        "{params.python:q} {params.script:q} --sample {wildcards.sample:q} --program {params.program:q}"
+        " --mode {params.mode:q} --chromosomes {input.chromosomes:q} {params.tracks:q}"
 
 
 def bigwig_inputs(wildcards):
@@ -118,7 +66,7 @@ rule bigwig:
     output:
         out("{sample}.foreground.bw"),
     resources:
-        mem_mb=lambda wildcards: asks.bigwig_mb(sample_bins(wildcards), largest_bins(wildcards)),
+        mem_mb=lambda wildcards: asks.bigwig_mb(sample_bins(wildcards)),
         runtime=lambda wildcards: asks.bigwig_minutes(sample_bins(wildcards)),
     params:
         clock=CLOCK,

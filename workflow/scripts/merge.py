@@ -1,4 +1,4 @@
-"""The merge step of the workflow (its `script:`): concatenates the
+"""The merge step of the workflow (its rule's shell command): concatenates the
 per-chromosome (or per-batch) BED, broadPeak and bedGraph files of a sample,
 each track given in the genome-wide order, with each end
 clipped to its chromosome's length: the last bin of a chromosome whose length
@@ -11,6 +11,7 @@ tabix-indexed (the track line skipped as the first line). The merged broadPeak's
 qValue is made genome-wide: -log10 of the Bayesian false discovery rate of the
 regions at least as probable (the mean of their 1 - P, taken back from the
 pValue -log10(1 - P)), over every chromosome of the sample."""
+import argparse
 import itertools
 import math
 import subprocess
@@ -116,16 +117,26 @@ def merge(parts, lengths, name_regions, target, genome_wide_q=False, track=None)
         raise Refusal(f"{target}: tabix failed (status {status})")
 
 
+def arguments(argv):
+    """The merge job's command line (workflow/rules/tracks.smk): the sample's
+    values, its chromosome list, and for each track its merged file and its
+    parts in order."""
+    parser = argparse.ArgumentParser(prog="merge.py")
+    for value in ("sample", "program", "mode", "chromosomes"):
+        parser.add_argument(f"--{value}", required=True)
+    parser.add_argument("--track", nargs="+", action="append", required=True, metavar=("NAME TARGET", "PART"),
+                        help="a track's name (bed, broadpeak, bedgraph), its merged file and its parts")
+    return parser.parse_args(argv)
+
+
 if __name__ == "__main__":
-    job = snakemake  # noqa: F821 (given by Snakemake)
-    lengths = chromosome_lengths(job.input.chromosomes)
+    given = arguments(sys.argv[1:])
+    lengths = chromosome_lengths(given.chromosomes)
     try:
-        for track in job.params.tracks:
-            line = {"bed": track_line(job.wildcards.sample, job.params.program, job.params.mode),
-                    "broadpeak": track_line(job.wildcards.sample, job.params.program, job.params.mode,
-                                            "broadPeak")}.get(track)
-            merge(job.input[track], lengths, track != "bedgraph", job.output[track],
-                  genome_wide_q=track == "broadpeak", track=line)
+        for track, target, *parts in given.track:
+            line = {"bed": track_line(given.sample, given.program, given.mode),
+                    "broadpeak": track_line(given.sample, given.program, given.mode, "broadPeak")}.get(track)
+            merge(parts, lengths, track != "bedgraph", target, genome_wide_q=track == "broadpeak", track=line)
     except Refusal as refusal:
         print(refusal, file=sys.stderr)
         sys.exit(1)

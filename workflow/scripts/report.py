@@ -1,5 +1,5 @@
-"""The report step of the workflow (its `script:`): writes the figures of one
-sample's runs as MultiQC custom-content tables. `<sample>_tessel_mqc.tsv`
+"""The report step of the workflow (its rule's shell command): writes the
+figures of one sample's runs as MultiQC custom-content tables. `<sample>_tessel_mqc.tsv`
 holds one row for the sample: the model and mode, a few of the model's values
 by name, the bins and regions called, and for samples of reads the share of
 the kept treatment reads that lie in the regions. `<sample>_tessel_inputs_mqc.tsv` holds
@@ -10,8 +10,12 @@ of several samples with the same id become one table in the report. A batched
 sample gives its batches' files: each log holds the console lines of its
 runs one after another, each run folder the result files of its chromosomes,
 each BED the regions of its chromosomes."""
+import argparse
+import bisect
 import math
+import mmap
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -26,6 +30,9 @@ COLUMNS = ["Model", "Mode", "Model values", "Bins with reads", "Bins above 0.01"
 
 INPUTS_SECTION = "# id: 'tessel_inputs'\n"
 INPUT_COLUMNS = ["File", "Seen", "Kept", "Dropped"]
+
+# The value of each line of an observation file.
+VALUE = re.compile(rb"\t(-?\d+)")
 
 COUNT_LINE = ("There are ", " nonzero counts.")
 # The significant digits of the model's values in a row: enough to compare
@@ -113,9 +120,13 @@ def result_files(paths):
 
 
 def listed_bins(path):
-    """The bins of a result file, those above 0.01."""
-    with open(path) as lines:
-        return sum(1 for _ in lines)
+    """The bins of a result file, those above 0.01: its lines, counted in
+    blocks of bytes."""
+    lines = 0
+    with open(path, "rb") as data:
+        while block := data.read(1 << 20):
+            lines += block.count(b"\n")
+    return lines
 
 
 def bed_regions(paths):
@@ -169,18 +180,31 @@ def kept_treatment_reads(inputs):
     return sum(kept for role, _, _, kept, _ in inputs if role.startswith("treatment"))
 
 
+def line_of_bin(data, first_bin, low):
+    """The offset of the first line of bin first_bin or later in an
+    observation file's bytes (bin TAB value a line, in bin order, as tesselbin
+    writes them), found by halving the offsets from low, the start of a line:
+    each offset stands for the bin of the line that holds it."""
+    def bin_at(offset):
+        start = data.rfind(b"\n", 0, offset) + 1
+        return int(data[start:data.find(b"\t", start)])
+    return bisect.bisect_left(range(len(data)), first_bin, lo=low, key=bin_at)
+
+
 def counts_in_regions(observations, regions, bin_size):
     """The sum of a chromosome's observation values in the bins of its regions
-    (both in bin order)."""
-    total, k = 0, 0
-    with open(observations) as lines:  # streamed: a line a bin of counts
-        for line in lines:
-            bin_text, value = line.split("\t")
-            position = int(bin_text) * bin_size
-            while k < len(regions) and regions[k][1] <= position:
-                k += 1
-            if k < len(regions) and regions[k][0] <= position:
-                total += int(value)
+    (both in bin order). Only the lines of the regions' bins are read (a
+    genome's regions hold a few percent of its bins), each region's first and
+    last found by halving."""
+    if os.path.getsize(observations) == 0:
+        return 0
+    total, low = 0, 0
+    with open(observations, "rb") as file, mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ) as data:
+        for start, end in regions:
+            # The bins of a region: those whose first position lies in it.
+            first = line_of_bin(data, -(-start // bin_size), low)
+            low = line_of_bin(data, -(-end // bin_size), first)
+            total += sum(map(int, VALUE.findall(data, first, low)))
     return total
 
 
@@ -260,14 +284,28 @@ def write_inputs_table(path, sample, inputs):
             out.write("\t".join(str(field) for field in [f"{sample} {role}", *fields]) + "\n")
 
 
+def arguments(argv):
+    """The report job's command line (workflow/rules/report.smk): its values,
+    its input files and its two tables."""
+    parser = argparse.ArgumentParser(prog="report.py")
+    for value in ("sample", "model", "mode", "kind", "tesselfit", "parameters", "chromosomes", "observations",
+                  "figures-table", "inputs-table"):
+        parser.add_argument(f"--{value}", required=True)
+    parser.add_argument("--bin-size", type=int, required=True)
+    parser.add_argument("--signal")
+    for files in ("logs", "results", "regions"):
+        parser.add_argument(f"--{files}", nargs="*", default=[])
+    return parser.parse_args(argv)
+
+
 if __name__ == "__main__":
-    job = snakemake  # noqa: F821 (given by Snakemake)
+    given = arguments(sys.argv[1:])
     try:
-        row, inputs = figures(job.params.model, job.params.mode, job.params.kind, job.params.bin_size,
-                              job.input.parameters, chromosome_lengths(job.input.chromosomes), job.input.logs, job.input.results,
-                              job.input.regions, job.input.observations, job.params.tesselfit, job.input.get("signal"))
+        row, inputs = figures(given.model, given.mode, given.kind, given.bin_size, given.parameters,
+                              chromosome_lengths(given.chromosomes), given.logs, given.results, given.regions,
+                              given.observations, given.tesselfit, given.signal)
     except Refusal as refusal:
         print(refusal, file=sys.stderr)
         sys.exit(1)
-    write_table(job.output.figures, job.wildcards.sample, row)
-    write_inputs_table(job.output.inputs, job.wildcards.sample, inputs)
+    write_table(given.figures_table, given.sample, row)
+    write_inputs_table(given.inputs_table, given.sample, inputs)

@@ -27,12 +27,17 @@ PROGRAM_BASE_MB = 64
 # bits (18 bytes a bin) for bedGraphs.
 BINNING_BYTES_PER_BIN = {"alignments": 8, "bed": 8, "bedgraph": 18}
 # The read tracks of an alignment sample (the signal, and the enrichment over a
-# control), one bigWig after the other: 20 bytes a bin more at the peak with
-# both, measured by bench/read-tracks.sh on reads in nearly every bin (about
-# one interval a bin, libBigWig's zoom levels kept until the file is closed).
-READ_TRACKS_BYTES_PER_BIN = 25
-# and 1.5 us a bin more for both (bench/read-tracks.sh): 3 us a bin allowed.
-READ_TRACKS_BINS_PER_MINUTE = 20e6
+# control), written side by side: 5.8 bytes a bin more at the peak with both,
+# measured by bench/read-tracks.sh on one chromosome (each track holds the
+# values of the chromosome in hand, 4 bytes a bin, and its zoom windows):
+# taken for every bin of the sample.
+READ_TRACKS_BYTES_PER_BIN = 8
+# and 67 ns a bin more for both (bench/read-tracks.sh): 300 ns a bin allowed.
+READ_TRACKS_BINS_PER_MINUTE = 200e6
+# Reads of indexed BAMs held while the fragment length is estimated beside the
+# counting (8 bytes a read, every read of the job's 4 threads until the
+# estimate is done): 110 to 140 MB measured at 25 and 100 M reads.
+HELD_READS_MB = 200
 # Per-bin memory of a program run: its three per-bin arrays (the state, the
 # probability and the bin value: 16 bytes a bin), whatever the number of
 # records, which are applied as they are read.
@@ -51,15 +56,11 @@ FIT_BYTES_PER_BIN = 21
 # bench/RESULTS.md): taken for the whole sample, as if it were one chromosome.
 DOMAIN_FIT_BYTES_PER_BIN = 40
 # tesselregions --bigwig, streaming each result file, at most one interval a
-# bin: libBigWig keeps the zoom levels and the index of the whole file until it
-# is closed, and the close reads each chromosome's intervals back at once to
-# make the zoom levels. On dense result files (bench/bigwig-track.sh) one
-# chromosome took 14.3 bytes a bin over a base of 12 MB (55 MB for 3 million
-# bins, 156 MB for 10 million), each further chromosome 3 to 7.5 bytes a bin
-# (100 MB for three of 3 million, 70 MB for fifteen of 1 million). So a byte
-# count for every bin and one more for the largest chromosome's.
-BIGWIG_BYTES_PER_BIN = 8
-BIGWIG_LARGEST_BYTES_PER_BIN = 12
+# bin: it holds the places of its sections and its zoom windows, a byte a bin
+# or less. On dense result files (bench/bigwig-track.sh) 8 MB for one
+# chromosome of 1 million bins, 11 MB for 3 million, 22 MB for 10 million and
+# 23 MB for 15 million in 5 or 15 chromosomes: 2 bytes a bin allowed.
+BIGWIG_BYTES_PER_BIN = 2
 
 
 def grown_mb(bytes_per_bin, bins):
@@ -71,9 +72,11 @@ def observations_mb(kind, bins):
     """tesselbin grows with the bins it writes (BINNING_BYTES_PER_BIN): 247 MB
     measured for the gzipped bedGraphs of the simulated genome (15.5 million
     bins, 16 bytes a bin); samples of reads also write their read tracks
-    (READ_TRACKS_BYTES_PER_BIN)."""
+    (READ_TRACKS_BYTES_PER_BIN) and may hold reads for the fragment length's
+    estimate (HELD_READS_MB)."""
     tracks = READ_TRACKS_BYTES_PER_BIN if kind != "bedgraph" else 0
-    return JOB_PROCESS_MB + grown_mb(BINNING_BYTES_PER_BIN[kind] + tracks, bins)
+    held = HELD_READS_MB if kind != "bedgraph" else 0
+    return JOB_PROCESS_MB + held + grown_mb(BINNING_BYTES_PER_BIN[kind] + tracks, bins)
 
 
 def observations_minutes(kind, input_mb, bins):
@@ -99,14 +102,18 @@ def fit_minutes(bins):
 
 def run_mb(bins, model="count"):
     """The program grows with the bins (RUN_BYTES_PER_BIN); its base covers its
-    read buffers."""
-    return JOB_PROCESS_MB + grown_mb(DOMAIN_RUN_BYTES_PER_BIN if model == "domain" else RUN_BYTES_PER_BIN, bins)
+    read buffers. The same job then converts its files with tesselregions
+    (regions_mb), one program after the other: the larger ask of the two."""
+    program = JOB_PROCESS_MB + grown_mb(DOMAIN_RUN_BYTES_PER_BIN if model == "domain" else RUN_BYTES_PER_BIN, bins)
+    return max(program, regions_mb(bins))
 
 
 def run_minutes(bins):
-    """At most 650 ns a bin measured (dense counts, bench/RESULTS.md): one
-    minute per 30 million bins (2 us a bin) allowed."""
-    return BASE_MINUTES + math.ceil(bins / 30e6)
+    """At most 650 ns a bin measured for the program (dense counts,
+    bench/RESULTS.md): one minute per 30 million bins (2 us a bin) allowed;
+    and for its three conversions 0.3 s for 811561 result lines measured (0.4
+    us a line): one minute per 100 million bins."""
+    return BASE_MINUTES + math.ceil(bins / 30e6) + math.ceil(bins / 100e6)
 
 
 def regions_mb(bins):
@@ -114,12 +121,6 @@ def regions_mb(bins):
     chromosome of 10^7 bins) measured, 138 bytes a line; at most one line a
     bin, 140 bytes a bin allowed."""
     return JOB_PROCESS_MB + grown_mb(140, bins)
-
-
-def regions_minutes(bins):
-    """0.3 s for 811561 result lines measured (0.4 us a line): one minute per
-    100 million bins."""
-    return BASE_MINUTES + math.ceil(bins / 100e6)
 
 
 def merge_mb():
@@ -137,20 +138,16 @@ def merge_minutes(bins):
     return BASE_MINUTES + math.ceil(bins / 6e6)
 
 
-def bigwig_mb(bins, largest):
-    """tesselregions --bigwig grows with the sample's bins and with those of its
-    largest chromosome (BIGWIG_BYTES_PER_BIN, BIGWIG_LARGEST_BYTES_PER_BIN):
-    the job of a dense chromosome of 3 million bins took 148 MB (PSS; 46 MB of it
-    the program) run by a local Snakemake, where a cluster job runs two
-    (JOB_PROCESS_MB); 25 MB measured for the 24 sparse result files of the
-    simulated genome (15.5 million bins)."""
-    return JOB_PROCESS_MB + PROGRAM_BASE_MB + math.ceil(
-        (BIGWIG_BYTES_PER_BIN * bins + BIGWIG_LARGEST_BYTES_PER_BIN * largest) / 2**20)
+def bigwig_mb(bins):
+    """tesselregions --bigwig grows with the sample's bins (BIGWIG_BYTES_PER_BIN)
+    over the program's base, run by a local Snakemake or, on a cluster, by two
+    (JOB_PROCESS_MB)."""
+    return JOB_PROCESS_MB + PROGRAM_BASE_MB + math.ceil(BIGWIG_BYTES_PER_BIN * bins / 2**20)
 
 
 def bigwig_minutes(bins):
-    """1.1 s for 15.5 million bins measured (70 ns a bin): one minute per 10^8
-    bins (600 ns a bin) allowed."""
+    """1.5 s for 15 million dense bins measured on 4 cores (bench/bigwig-track.sh,
+    100 ns a bin): one minute per 10^8 bins (600 ns a bin) allowed."""
     return BASE_MINUTES + math.ceil(bins / 100e6)
 
 
