@@ -1,7 +1,6 @@
 // The weights of the model of conditions with replicates.
 #include "contrastmodel.hpp"
 
-#include "domainparameters.hpp"
 #include "numerics.hpp"
 
 #include <algorithm>
@@ -9,27 +8,9 @@
 
 namespace tessel {
 
-int ContrastValues::states() const { return ContrastStates(static_cast<int>(conditions.size()), conditionStates).states(); }
-
-LevelWindows ContrastValues::windows(double floor) const {
-  DomainParameters windowed;
-  windowed.binSize = binSize;
-  windowed.smallWindow = smallWindow;
-  windowed.largeWindow = largeWindow;
-  windowed.block = block;
-  windowed.medianWindow = medianWindow;
-  windowed.levelFloor = floor;
-  return windowed.windows();
+int ContrastValues::states() const {
+  return ContrastStates(static_cast<int>(conditions.size()), conditionStates).states();
 }
-
-std::vector<int> ContrastValues::replicatesOf(int condition) const {
-  std::vector<int> of;
-  for (size_t r = 0; r < replicates.size(); ++r)
-    if (replicates[r].condition == condition) of.push_back(static_cast<int>(r));
-  return of;
-}
-
-int ContrastStates::states() const { return conditions_ == 1 ? s_ : s_ * s_; }
 
 StateMask ContrastStates::foreground(int condition) const {
   StateMask mask;
@@ -55,9 +36,8 @@ StateMask ContrastStates::lost() const {
 }
 
 std::vector<double> stationaryDistribution(const std::vector<double>& transitions, int states) {
-  // Power iteration from the uniform distribution: the chains of domains mix
-  // slowly, so the steps are squared (the matrix raised to 2^k) until the rows
-  // agree.
+  // The matrix squared until its rows agree: chains of domains mix slowly,
+  // and 2^k steps take k products.
   const size_t k = static_cast<size_t>(states);
   std::vector<double> power = transitions, next(k * k);
   for (int round = 0; round < 64; ++round) {
@@ -92,47 +72,71 @@ double logOutlier(int32_t count) {
   return -std::log((y + 1) * (y + 2));
 }
 
-void replicateLogWeights(const ContrastValues& values, int replicate, int32_t count, double level,
-                         std::span<double> out) {
-  const ReplicateValues& r = values.replicates[static_cast<size_t>(replicate)];
-  const double background = values.backgrounds[static_cast<size_t>(r.condition)] * level;
-  const double kept = std::log1p(-values.outlierShare);
-  const double outlier = std::log(values.outlierShare) + logOutlier(count);
-  for (int k = 0; k < values.conditionStates; ++k) {
-    const double mean = k == 0 ? background : background * r.strengths[static_cast<size_t>(k - 1)];
-    out[static_cast<size_t>(k)] = logSum(kept + logNegativeBinomial(count, mean, r.size), outlier);
+ReplicateWeigher::ReplicateWeigher(const ContrastValues& values, int replicate, int32_t largestCount)
+    : values_(values.replicates[static_cast<size_t>(replicate)]),
+      s_(values.conditionStates),
+      kept_(std::log1p(-values.outlierShare)),
+      outlier_(std::log(values.outlierShare)),
+      countPart_(static_cast<size_t>(std::max(largestCount, 0)) + 1) {
+  const double size = values_.size, logGammaSize = gammaln(size);
+  for (size_t y = 0; y < countPart_.size(); ++y) {
+    const double n = static_cast<double>(y);
+    countPart_[y] = gammaln(n + size) - logGammaSize - gammaln(n + 1);
   }
 }
 
-ReplicateWeights::ReplicateWeights(const ContrastValues& values, int replicate, const std::vector<BinClass>& classes)
-    : s_(values.conditionStates), logs_(classes.size() * static_cast<size_t>(values.conditionStates), 0.0) {
-  for (size_t c = 0; c < classes.size(); ++c) {
-    if (classes[c].missing) continue;
-    replicateLogWeights(values, replicate, classes[c].count, levelOfClass(classes[c].levelClass),
-                        std::span<double>(logs_.data() + c * static_cast<size_t>(s_), static_cast<size_t>(s_)));
+void ReplicateWeigher::weigh(int32_t count, double level, double* out) const {
+  const double size = values_.size, n = static_cast<double>(count);
+  const double artefact = outlier_ + logOutlier(count);
+  const double part = countPart_[static_cast<size_t>(count)];
+  for (int k = 0; k < s_; ++k) {
+    const double mean = values_.background * level * (k == 0 ? 1.0 : values_.strengths[static_cast<size_t>(k - 1)]);
+    const double logOf = std::log(size + mean);
+    double value = part + (std::log(size) - logOf) * size;
+    if (count > 0) value += (std::log(mean) - logOf) * n;
+    out[k] = logSum(kept_ + value, artefact);
   }
 }
 
-bool binLogWeights(const ContrastValues& values, const ContrastStates& states,
-                   const std::vector<ReplicateWeights>& weights, std::span<const int32_t> classOf,
-                   std::span<double> out) {
-  const int s = states.conditionStates();
-  double condition[MostConditions][MostConditionStates] = {};
-  bool any = false;
-  for (size_t r = 0; r < weights.size(); ++r) {
-    if (classOf[r] < 0) continue;
-    any = true;
-    const double* w = weights[r].of(classOf[r]);
-    double* sum = condition[values.replicates[r].condition];
-    for (int k = 0; k < s; ++k) sum[k] += w[k];
+void addBinClasses(const ContrastValues& values, const ContrastBins& bins, ClassEmissions& table,
+                   std::span<int32_t> classOf) {
+  const ContrastStates states(static_cast<int>(values.conditions.size()), values.conditionStates);
+  const size_t replicates = values.replicates.size();
+  std::vector<ReplicateWeigher> weighers;
+  weighers.reserve(replicates);
+  for (size_t r = 0; r < replicates; ++r) {
+    int32_t largest = 0;
+    for (const int32_t y : bins.counts[r]) largest = std::max(largest, y);
+    weighers.emplace_back(values, static_cast<int>(r), largest);
   }
-  if (!any) return false;
-  for (int x = 0; x < states.states(); ++x) {
-    double total = 0;
-    for (int c = 0; c < states.conditions(); ++c) total += condition[c][states.of(x, c)];
-    out[static_cast<size_t>(x)] = values.evidenceWeight * total;
+  const int s = values.conditionStates, k = states.states();
+  double condition[MostConditions][MostConditionStates];
+  double one[MostConditionStates];
+  std::vector<double> logs(static_cast<size_t>(k));
+  int32_t unweighed = -1;
+  table.reserve(table.classCount() + bins.bins);
+  for (int32_t b = 0; b < bins.bins; ++b) {
+    for (auto& row : condition) std::fill(row, row + MostConditionStates, 0.0);
+    bool any = false;
+    for (size_t r = 0; r < replicates; ++r) {
+      if (bins.missingIn(r, b)) continue;
+      any = true;
+      weighers[r].weigh(bins.counts[r][static_cast<size_t>(b)], bins.level[r][static_cast<size_t>(b)], one);
+      double* sum = condition[values.replicates[r].condition];
+      for (int j = 0; j < s; ++j) sum[j] += one[j];
+    }
+    if (!any) {
+      if (unweighed < 0) unweighed = table.addUnweighed();
+      classOf[static_cast<size_t>(b)] = unweighed;
+      continue;
+    }
+    for (int x = 0; x < k; ++x) {
+      double total = 0;
+      for (int c = 0; c < states.conditions(); ++c) total += condition[c][states.of(x, c)];
+      logs[static_cast<size_t>(x)] = total;
+    }
+    classOf[static_cast<size_t>(b)] = table.addLogProbabilities(logs);
   }
-  return true;
 }
 
 double depthScale(int64_t keptReads) { return static_cast<double>(keptReads) / 1e6; }
@@ -144,12 +148,34 @@ std::vector<double> spikeInScales(const std::vector<int64_t>& keptReads, const s
     spikes += spikeIns[r];
   }
   std::vector<double> scales;
-  for (double spikeIn : spikeIns) scales.push_back(spikeIn * depths / spikes);
+  scales.reserve(spikeIns.size());
+  for (const double spikeIn : spikeIns) scales.push_back(spikeIn * depths / spikes);
   return scales;
 }
 
-double log2FoldChange(double firstReads, double firstBase, double secondReads, double secondBase) {
-  return std::log2(((secondReads + 1) / secondBase) / ((firstReads + 1) / firstBase));
+double normalisedReads(const ContrastValues& values, const ContrastBins& bins, int condition, int32_t first,
+                       int32_t last) {
+  double sum = 0;
+  int replicates = 0;
+  for (size_t r = 0; r < values.replicates.size(); ++r) {
+    if (values.replicates[r].condition != condition) continue;
+    double reads = 0, level = 0;
+    for (int32_t b = first; b <= last; ++b) {
+      if (bins.missingIn(r, b)) continue;
+      reads += bins.counts[r][static_cast<size_t>(b)];
+      level += bins.level[r][static_cast<size_t>(b)];
+    }
+    if (level > 0) {
+      sum += (reads + 0.5) / (values.replicates[r].scale * level);
+      ++replicates;
+    }
+  }
+  return replicates > 0 ? sum / replicates : 0.0;
+}
+
+double log2FoldChange(double first, double second) {
+  if (!(first > 0) || !(second > 0)) return 0;
+  return std::log2(second / first);
 }
 
 }  // namespace tessel

@@ -8,12 +8,14 @@
 #include "textfile.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace tessel {
 
 namespace {
 
-constexpr size_t DesignFields = 5;
+constexpr size_t DesignFields = 4;
 
 void readScale(std::string_view text, DesignReplicate& replicate, const std::string& file) {
   const auto refuse = [&](const std::string& what) { throw Refusal::atLine(file, replicate.line, what); };
@@ -41,16 +43,15 @@ Design readDesignFile(const std::string& name) {
     std::string_view fields[DesignFields];
     if (!Fields(line, Fields::Separator::Tabs).exactly(fields, DesignFields))
       throw Refusal::atLine(name, file.lineNumber(),
-                            "not five tab-separated fields: sample, condition, treatment, control (or -), scale");
+                            "not four tab-separated fields: sample, condition, folder, scale");
     for (const std::string_view field : fields)
-      if (field.empty()) throw Refusal::atLine(name, file.lineNumber(), "an empty field (a control of none is -)");
+      if (field.empty()) throw Refusal::atLine(name, file.lineNumber(), "an empty field");
     DesignReplicate replicate;
     replicate.line = file.lineNumber();
     replicate.sample = fields[0];
     replicate.condition = fields[1];
-    replicate.treatment = fields[2];
-    if (fields[3] != "-") replicate.control = fields[3];
-    readScale(fields[4], replicate, name);
+    replicate.folder = fields[2];
+    readScale(fields[3], replicate, name);
     for (const DesignReplicate& other : design.replicates)
       if (other.sample == replicate.sample)
         throw Refusal::atLine(name, replicate.line,

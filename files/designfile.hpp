@@ -1,19 +1,18 @@
 // The design file of the model of conditions with replicates: one replicate a
-// line, five tab-separated fields, which the workflow writes from its
-// samples and tesselfit contrast and tesselcontrast read.
+// line, four tab-separated fields, which the workflow writes from its
+// samples and tesselcontrast reads.
 //
 //   # comment lines and blank lines are skipped
-//   sample  condition  treatment  control  scale
+//   sample  condition  folder  scale
 //
-// treatment: a folder of tesselbin with the replicate's counts; control: a
-// folder of tesselbin whose counts are the replicate's control, or - for
-// none (then the treatment folder's control counts, tesselbin
-// --control-counts, where it has them, else the treatment's own wide
-// median); scale: depth (the reads kept), spikein=READS (the replicate's
-// spike-in reads) or factor=F (a spike-in factor that its reads are
-// multiplied by to be normalised, such as 10^6 / spike-in reads). A sample
-// named twice, an empty field and a scale of another form are refused with
-// the file and line.
+// folder: a folder of tesselbin with the replicate's counts and, where it
+// was binned with its control (tesselbin --control-counts), the control's
+// counts, which give the replicate's background level (else the treatment's
+// own wide median does); scale: depth (the reads kept), spikein=READS (the
+// replicate's spike-in reads) or factor=F (a spike-in factor that its reads
+// are multiplied by to be normalised, such as 10^6 / spike-in reads). A
+// sample named twice, an empty field and a scale of another form are refused
+// with the file and line.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +27,7 @@ enum class ScaleKind { Depth, SpikeIn, Factor };
 struct DesignReplicate {
   std::string sample;
   std::string condition;
-  std::string treatment;  // folder
-  std::string control;    // folder, or empty for none
+  std::string folder;  // of tesselbin
   ScaleKind scale = ScaleKind::Depth;
   double scaleValue = 0;  // the spike-in reads, or the factor
   int64_t line = 0;

@@ -1,0 +1,50 @@
+// The fit of the model of conditions with replicates (engine/contrastmodel):
+// an expectation step of the chain of many states over every chromosome, on
+// threads a chromosome each and added in chromosome order, then each
+// replicate's background and strengths as the means of its counts over its
+// levels weighed by its condition's state posteriors, its size by the
+// moments of the same weights, and the transitions in closed form from the
+// expected pair counts. The counts far above every state's mean (a library's
+// artefact) are left out of the means and moments, as the weights leave them
+// to the outlier share. The loop stops when the log-likelihood rises by less
+// than the tolerance, relative, and keeps the most likely values it met.
+#pragma once
+
+#include "contrastmodel.hpp"
+#include "fitoptions.hpp"
+
+#include <functional>
+#include <vector>
+
+namespace tessel {
+
+// Where a fit starts: each replicate's background the mean of its counts over
+// its level below their 90 % quantile, its strongest strength that of the
+// bins above the 95 % quantile (the weaker ones between, evenly on the log
+// scale), a size of 5; each condition entering a domain once in 500 bins and
+// staying 0.995, the conditions independent. values holds the conditions,
+// the replicates' names, conditions and scales, and the condition states.
+ContrastValues contrastStart(const std::vector<ContrastBins>& data, ContrastValues values);
+
+struct ContrastFitStep {
+  int iteration = 0;
+  double logLikelihood = 0;
+};
+
+struct ContrastFit {
+  ContrastValues values;
+  double logLikelihood = 0;
+  int iterations = 0;
+};
+
+// The fit from start; onStep is called after every expectation step.
+ContrastFit fitContrast(const std::vector<ContrastBins>& data, ContrastValues start, const FitOptions& options,
+                        const std::function<void(const ContrastFitStep&)>& onStep);
+
+// The log-likelihood of the data under the values, and each bin's posterior
+// of every chain state (K a bin, chromosome by chromosome) when posteriors is
+// not null.
+double contrastExpectation(const std::vector<ContrastBins>& data, const ContrastValues& values, int threads,
+                           std::vector<std::vector<double>>* posteriors, std::vector<double>* transitionCounts);
+
+}  // namespace tessel

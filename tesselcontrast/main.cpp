@@ -1,0 +1,89 @@
+// tesselcontrast: the replicates of one or two conditions weighed jointly in
+// one chain over both conditions' states, fitted to the data; the regions
+// where the conditions differ (or one condition's domains), each with its
+// exact probability, their Bayesian FDR and fold change, and each bin's
+// probability as a track.
+#include "console.hpp"
+#include "contrastcalls.hpp"
+#include "contrastcommandline.hpp"
+#include "contrastfit.hpp"
+#include "contrastinput.hpp"
+#include "designfile.hpp"
+#include "numerics.hpp"
+#include "refusal.hpp"
+#include "threads.hpp"
+
+#include "contrasttracks.hpp"
+
+#include <new>
+#include <stdexcept>
+
+using namespace tessel;
+
+namespace {
+
+// The values' shape before the fit: the conditions, and each replicate's
+// name, condition and scale.
+ContrastValues shapeOf(const std::vector<std::string>& conditions, const std::vector<DesignReplicate>& replicates,
+                       const ContrastInput& input, int conditionStates) {
+  ContrastValues values;
+  values.conditionStates = conditionStates;
+  values.conditions = conditions;
+  std::vector<double> spikeIns;
+  for (size_t r = 0; r < replicates.size(); ++r) {
+    ReplicateValues replicate;
+    replicate.name = replicates[r].sample;
+    replicate.condition = replicates[r].condition == conditions.front() ? 0 : 1;
+    replicate.scale = depthScale(input.keptReads[r]);
+    if (replicates[r].scale == ScaleKind::Factor) replicate.scale = 1 / replicates[r].scaleValue;
+    spikeIns.push_back(replicates[r].scaleValue);
+    values.replicates.push_back(replicate);
+  }
+  if (replicates.front().scale == ScaleKind::SpikeIn) {
+    const std::vector<double> scales = spikeInScales(input.keptReads, spikeIns);
+    for (size_t r = 0; r < scales.size(); ++r) values.replicates[r].scale = scales[r];
+  }
+  return values;
+}
+
+std::string outputName(const ContrastCommandLine& line, const char* suffix) { return line.output + suffix; }
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  ignoreFileSizeSignal();
+  const std::optional<ContrastCommandLine> given = readContrastCommandLine(argc, argv);
+  if (!given) return exitStatus("tesselcontrast", 0);
+  const ContrastCommandLine& line = *given;
+  const int threads = line.threads ? *line.threads : runThreads();
+  const Design design = readDesignFile(line.designFile);
+  std::vector<std::string> conditions = line.conditions;
+  const std::vector<DesignReplicate> replicates = replicatesOf(design, conditions);
+  const ContrastInput input = readContrastInput(replicates, threads);
+  const ContrastValues shape = shapeOf(conditions, replicates, input, line.conditionStates);
+
+  FitOptions options;
+  options.maxIterations = line.maxIterations;
+  options.threads = threads;
+  const ContrastFit fit = fitContrast(input.bins, contrastStart(input.bins, shape), options, [](const ContrastFitStep& step) {
+    note("tesselcontrast", "iteration " + std::to_string(step.iteration) + ": log-likelihood " +
+                               seventeenDigits(step.logLikelihood));
+  });
+
+  if (!line.chain.posterior) seedStandardGenerator(line.chain.seed);
+  const ContrastCalls calls = callContrast(input, fit.values, line.chain.posterior);
+  const bool two = conditions.size() == 2;
+  writeRegionTrack(outputName(line, two ? ".differential.broadPeak" : ".regions.broadPeak"), input, calls);
+  writeProbabilityTrack(outputName(line, two ? ".differs.bw" : ".foreground.bw"), input, calls, threads);
+  writeSummary(outputName(line, ".summary.tsv"), input, fit.values, calls, fit.logLikelihood, fit.iterations);
+  note("tesselcontrast", formatNumber(static_cast<int64_t>(calls.regions.size())) + " regions over " +
+                             formatNumber(static_cast<int64_t>(input.chromosomes.size())) + " chromosomes, " +
+                             formatNumber(static_cast<int64_t>(replicates.size())) + " replicates");
+  return exitStatus("tesselcontrast", 0);
+} catch (const Refusal& refusal) {
+  return refusal.reportFor("tesselcontrast");
+} catch (const std::bad_alloc&) {
+  return Refusal("out of memory").reportFor("tesselcontrast");
+} catch (const std::exception& error) {
+  return Refusal(error.what()).reportFor("tesselcontrast");
+}
