@@ -133,7 +133,7 @@ void addBinClasses(const ContrastValues& values, const ContrastBins& bins, Class
     for (int x = 0; x < k; ++x) {
       double total = 0;
       for (int c = 0; c < states.conditions(); ++c) total += condition[c][states.of(x, c)];
-      logs[static_cast<size_t>(x)] = total;
+      logs[static_cast<size_t>(x)] = values.evidenceWeight * total;
     }
     classOf[static_cast<size_t>(b)] = table.addLogProbabilities(logs);
   }

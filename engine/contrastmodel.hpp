@@ -51,6 +51,7 @@ struct ReplicateValues {
 struct ContrastValues {
   int conditionStates = 2;     // S: the background and S - 1 foreground strengths
   double outlierShare = 1e-3;  // of each replicate's counts, weighed alike in every state
+  double evidenceWeight = 1;   // the power of each bin's weight, in (0, 1]
   std::vector<std::string> conditions;
   std::vector<ReplicateValues> replicates;
   std::vector<double> transitions;  // K x K, row by row

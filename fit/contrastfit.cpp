@@ -224,3 +224,59 @@ ContrastFit fitContrast(const std::vector<ContrastBins>& data, ContrastValues st
 }
 
 }  // namespace tessel
+
+namespace tessel {
+
+double neighbourCorrelation(const std::vector<ContrastBins>& data, const ContrastValues& values, int threads) {
+  std::vector<std::vector<double>> posteriors;
+  contrastExpectation(data, values, threads, &posteriors, nullptr);
+  const ContrastStates states(static_cast<int>(values.conditions.size()), values.conditionStates);
+  const int k = states.states();
+  double sum = 0;
+  for (size_t r = 0; r < values.replicates.size(); ++r) {
+    const ReplicateValues& replicate = values.replicates[r];
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (size_t chromosome = 0; chromosome < data.size(); ++chromosome) {
+      const ContrastBins& bins = data[chromosome];
+      const std::vector<double>& post = posteriors[chromosome];
+      double before = 0;
+      bool have = false;
+      for (int32_t b = 0; b < bins.bins; ++b) {
+        if (bins.missingIn(r, b)) {
+          have = false;
+          continue;
+        }
+        const double y = bins.counts[r][static_cast<size_t>(b)], l = bins.level[r][static_cast<size_t>(b)];
+        double m = 0;
+        for (int x = 0; x < k; ++x) {
+          const int j = states.of(x, replicate.condition);
+          m += post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] * replicate.background * l *
+               (j == 0 ? 1.0 : replicate.strengths[static_cast<size_t>(j - 1)]);
+        }
+        const double residual = (y - m) / std::sqrt(m + m * m / replicate.size);
+        if (artefactCount(y, replicate.background * l * replicate.strengths.back())) {
+          have = false;
+          continue;
+        }
+        if (have) n += 1, sx += before, sy += residual, sxx += before * before, syy += residual * residual,
+                  sxy += before * residual;
+        before = residual;
+        have = true;
+      }
+    }
+    const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n;
+    if (n > 1 && vx > 0 && vy > 0) sum += (sxy - sx * sy / n) / std::sqrt(vx * vy);
+  }
+  return sum / static_cast<double>(values.replicates.size());
+}
+
+}  // namespace tessel
+
+namespace tessel {
+
+double evidenceWeightOf(double neighbourCorrelation) {
+  const double rho = std::clamp(neighbourCorrelation, 0.0, 0.95);
+  return std::max(0.05, 0.5 * (1 - rho) / (1 + rho));
+}
+
+}  // namespace tessel

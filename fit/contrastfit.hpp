@@ -48,3 +48,25 @@ double contrastExpectation(const std::vector<ContrastBins>& data, const Contrast
                            std::vector<std::vector<double>>* posteriors, std::vector<double>* transitionCounts);
 
 }  // namespace tessel
+
+namespace tessel {
+
+// The mean over the replicates of the correlation of neighbouring bins'
+// Pearson residuals, (y - m) / sqrt(m + m^2 / size) with m the count's
+// posterior mean under the values: what the bins of a stretch share beyond
+// the states (a domain's own enrichment in each library, a noise that
+// neighbours share).
+double neighbourCorrelation(const std::vector<ContrastBins>& data, const ContrastValues& values, int threads);
+
+}  // namespace tessel
+
+namespace tessel {
+
+// The evidence weight the data call for: half of (1 - rho) / (1 + rho), the
+// effective share of bins that a neighbour correlation rho leaves, halved
+// again for what the bins of a domain share at every distance (its own
+// enrichment in each library), which neighbours alone do not show; at least
+// 0.05.
+double evidenceWeightOf(double neighbourCorrelation);
+
+}  // namespace tessel

@@ -30,7 +30,10 @@ const std::string ContrastUsage =
               "the conditions, first and second (default: the design's one or two)") +
     usageLine(UsageLayout::Colon, "--states S",
               "each condition's states, its background and S - 1 strengths, " + ConditionStates::rule() +
-                  " (default 2)") +
+                  " (default 3)") +
+    usageLine(UsageLayout::Colon, "--evidence-weight W",
+              "the power, above 0 and at most 1, each bin's weight is taken to (default: from\n"
+              "\t     the correlation of neighbouring bins, after a first fit)") +
     usageLine(UsageLayout::Colon, "--posterior", "the most probable path and each bin's exact posterior") +
     usageLine(UsageLayout::Colon, "--seed N", ChainRunOptions::seedUsage("the sampled path's generator")) +
     usageLine(UsageLayout::Colon, "--max-iterations N",
@@ -39,7 +42,7 @@ const std::string ContrastUsage =
     ThreadsOption::usage(UsageLayout::Colon) + "\t--help, --version; -- ends the options.\n";
 
 const OptionTable ContrastOptions("tesselcontrast", ContrastUsage,
-                                  {{"--conditions", true}, {"--states", true}, {"--max-iterations", true}},
+                                  {{"--conditions", true}, {"--states", true}, {"--evidence-weight", true}, {"--max-iterations", true}},
                                   {ChainRunOptions::Entries, ThreadsOption::Entries});
 
 std::vector<std::string> conditionsOf(const std::string& text) {
@@ -69,7 +72,13 @@ std::optional<ContrastCommandLine> readContrastCommandLine(int argc, char** argv
     throw Refusal::usage("tesselcontrast writes its regions with their probabilities itself: no --regions or --paths");
   line.threads = ThreadsOption::given(given);
   if (const std::optional<std::string> conditions = given.value("--conditions")) line.conditions = conditionsOf(*conditions);
-  line.conditionStates = given.number<ConditionStates>("--states", 2);
+  line.conditionStates = given.number<ConditionStates>("--states", 3);
+  if (const std::optional<std::string> weight = given.value("--evidence-weight")) {
+    const std::optional<double> value = decimalNumber(*weight);
+    if (!value || !(*value > 0) || *value > 1)
+      throw Refusal::usage("--evidence-weight must be a number above 0 and at most 1, got '" + shown(*weight) + "'");
+    line.evidenceWeight = *value;
+  }
   line.maxIterations = given.number<Iterations>("--max-iterations", FitOptions::DefaultMaxIterations);
   const std::vector<std::string>& positional = given.positional();
   if (positional.size() != 2)

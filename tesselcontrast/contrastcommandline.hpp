@@ -13,7 +13,8 @@ struct ContrastCommandLine {
   ChainRunOptions chain;          // --posterior or --seed
   std::optional<int> threads;
   std::vector<std::string> conditions;  // one or two, or empty for the design's own
-  int conditionStates = 2;
+  int conditionStates = 3;
+  std::optional<double> evidenceWeight;  // nothing: from the data
   int maxIterations = 0;          // 0: the fit's default
   std::string designFile;
   std::string output;             // the prefix of the outputs

@@ -25,9 +25,11 @@ namespace {
 // The values' shape before the fit: the conditions, and each replicate's
 // name, condition and scale.
 ContrastValues shapeOf(const std::vector<std::string>& conditions, const std::vector<DesignReplicate>& replicates,
-                       const ContrastInput& input, int conditionStates) {
+                       const ContrastInput& input, int conditionStates,
+                      std::optional<double> evidenceWeight) {
   ContrastValues values;
   values.conditionStates = conditionStates;
+  if (evidenceWeight) values.evidenceWeight = *evidenceWeight;
   values.conditions = conditions;
   std::vector<double> spikeIns;
   for (size_t r = 0; r < replicates.size(); ++r) {
@@ -60,15 +62,27 @@ int main(int argc, char** argv) try {
   std::vector<std::string> conditions = line.conditions;
   const std::vector<DesignReplicate> replicates = replicatesOf(design, conditions);
   const ContrastInput input = readContrastInput(replicates, threads);
-  const ContrastValues shape = shapeOf(conditions, replicates, input, line.conditionStates);
+  const ContrastValues shape = shapeOf(conditions, replicates, input, line.conditionStates, line.evidenceWeight);
 
   FitOptions options;
   options.maxIterations = line.maxIterations;
   options.threads = threads;
-  const ContrastFit fit = fitContrast(input.bins, contrastStart(input.bins, shape), options, [](const ContrastFitStep& step) {
+  const auto onStep = [](const ContrastFitStep& step) {
     note("tesselcontrast", "iteration " + std::to_string(step.iteration) + ": log-likelihood " +
                                seventeenDigits(step.logLikelihood));
-  });
+  };
+  ContrastValues start = contrastStart(input.bins, shape);
+  // Without a weight given: a first fit at a weight of one half, the weight
+  // its neighbours' correlation calls for, and the fit again from there.
+  if (!line.evidenceWeight) {
+    start.evidenceWeight = 0.5;
+    start = fitContrast(input.bins, start, options, onStep).values;
+    const double correlation = neighbourCorrelation(input.bins, start, threads);
+    start.evidenceWeight = evidenceWeightOf(correlation);
+    note("tesselcontrast", "neighbouring bins' correlation " + formatNumber(correlation) + ": evidence weight " +
+                               formatNumber(start.evidenceWeight));
+  }
+  const ContrastFit fit = fitContrast(input.bins, start, options, onStep);
 
   if (!line.chain.posterior) seedStandardGenerator(line.chain.seed);
   const ContrastCalls calls = callContrast(input, fit.values, line.chain.posterior);
