@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessel {
 
@@ -85,17 +86,38 @@ ReplicateWeigher::ReplicateWeigher(const ContrastValues& values, int replicate, 
   }
 }
 
-void ReplicateWeigher::weigh(int32_t count, double level, double* out) const {
-  const double size = values_.size, n = static_cast<double>(count);
-  const double artefact = outlier_ + logOutlier(count);
-  const double part = countPart_[static_cast<size_t>(count)];
-  for (int k = 0; k < s_; ++k) {
-    const double mean = values_.background * level * (k == 0 ? 1.0 : values_.strengths[static_cast<size_t>(k - 1)]);
+namespace {
+
+// Each state's ln NB into out; returns the largest.
+double logNegativeBinomials(const ReplicateValues& values, int states, double part, int32_t count, double level,
+                            double* out) {
+  const double size = values.size, n = static_cast<double>(count);
+  double best = -std::numeric_limits<double>::infinity();
+  for (int k = 0; k < states; ++k) {
+    const double mean = values.background * level * (k == 0 ? 1.0 : values.strengths[static_cast<size_t>(k - 1)]);
     const double logOf = std::log(size + mean);
     double value = part + (std::log(size) - logOf) * size;
     if (count > 0) value += (std::log(mean) - logOf) * n;
-    out[k] = logSum(kept_ + value, artefact);
+    out[k] = value;
+    best = std::max(best, value);
   }
+  return best;
+}
+
+}  // namespace
+
+void ReplicateWeigher::weigh(int32_t count, double level, double* out) const {
+  const double best = logNegativeBinomials(values_, s_, countPart_[static_cast<size_t>(count)], count, level, out);
+  // The share of counts that follow no state of the chain weighs as the
+  // state that fits them best: alike in every state.
+  const double artefact = outlier_ + best;
+  for (int k = 0; k < s_; ++k) out[k] = logSum(kept_ + out[k], artefact);
+}
+
+void ReplicateWeigher::keptShares(int32_t count, double level, double* out) const {
+  const double best = logNegativeBinomials(values_, s_, countPart_[static_cast<size_t>(count)], count, level, out);
+  const double artefact = outlier_ + best;
+  for (int k = 0; k < s_; ++k) out[k] = std::exp(kept_ + out[k] - logSum(kept_ + out[k], artefact));
 }
 
 void addBinClasses(const ContrastValues& values, const ContrastBins& bins, ClassEmissions& table,

@@ -50,7 +50,7 @@ struct ReplicateValues {
 
 struct ContrastValues {
   int conditionStates = 2;     // S: the background and S - 1 foreground strengths
-  double outlierShare = 1e-3;  // of each replicate's counts, weighed alike in every state
+  double outlierShare = 0.05;  // of each replicate's counts, weighed alike in every state
   double evidenceWeight = 1;   // the power of each bin's weight, in (0, 1]
   std::vector<std::string> conditions;
   std::vector<ReplicateValues> replicates;
@@ -107,6 +107,9 @@ class ReplicateWeigher {
   ReplicateWeigher(const ContrastValues& values, int replicate, int32_t largestCount);
   // ln P(count | state k) at the level, k = 0 .. S-1, into out.
   void weigh(int32_t count, double level, double* out) const;
+  // The share of each state's weight that its negative binomial holds (the
+  // rest is the outlier share's), for the fit's means and sizes.
+  void keptShares(int32_t count, double level, double* out) const;
 
  private:
   const ReplicateValues& values_;

@@ -17,8 +17,11 @@ namespace {
 constexpr double StartEnter = 1.0 / 500;
 constexpr double StartStay = 0.995;
 constexpr double StartSize = 5;
-// A strength is at least this far above the one below it, so states stay apart.
+// A strength is at least this far above the one below it, the weakest this
+// far above the background: a state nearer the background would take the
+// background's own deviations (a noise that neighbours share) for domains.
 constexpr double StrengthStep = 1.05;
+constexpr double LeastStrength = 1.5;
 // The transitions' least value: a state never becomes unreachable.
 constexpr double LeastTransition = 1e-10;
 constexpr double LeastSize = 0.2, MostSize = 1000;
@@ -127,10 +130,57 @@ double contrastExpectation(const std::vector<ContrastBins>& data, const Contrast
 
 namespace {
 
+struct Weighed {
+  int32_t count;
+  double mean;
+  double weight;
+};
+
+// The size of the negative binomial that maximises sum w ln NB(y; m, size),
+// from `from`: Newton's steps on ln size, halved where they overshoot.
+double maximisedSize(const std::vector<Weighed>& weighed, int32_t largest, double from) {
+  if (weighed.empty()) return from;
+  // How much weight each count holds, for the sums over the counts.
+  std::vector<double> ofCount(static_cast<size_t>(largest) + 1, 0.0);
+  for (const Weighed& w : weighed) ofCount[static_cast<size_t>(w.count)] += w.weight;
+  const auto derivatives = [&](double size, double& first, double& second) {
+    // psi(y + size) - psi(size) = sum 1 / (size + i) over i < y, and its derivative.
+    double run = 0, runSquares = 0;
+    first = 0, second = 0;
+    for (size_t y = 0; y < ofCount.size(); ++y) {
+      first += ofCount[y] * run;
+      second -= ofCount[y] * runSquares;
+      const double term = 1 / (size + static_cast<double>(y));
+      run += term;
+      runSquares += term * term;
+    }
+    for (const Weighed& w : weighed) {
+      const double sum = size + w.mean, y = w.count;
+      first += w.weight * (std::log(size / sum) + 1 - (y + size) / sum);
+      second += w.weight * (1 / size - 2 / sum + (y + size) / (sum * sum));
+    }
+  };
+  double logSize = std::log(std::clamp(from, LeastSize, MostSize));
+  for (int step = 0; step < 20; ++step) {
+    const double size = std::exp(logSize);
+    double first, second;
+    derivatives(size, first, second);
+    // In ln size: g = size dQ/dsize, h = size^2 d2Q/dsize2 + g.
+    const double g = size * first, h = size * size * second + g;
+    double change = h < 0 ? -g / h : (g > 0 ? 0.5 : -0.5);
+    change = std::clamp(change, -1.0, 1.0);
+    const double next = std::clamp(logSize + change, std::log(LeastSize), std::log(MostSize));
+    if (std::fabs(next - logSize) < 1e-8) break;
+    logSize = next;
+  }
+  return std::exp(logSize);
+}
+
 // The values the posteriors and pair counts maximise, or nearly: the means
 // and moments of each replicate's counts under its condition's states.
 ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastValues& values,
-                         const std::vector<std::vector<double>>& posteriors, const std::vector<double>& pairs) {
+                         const std::vector<std::vector<double>>& posteriors, const std::vector<double>& pairs,
+                         bool sizes) {
   ContrastValues next = values;
   const ContrastStates states(static_cast<int>(values.conditions.size()), values.conditionStates);
   const int s = values.conditionStates, k = states.states();
@@ -139,16 +189,23 @@ ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastVa
     const int c = now.condition;
     const double strongest = now.background * now.strengths.back();
     std::vector<double> reads(static_cast<size_t>(s)), level(static_cast<size_t>(s));
+    int32_t largestCount = 0;
+    for (const ContrastBins& bins : data)
+      for (const int32_t y : bins.counts[r]) largestCount = std::max(largestCount, y);
+    const ReplicateWeigher weigher(values, static_cast<int>(r), largestCount);
+    double kept[MostConditionStates];
     for (size_t chromosome = 0; chromosome < data.size(); ++chromosome) {
       const ContrastBins& bins = data[chromosome];
       const std::vector<double>& post = posteriors[chromosome];
       for (int32_t b = 0; b < bins.bins; ++b) {
         if (bins.missingIn(r, b)) continue;
-        const double y = bins.counts[r][static_cast<size_t>(b)], l = bins.level[r][static_cast<size_t>(b)];
+        const int32_t count = bins.counts[r][static_cast<size_t>(b)];
+        const double y = count, l = bins.level[r][static_cast<size_t>(b)];
         if (artefactCount(y, strongest * l)) continue;
+        weigher.keptShares(count, l, kept);
         for (int x = 0; x < k; ++x) {
-          const double p = post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)];
           const size_t j = static_cast<size_t>(states.of(x, c));
+          const double p = post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] * kept[j];
           reads[j] += p * y;
           level[j] += p * l;
         }
@@ -156,7 +213,7 @@ ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastVa
     }
     ReplicateValues& fitted = next.replicates[r];
     if (level[0] > 0 && reads[0] > 0) fitted.background = reads[0] / level[0];
-    double below = 1;
+    double below = LeastStrength / StrengthStep;
     for (int j = 1; j < s; ++j) {
       double strength = now.strengths[static_cast<size_t>(j - 1)];
       if (level[static_cast<size_t>(j)] > 0)
@@ -165,26 +222,34 @@ ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastVa
       fitted.strengths[static_cast<size_t>(j - 1)] = strength;
       below = strength;
     }
-    // The size from the moments: E[(y - m)^2 - m] = m^2 / size.
-    double excess = 0, squares = 0;
+    if (!sizes) continue;
+    // The size that maximises the expected log-likelihood at these means,
+    // by Newton's method on its logarithm.
     const double fittedStrongest = fitted.background * fitted.strengths.back();
+    std::vector<Weighed> weighed;
+    int32_t largest = 0;
     for (size_t chromosome = 0; chromosome < data.size(); ++chromosome) {
       const ContrastBins& bins = data[chromosome];
       const std::vector<double>& post = posteriors[chromosome];
       for (int32_t b = 0; b < bins.bins; ++b) {
         if (bins.missingIn(r, b)) continue;
-        const double y = bins.counts[r][static_cast<size_t>(b)], l = bins.level[r][static_cast<size_t>(b)];
+        const int32_t y = bins.counts[r][static_cast<size_t>(b)];
+        const double l = bins.level[r][static_cast<size_t>(b)];
         if (artefactCount(y, fittedStrongest * l)) continue;
-        for (int x = 0; x < k; ++x) {
-          const double p = post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)];
-          const int j = states.of(x, c);
-          const double m = fitted.background * l * (j == 0 ? 1.0 : fitted.strengths[static_cast<size_t>(j - 1)]);
-          excess += p * ((y - m) * (y - m) - m);
-          squares += p * m * m;
-        }
+        weigher.keptShares(y, l, kept);
+        std::vector<double> ofState(static_cast<size_t>(s), 0.0);
+        for (int x = 0; x < k; ++x)
+          ofState[static_cast<size_t>(states.of(x, c))] +=
+              post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] *
+              kept[states.of(x, c)];
+        for (int j = 0; j < s; ++j)
+          if (ofState[static_cast<size_t>(j)] > 0)
+            weighed.push_back({y, fitted.background * l * (j == 0 ? 1.0 : fitted.strengths[static_cast<size_t>(j - 1)]),
+                               ofState[static_cast<size_t>(j)]});
+        largest = std::max(largest, y);
       }
     }
-    if (squares > 0) fitted.size = excess > 0 ? std::clamp(squares / excess, LeastSize, MostSize) : MostSize;
+    if (sizes) fitted.size = maximisedSize(weighed, largest, now.size);
   }
   for (int x = 0; x < k; ++x) {
     double row = 0;
@@ -205,22 +270,37 @@ ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastVa
 
 ContrastFit fitContrast(const std::vector<ContrastBins>& data, ContrastValues start, const FitOptions& options,
                         const std::function<void(const ContrastFitStep&)>& onStep) {
-  ContrastFit best{start, -std::numeric_limits<double>::infinity(), 0};
-  ContrastValues values = std::move(start);
-  double previous = -std::numeric_limits<double>::infinity();
-  std::vector<std::vector<double>> posteriors;
-  std::vector<double> pairs;
-  for (int iteration = 1; iteration <= options.maxIterations; ++iteration) {
+  const auto expect = [&](const ContrastValues& values, int iteration, std::vector<std::vector<double>>& posteriors,
+                          std::vector<double>& pairs) {
     const double logLikelihood = contrastExpectation(data, values, options.threads, &posteriors, &pairs);
     if (!std::isfinite(logLikelihood))
       throw std::domain_error("the log-likelihood of iteration " + std::to_string(iteration) + " is not finite");
     if (onStep) onStep({iteration, logLikelihood});
-    if (logLikelihood > best.logLikelihood) best = {values, logLikelihood, iteration};
-    if (logLikelihood - previous < options.tolerance * std::fabs(logLikelihood)) break;
-    previous = logLikelihood;
-    values = maximised(data, values, posteriors, pairs);
+    return logLikelihood;
+  };
+  ContrastFit fit{std::move(start), 0, 1};
+  std::vector<std::vector<double>> posteriors, nextPosteriors;
+  std::vector<double> pairs, nextPairs;
+  fit.logLikelihood = expect(fit.values, 1, posteriors, pairs);
+  // The sizes' step is the one that can lower the likelihood (the weights'
+  // outlier share is not in the means it is taken at): where it does, the
+  // fit goes on without it.
+  bool sizes = true;
+  for (int iteration = 2; iteration <= options.maxIterations; ++iteration) {
+    ContrastValues next = maximised(data, fit.values, posteriors, pairs, sizes);
+    const double logLikelihood = expect(next, iteration, nextPosteriors, nextPairs);
+    if (!(logLikelihood > fit.logLikelihood)) {
+      if (!sizes) break;
+      sizes = false;
+      continue;
+    }
+    const double rise = logLikelihood - fit.logLikelihood;
+    fit = {std::move(next), logLikelihood, iteration};
+    posteriors.swap(nextPosteriors);
+    pairs.swap(nextPairs);
+    if (rise < options.tolerance * std::fabs(logLikelihood)) break;
   }
-  return best;
+  return fit;
 }
 
 }  // namespace tessel

@@ -72,11 +72,10 @@ int main(int argc, char** argv) try {
                                seventeenDigits(step.logLikelihood));
   };
   ContrastValues start = contrastStart(input.bins, shape);
-  // Without a weight given: a first fit at a weight of one half, the weight
-  // its neighbours' correlation calls for, and the fit again from there.
+  // Without a weight given: the weight that the correlation of neighbouring
+  // bins calls for, at the start's states.
   if (!line.evidenceWeight) {
     start.evidenceWeight = 0.5;
-    start = fitContrast(input.bins, start, options, onStep).values;
     const double correlation = neighbourCorrelation(input.bins, start, threads);
     start.evidenceWeight = evidenceWeightOf(correlation);
     note("tesselcontrast", "neighbouring bins' correlation " + formatNumber(correlation) + ": evidence weight " +
