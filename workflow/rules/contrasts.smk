@@ -49,6 +49,17 @@ def contrast_files():
             [path for contrast in CONTRASTS for path in contrast_outputs(contrast).values()])
 
 
+def contrast_lines():
+    """The conditions and contrasts as the run's last lines name them: name,
+    what it is, its outputs a user looks at."""
+    lines = [(condition, f"condition, {len(names)} replicates weighed jointly",
+              list(condition_outputs(condition).values())) for condition, names in CONDITIONS.items()]
+    lines += [(contrast, f"contrast, {pair[1]} against {pair[0]}",
+               [path for key, path in contrast_outputs(contrast).items() if key != "table"])
+              for contrast, pair in CONTRASTS.items()]
+    return lines
+
+
 def replicate_inputs(conditions):
     """The replicates' folders, and the first one's chromosome list (its bins,
     for the job's asks)."""
