@@ -160,6 +160,8 @@ def schema_refusal(error, source):
     described = error.schema.get("description", error.message) if isinstance(error.schema, dict) else error.message
     within = subject + ": " if subject else ""
     if "propertyNames" in error.schema_path:
+        if list(error.absolute_path)[:1] == ["contrasts"]:
+            return f"{source}: contrast name {error.instance!r} must be {described}"
         return f"{source}: sample name {error.instance!r} {described}"
     if error.validator == "additionalProperties":
         known = sorted(error.schema.get("properties", {}))
