@@ -175,12 +175,13 @@ std::vector<double> spikeInScales(const std::vector<int64_t>& keptReads, const s
   return scales;
 }
 
-double normalisedReads(const ContrastValues& values, const ContrastBins& bins, int condition, int32_t first,
-                       int32_t last) {
+double meanReadsOver(const ContrastValues& values, const ContrastBins& bins, int condition, int32_t first, int32_t last,
+                     ReadsPer per) {
   double sum = 0;
   int replicates = 0;
   for (size_t r = 0; r < values.replicates.size(); ++r) {
-    if (values.replicates[r].condition != condition) continue;
+    const ReplicateValues& replicate = values.replicates[r];
+    if (condition >= 0 && replicate.condition != condition) continue;
     double reads = 0, level = 0;
     for (int32_t b = first; b <= last; ++b) {
       if (bins.missingIn(r, b)) continue;
@@ -188,7 +189,7 @@ double normalisedReads(const ContrastValues& values, const ContrastBins& bins, i
       level += bins.level[r][static_cast<size_t>(b)];
     }
     if (level > 0) {
-      sum += (reads + 0.5) / (values.replicates[r].scale * level);
+      sum += (reads + 0.5) / ((per == ReadsPer::Scale ? replicate.scale : replicate.background) * level);
       ++replicates;
     }
   }

@@ -131,10 +131,14 @@ void addBinClasses(const ContrastValues& values, const ContrastBins& bins, Class
 double depthScale(int64_t keptReads);
 std::vector<double> spikeInScales(const std::vector<int64_t>& keptReads, const std::vector<double>& spikeIns);
 
-// The normalised reads of a condition over bins [first, last]: the mean over
-// its replicates of reads over (scale x summed level), a bin's worth.
-double normalisedReads(const ContrastValues& values, const ContrastBins& bins, int condition, int32_t first,
-                       int32_t last);
+// The mean over a condition's replicates (every replicate for condition -1)
+// of their reads over bins [first, last], with half a read added, over their
+// unit times their summed level: a bin's worth of reads per unit, where the
+// unit is each replicate's scale (the normalised reads) or its background
+// (the enrichment over it).
+enum class ReadsPer { Scale, Background };
+double meanReadsOver(const ContrastValues& values, const ContrastBins& bins, int condition, int32_t first, int32_t last,
+                     ReadsPer per);
 
 // log2 of the second condition's normalised reads over the first's, each
 // with half a read a bin's worth added (so an empty condition stays finite).

@@ -16,25 +16,6 @@ double CalledRegion::falseShare() const { return std::exp(logNone); }
 
 namespace {
 
-// The mean over the replicates of their reads over their background's.
-double enrichmentOver(const ContrastValues& values, const ContrastBins& bins, int32_t first, int32_t last) {
-  double sum = 0;
-  int replicates = 0;
-  for (size_t r = 0; r < values.replicates.size(); ++r) {
-    double reads = 0, level = 0;
-    for (int32_t b = first; b <= last; ++b) {
-      if (bins.missingIn(r, b)) continue;
-      reads += bins.counts[r][static_cast<size_t>(b)];
-      level += bins.level[r][static_cast<size_t>(b)];
-    }
-    if (level > 0) {
-      sum += (reads + 0.5) / (values.replicates[r].background * level);
-      ++replicates;
-    }
-  }
-  return replicates > 0 ? sum / replicates : 1.0;
-}
-
 void callChromosome(const ContrastBins& bins, size_t index, const ContrastValues& values, const StateChain& chain,
                     bool posterior, Generator& generator, ContrastCalls& calls) {
   const ContrastStates states(static_cast<int>(values.conditions.size()), values.conditionStates);
@@ -83,10 +64,11 @@ void callChromosome(const ContrastBins& bins, size_t index, const ContrastValues
     region.direction = directions[i];
     region.logNone = intervals[i].logNone;
     if (states.conditions() == 2) {
-      region.foldChange = log2FoldChange(normalisedReads(values, bins, 0, region.first, region.last),
-                                         normalisedReads(values, bins, 1, region.first, region.last));
+      region.foldChange = log2FoldChange(meanReadsOver(values, bins, 0, region.first, region.last, ReadsPer::Scale),
+                                         meanReadsOver(values, bins, 1, region.first, region.last, ReadsPer::Scale));
     } else {
-      region.foldChange = std::log2(enrichmentOver(values, bins, region.first, region.last));
+      const double enrichment = meanReadsOver(values, bins, -1, region.first, region.last, ReadsPer::Background);
+      region.foldChange = enrichment > 0 ? std::log2(enrichment) : 0;
     }
     calls.regions.push_back(region);
   }
