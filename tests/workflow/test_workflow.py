@@ -473,7 +473,8 @@ def case_example_matches_hand_runs(folder, programs):
             sections = yaml.safe_load(data)["custom_data"]
         sections["tessel"]["description"] = ("Foreground regions called per sample by the count model (tessel) and "
                                              "the difference model (tesselminus), over the chromosomes run.")
-        for section in sections.values():
+        # The sections of samples (the contrasts' has its own case).
+        for section in (sections["tessel"], sections["tessel_inputs"]):
             for said in (section["description"], *(column["description"] for column in section["headers"].values())):
                 check(html_escape(said) in html, f"the MultiQC report lacks its section's words {said!r}")
         for name in samples:
@@ -1389,6 +1390,14 @@ def case_conditions_and_contrasts(folder, programs):
     table = text(workflow.path("wt-vs-treated", "wt-vs-treated_tessel_contrast_mqc.tsv")).splitlines()
     check(table[0] == "# id: 'tessel_contrast'" and table[2].split("\t")[:5] == ["wt-vs-treated", "wt", "treated", "2", "2"],
           f"the contrast's table: {table}")
+    if shutil.which("multiqc"):
+        with open(workflow.path("multiqc_report.html")) as data:
+            html = data.read()
+        with open(os.path.join(SOURCE, "workflow", "multiqc_config.yaml")) as data:
+            section = yaml.safe_load(data)["custom_data"]["tessel_contrast"]
+        check('id="tessel_contrast_table"' in html, "the MultiQC report has no contrast section")
+        for said in (section["description"], *(column["description"] for column in section["headers"].values())):
+            check(html_escape(said) in html, f"the MultiQC report lacks the contrast section's words {said!r}")
     # Spike-ins: treated's twice wt's share of the reads, half the mark a cell.
     spiked = Workflow(os.path.join(folder, "spiked"), tools,
                       condition_samples({"wt1": 1000, "wt2": 1300, "treated1": 1800, "treated2": 2400}), sizes=None,
