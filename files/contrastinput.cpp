@@ -86,4 +86,40 @@ ContrastInput readContrastInput(const std::vector<DesignReplicate>& replicates, 
   return input;
 }
 
+ContrastValues contrastShapeOf(const std::vector<std::string>& conditions,
+                               const std::vector<DesignReplicate>& replicates, const ContrastInput& input,
+                               int conditionStates) {
+  ContrastValues values;
+  values.conditionStates = conditionStates;
+  values.conditions = conditions;
+  std::vector<double> spikeIns;
+  for (size_t r = 0; r < replicates.size(); ++r) {
+    ReplicateValues replicate;
+    replicate.name = replicates[r].sample;
+    replicate.condition = replicates[r].condition == conditions.front() ? 0 : 1;
+    replicate.scale = depthScale(input.keptReads[r]);
+    if (replicates[r].scale == ScaleKind::Factor) replicate.scale = 1 / replicates[r].scaleValue;
+    spikeIns.push_back(replicates[r].scaleValue);
+    values.replicates.push_back(replicate);
+  }
+  if (replicates.front().scale == ScaleKind::SpikeIn) {
+    const std::vector<double> scales = spikeInScales(input.keptReads, spikeIns);
+    for (size_t r = 0; r < scales.size(); ++r) values.replicates[r].scale = scales[r];
+  }
+  return values;
+}
+
+ContrastValues valuesForDesign(ContrastValues values, const ContrastValues& shape, const std::string& file) {
+  if (values.conditions != shape.conditions)
+    throw Refusal::about(file, "its conditions are not the run's (" + shape.conditions.front() +
+                                   (shape.conditions.size() > 1 ? ", " + shape.conditions.back() : std::string()) + ")");
+  bool same = values.replicates.size() == shape.replicates.size();
+  for (size_t r = 0; same && r < shape.replicates.size(); ++r)
+    same = values.replicates[r].name == shape.replicates[r].name &&
+           values.replicates[r].condition == shape.replicates[r].condition;
+  if (!same) throw Refusal::about(file, "its replicates are not the design's, in the design's order");
+  for (size_t r = 0; r < shape.replicates.size(); ++r) values.replicates[r].scale = shape.replicates[r].scale;
+  return values;
+}
+
 }  // namespace tessel

@@ -27,4 +27,16 @@ struct ContrastInput {
 
 ContrastInput readContrastInput(const std::vector<DesignReplicate>& replicates, int threads);
 
+// The values' shape before a fit: the conditions, each replicate's name,
+// condition and scale (its depth, its spike-in reads in the same units, or 1
+// over its factor), and the condition states.
+ContrastValues contrastShapeOf(const std::vector<std::string>& conditions,
+                               const std::vector<DesignReplicate>& replicates, const ContrastInput& input,
+                               int conditionStates);
+
+// The values of a parameter file for these replicates, with their scales:
+// refused, naming the file, where its conditions or replicates (names,
+// conditions, order) are not the design's.
+ContrastValues valuesForDesign(ContrastValues values, const ContrastValues& shape, const std::string& file);
+
 }  // namespace tessel

@@ -359,4 +359,11 @@ double evidenceWeightOf(double neighbourCorrelation) {
   return std::max(0.05, 0.5 * (1 - rho) / (1 + rho));
 }
 
+double weighEvidence(const std::vector<ContrastBins>& data, ContrastValues& start, int threads) {
+  start.evidenceWeight = 0.5;
+  const double correlation = neighbourCorrelation(data, start, threads);
+  start.evidenceWeight = evidenceWeightOf(correlation);
+  return correlation;
+}
+
 }  // namespace tessel

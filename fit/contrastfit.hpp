@@ -69,4 +69,9 @@ namespace tessel {
 // 0.05.
 double evidenceWeightOf(double neighbourCorrelation);
 
+// The start at the evidence weight its data call for: the correlation of
+// neighbouring bins at the start's states weighed at one half, and the weight
+// of that correlation; returns the correlation.
+double weighEvidence(const std::vector<ContrastBins>& data, ContrastValues& start, int threads);
+
 }  // namespace tessel

@@ -34,6 +34,9 @@ const std::string ContrastUsage =
     usageLine(UsageLayout::Colon, "--evidence-weight W",
               "the power, above 0 and at most 1, each bin's weight is taken to (default: from\n"
               "\t     the correlation of neighbouring bins, after a first fit)") +
+    usageLine(UsageLayout::Colon, "--parameters FILE",
+              "the values of a parameter file of tesselfit contrast (of the design's replicates)\n"
+              "\t     instead of a fit; no --states or --evidence-weight then") +
     usageLine(UsageLayout::Colon, "--posterior", "the most probable path and each bin's exact posterior") +
     usageLine(UsageLayout::Colon, "--seed N", ChainRunOptions::seedUsage("the sampled path's generator")) +
     usageLine(UsageLayout::Colon, "--max-iterations N",
@@ -42,7 +45,7 @@ const std::string ContrastUsage =
     ThreadsOption::usage(UsageLayout::Colon) + "\t--help, --version; -- ends the options.\n";
 
 const OptionTable ContrastOptions("tesselcontrast", ContrastUsage,
-                                  {{"--conditions", true}, {"--states", true}, {"--evidence-weight", true}, {"--max-iterations", true}},
+                                  {{"--conditions", true}, {"--states", true}, {"--evidence-weight", true}, {"--parameters", true}, {"--max-iterations", true}},
                                   {ChainRunOptions::Entries, ThreadsOption::Entries});
 
 std::vector<std::string> conditionsOf(const std::string& text) {
@@ -79,6 +82,11 @@ std::optional<ContrastCommandLine> readContrastCommandLine(int argc, char** argv
       throw Refusal::usage("--evidence-weight must be a number above 0 and at most 1, got '" + shown(*weight) + "'");
     line.evidenceWeight = *value;
   }
+  line.parameterFile = given.value("--parameters");
+  if (line.parameterFile)
+    for (const char* option : {"--states", "--evidence-weight", "--max-iterations"})
+      if (given.has(option))
+        throw Refusal::usage(std::string(option) + " does not go with --parameters: the file holds the fitted values");
   line.maxIterations = given.number<Iterations>("--max-iterations", FitOptions::DefaultMaxIterations);
   const std::vector<std::string>& positional = given.positional();
   if (positional.size() != 2)

@@ -15,6 +15,7 @@ struct ContrastCommandLine {
   std::vector<std::string> conditions;  // one or two, or empty for the design's own
   int conditionStates = 3;
   std::optional<double> evidenceWeight;  // nothing: from the data
+  std::optional<std::string> parameterFile;  // the values of tesselfit contrast instead of a fit
   int maxIterations = 0;          // 0: the fit's default
   std::string designFile;
   std::string output;             // the prefix of the outputs

@@ -8,6 +8,7 @@
 #include "contrastcommandline.hpp"
 #include "contrastfit.hpp"
 #include "contrastinput.hpp"
+#include "contrastparameterfile.hpp"
 #include "designfile.hpp"
 #include "numerics.hpp"
 #include "refusal.hpp"
@@ -21,32 +22,6 @@
 using namespace tessel;
 
 namespace {
-
-// The values' shape before the fit: the conditions, and each replicate's
-// name, condition and scale.
-ContrastValues shapeOf(const std::vector<std::string>& conditions, const std::vector<DesignReplicate>& replicates,
-                       const ContrastInput& input, int conditionStates,
-                      std::optional<double> evidenceWeight) {
-  ContrastValues values;
-  values.conditionStates = conditionStates;
-  if (evidenceWeight) values.evidenceWeight = *evidenceWeight;
-  values.conditions = conditions;
-  std::vector<double> spikeIns;
-  for (size_t r = 0; r < replicates.size(); ++r) {
-    ReplicateValues replicate;
-    replicate.name = replicates[r].sample;
-    replicate.condition = replicates[r].condition == conditions.front() ? 0 : 1;
-    replicate.scale = depthScale(input.keptReads[r]);
-    if (replicates[r].scale == ScaleKind::Factor) replicate.scale = 1 / replicates[r].scaleValue;
-    spikeIns.push_back(replicates[r].scaleValue);
-    values.replicates.push_back(replicate);
-  }
-  if (replicates.front().scale == ScaleKind::SpikeIn) {
-    const std::vector<double> scales = spikeInScales(input.keptReads, spikeIns);
-    for (size_t r = 0; r < scales.size(); ++r) values.replicates[r].scale = scales[r];
-  }
-  return values;
-}
 
 std::string outputName(const ContrastCommandLine& line, const char* suffix) { return line.output + suffix; }
 
@@ -62,7 +37,7 @@ int main(int argc, char** argv) try {
   std::vector<std::string> conditions = line.conditions;
   const std::vector<DesignReplicate> replicates = replicatesOf(design, conditions);
   const ContrastInput input = readContrastInput(replicates, threads);
-  const ContrastValues shape = shapeOf(conditions, replicates, input, line.conditionStates, line.evidenceWeight);
+  const ContrastValues shape = contrastShapeOf(conditions, replicates, input, line.conditionStates);
 
   FitOptions options;
   options.maxIterations = line.maxIterations;
@@ -71,17 +46,24 @@ int main(int argc, char** argv) try {
     note("tesselcontrast", "iteration " + std::to_string(step.iteration) + ": log-likelihood " +
                                seventeenDigits(step.logLikelihood));
   };
-  ContrastValues start = contrastStart(input.bins, shape);
-  // Without a weight given: the weight that the correlation of neighbouring
-  // bins calls for, at the start's states.
-  if (!line.evidenceWeight) {
-    start.evidenceWeight = 0.5;
-    const double correlation = neighbourCorrelation(input.bins, start, threads);
-    start.evidenceWeight = evidenceWeightOf(correlation);
-    note("tesselcontrast", "neighbouring bins' correlation " + formatNumber(correlation) + ": evidence weight " +
-                               formatNumber(start.evidenceWeight));
+  ContrastFit fit;
+  if (line.parameterFile) {
+    fit.values = valuesForDesign(readContrastParameterFile(*line.parameterFile), shape, *line.parameterFile);
+    fit.logLikelihood = contrastExpectation(input.bins, fit.values, threads, nullptr, nullptr);
+    fit.iterations = 0;
+  } else {
+    ContrastValues start = contrastStart(input.bins, shape);
+    // Without a weight given: the weight that the correlation of neighbouring
+    // bins calls for, at the start's states.
+    if (!line.evidenceWeight) {
+      const double correlation = weighEvidence(input.bins, start, threads);
+      note("tesselcontrast", "neighbouring bins' correlation " + formatNumber(correlation) + ": evidence weight " +
+                                 formatNumber(start.evidenceWeight));
+    } else {
+      start.evidenceWeight = *line.evidenceWeight;
+    }
+    fit = fitContrast(input.bins, start, options, onStep);
   }
-  const ContrastFit fit = fitContrast(input.bins, start, options, onStep);
 
   if (!line.chain.posterior) seedStandardGenerator(line.chain.seed);
   const ContrastCalls calls = callContrast(input, fit.values, line.chain.posterior);

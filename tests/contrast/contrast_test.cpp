@@ -287,6 +287,40 @@ TEST(Contrast, SpikeInsShiftTheFoldChangesAndNotTheStates) {
   EXPECT_NEAR(ratio("spiked.summary.tsv"), -1, 0.25);
 }
 
+// tesselfit contrast writes the values that tesselcontrast fits itself: a
+// run from its file is the fitted run, byte for byte; describe prints them;
+// a file of other replicates is refused.
+TEST(Contrast, TesselfitFitsTheValuesTheProgramRunsWith) {
+  const TwoConditions& data = fixture();
+  const Outcome fitted = runIn(data.dir, TESSELFIT_PROGRAM, {"contrast", "fitted.params", "design.tsv"});
+  ASSERT_EQ(fitted.status, 0) << fitted.err;
+  EXPECT_NE(fitted.err.find("tesselfit: iteration 1: log-likelihood "), std::string::npos) << fitted.err;
+  ASSERT_EQ(data.run({"--posterior"}, "self").status, 0);
+  const Outcome run = data.run({"--posterior", "--parameters", "fitted.params"}, "given");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("iteration"), std::string::npos) << run.err;
+  for (const char* suffix : {".differential.broadPeak", ".differs.bw"})
+    EXPECT_EQ(readFile(data.dir.file(std::string("given") + suffix)), readFile(data.dir.file(std::string("self") + suffix)))
+        << suffix;
+  const Outcome described = runIn(data.dir, TESSELFIT_PROGRAM, {"describe", "contrast", "fitted.params"});
+  ASSERT_EQ(described.status, 0) << described.err;
+  EXPECT_EQ(linesOf(described.out).front(), "model\tcontrast");
+  EXPECT_NE(described.out.find("\ncondition_states\t3\n"), std::string::npos) << described.out;
+  EXPECT_NE(described.out.find("\nbackground B2\t"), std::string::npos) << described.out;
+  // The file of the first condition alone is not the contrast's.
+  writeFile(data.dir.file("a.tsv"), "A1\tA\t" + data.dir.file("A1") + "\tdepth\nA2\tA\t" + data.dir.file("A2") + "\tdepth\n");
+  ASSERT_EQ(runIn(data.dir, TESSELFIT_PROGRAM, {"contrast", "a.params", "a.tsv"}).status, 0);
+  const Outcome other = data.run({"--posterior", "--parameters", "a.params"}, "other");
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("a.params: its conditions are not the run's (A, B)"), std::string::npos) << other.err;
+  const Outcome mixed = data.run({"--parameters", "fitted.params", "--states", "2"}, "mixed");
+  EXPECT_NE(mixed.err.find("--states does not go with --parameters"), std::string::npos) << mixed.err;
+  writeFile(data.dir.file("broken.params"), "model\tcontrast\ncondition_states\t9\n");
+  const Outcome broken = data.run({"--parameters", "broken.params"}, "broken");
+  EXPECT_NE(broken.err.find("broken.params:2: condition_states 9 is not a whole number from 2 to 4"), std::string::npos)
+      << broken.err;
+}
+
 struct Refused {
   const char* what;
   std::string design;  // %A1 etc.: the fixture's folders
