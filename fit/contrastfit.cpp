@@ -356,7 +356,7 @@ namespace tessel {
 
 double evidenceWeightOf(double neighbourCorrelation) {
   const double rho = std::clamp(neighbourCorrelation, 0.0, 0.95);
-  return std::max(0.05, 0.5 * (1 - rho) / (1 + rho));
+  return std::max(0.05, 0.4 * (1 - rho) / (1 + rho));
 }
 
 double weighEvidence(const std::vector<ContrastBins>& data, ContrastValues& start, int threads) {

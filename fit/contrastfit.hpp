@@ -62,11 +62,12 @@ double neighbourCorrelation(const std::vector<ContrastBins>& data, const Contras
 
 namespace tessel {
 
-// The evidence weight the data call for: half of (1 - rho) / (1 + rho), the
-// effective share of bins that a neighbour correlation rho leaves, halved
-// again for what the bins of a domain share at every distance (its own
-// enrichment in each library), which neighbours alone do not show; at least
-// 0.05.
+// The evidence weight the data call for: (1 - rho) / (1 + rho), the
+// effective share of bins that a neighbour correlation rho leaves, times 0.4
+// for what the bins of a domain share at every distance (its own enrichment
+// in each library), which neighbours alone do not show; at least 0.05. The
+// factor is measured (bench/RESULTS.md): at 0.5, 3.5 % of the regions at a
+// reported FDR of 1 % were false, at 0.4 1.6 %.
 double evidenceWeightOf(double neighbourCorrelation);
 
 // The start at the evidence weight its data call for: the correlation of
