@@ -12,6 +12,7 @@
 #include "domainparameterfile.hpp"
 #include "fitinput.hpp"
 #include "fitreport.hpp"
+#include "noisedomainfit.hpp"
 #include "parameters.hpp"
 #include "refusal.hpp"
 #include "report.hpp"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace tessel {
@@ -318,12 +320,11 @@ DomainParameters domainSettings(const FitCommandLine& line, const BinFolder& fol
   return settings;
 }
 
-void fitDomain(const FitCommandLine& line) {
-  const int threads = threadsOf(line);
-  const BinFolder folder = readBinFolder(line.folder);
-  const ExcludedBins excluded(folder);
-  const DomainParameters settings = domainSettings(line, folder, excluded, threads);
-  DomainFit model;
+// Adds every chromosome of the folder with a record to the model and tells
+// what it holds.
+template <class Model>
+void addFolder(const FitCommandLine& line, const BinFolder& folder, const ExcludedBins& excluded,
+               const DomainParameters& settings, int threads, Model& model) {
   std::vector<std::string> names;
   for (const Chromosome& chromosome : folder.chromosomes.all()) names.push_back(chromosome.name);
   int64_t chromosomes = 0, bins = 0, missing = 0;
@@ -331,8 +332,11 @@ void fitDomain(const FitCommandLine& line) {
     const Chromosome& chromosome = folder.chromosomes.all()[k];
     const DomainChromosome read = readDomainChromosome(folder, chromosome, excluded, settings, threads);
     if (read.records == 0) return read.records;
-    model.addChromosome(read.counts.data(), read.level.data(), read.missing.empty() ? nullptr : read.missing.data(),
-                        chromosome.bins);
+    const uint8_t* missingBins = read.missing.empty() ? nullptr : read.missing.data();
+    if constexpr (std::is_same_v<Model, NoiseDomainFit>)
+      model.addChromosome(read.counts.data(), read.level.data(), missingBins, settings.levelFloor, chromosome.bins);
+    else
+      model.addChromosome(read.counts.data(), read.level.data(), missingBins, chromosome.bins);
     ++chromosomes;
     bins += chromosome.bins;
     missing += read.missingBins;
@@ -341,7 +345,17 @@ void fitDomain(const FitCommandLine& line) {
   tell(formatNumber(chromosomes) + (chromosomes == 1 ? " chromosome, " : " chromosomes, ") + formatNumber(bins) +
        " bins (" + formatNumber(missing) + " without data), " + formatNumber(int64_t{model.classCount()}) +
        " classes of count and level");
-  const DomainParameters start = line.initialFile ? settings : domainStart(model, settings);
+}
+
+void fitDomain(const FitCommandLine& line) {
+  const int threads = threadsOf(line);
+  const BinFolder folder = readBinFolder(line.folder);
+  const ExcludedBins excluded(folder);
+  const DomainParameters settings = domainSettings(line, folder, excluded, threads);
+  DomainFit model;
+  addFolder(line, folder, excluded, settings, threads, model);
+  DomainParameters start = line.initialFile ? settings : domainStart(model, settings);
+  start.noise.reset();
   const FitOutcome<DomainParameters> outcome = baumWelch(model, start, loopOf(line, threads), tellIteration);
   tellEnd(outcome, line.loop.tolerance, true);
   const DomainParameters& p = outcome.values;
@@ -351,6 +365,31 @@ void fitDomain(const FitCommandLine& line) {
        " (enrichment " + formatNumber(p.weakEnrichment()) + "), enter probability " + formatNumber(p.enter) +
        ", stay probability " + formatNumber(p.stay) + " (domains of " + formatNumber(p.meanDomainLength()) +
        " positions on average)");
+  writeDomainParameterFile(line.parameterFile, p);
+  tell("wrote " + shown(line.parameterFile));
+}
+
+// ---- noise: the domain model whose background follows correlated noise,
+// fitted to a folder as domain is, into a domain parameter file with its values.
+void fitNoiseDomain(const FitCommandLine& line) {
+  const int threads = threadsOf(line);
+  const BinFolder folder = readBinFolder(line.folder);
+  const ExcludedBins excluded(folder);
+  const DomainParameters settings = domainSettings(line, folder, excluded, threads);
+  NoiseDomainFit model;
+  addFolder(line, folder, excluded, settings, threads, model);
+  const DomainParameters start = settings.noise ? settings : noiseDomainStart(model, settings);
+  const FitOutcome<DomainParameters> outcome = baumWelch(model, start, loopOf(line, threads), tellIteration);
+  tellEnd(outcome, line.loop.tolerance, true);
+  const DomainParameters& p = outcome.values;
+  const NoiseDomainRates& n = *p.noise;
+  tell("size " + formatNumber(p.rates.size) + ", background scale " + formatNumber(p.rates.backgroundScale) +
+       ", noise spread " + formatNumber(n.spread) + " over " + formatNumber(p.binSize / n.jump) +
+       " positions, enrichments " + formatNumber(n.enrichment[WeakDomain]) + " (weak), " +
+       formatNumber(n.enrichment[StrongDomain]) + " (strong), " + formatNumber(n.enrichment[PeakDomain]) +
+       " (peaks), domains of " + formatNumber(p.binSize / (1 - n.domainStay)) + " and peaks of " +
+       formatNumber(p.binSize / (1 - n.peakStay)) + " positions on average, " +
+       formatNumber(100 * foregroundShareAtRest(n)) + " % of the bins in the foreground");
   writeDomainParameterFile(line.parameterFile, p);
   tell("wrote " + shown(line.parameterFile));
 }
@@ -366,6 +405,11 @@ std::string describeDomain(const std::string& parameterFile, int32_t) {
   for (const std::string& name : read->names)
     for (const auto& [known, value] : named)
       if (known == name && name != "model") text += describedLine(name, value);
+  if (const std::optional<NoiseDomainRates>& n = p.noise)
+    return text + describedLine("mean domain length", p.binSize / (1 - n->domainStay)) +
+           describedLine("mean peak length", p.binSize / (1 - n->peakStay)) +
+           describedLine("noise correlation length", p.binSize / n->jump) +
+           describedLine("foreground share", foregroundShareAtRest(*n));
   return text + describedLine("enrichment", p.enrichment()) + describedLine("weak enrichment", p.weakEnrichment()) +
          describedLine("mean domain length", p.meanDomainLength());
 }
@@ -374,6 +418,7 @@ constexpr FitModelEntry Models[] = {
     {"count", false, fitObservationFiles<CountProgram>, CountProgram::describe},
     {"difference", false, fitObservationFiles<DifferenceProgram>, DifferenceProgram::describe},
     {"domain", true, fitDomain, describeDomain},
+    {"noise", true, fitNoiseDomain, describeDomain},
 };
 
 }  // namespace

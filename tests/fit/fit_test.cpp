@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FitRefusals,
     ::testing::Values(
         Refused{"unknown_model", {"counts", "out.params", "200", "obs.txt:30"}, Some,
-                "the model counts is neither count, difference nor domain (see tesselfit --help)"},
+                "the model counts is neither count, difference, domain nor noise (see tesselfit --help)"},
         Refused{"no_observations", {"count", "out.params", "200"}, Some,
                 "a model, a parameter file, and a bin size with observation files or a folder of tesselbin are needed (see tesselfit --help)"},
         Refused{"bin_size", {"count", "out.params", "200bp", "obs.txt:30"}, Some,
@@ -535,7 +535,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "the domain model's parameter file holds its bin size: describe domain PARAMETERS "
                   "(see tesselfit --help)"},
         Described{"unknown_model", {"counts", "p.params", "200"}, CountFile, "",
-                  "the model counts is neither count, difference nor domain (see tesselfit --help)"},
+                  "the model counts is neither count, difference, domain nor noise (see tesselfit --help)"},
         Described{"unreadable", {"difference", "missing.params", "200"}, CountFile, "",
                   "missing.params: cannot be read (No such file or directory)"}),
     [](const ::testing::TestParamInfo<Described>& info) { return std::string(info.param.name); });

@@ -1,0 +1,59 @@
+// The domain model with correlated noise as the fit weighs it: Baum-Welch on
+// the chain of many states over the (count, level) classes of every
+// chromosome, numbered over all of them, weighed as tesseldomain weighs them
+// (engine/noisedomainmodel). The maximisation takes the chain in closed form
+// (the domain states' entries and stays, weak and strong with one stay; the
+// noise's jump rate from the expected jumps, at least one a NoiseLengthBound),
+// and the background scale, the three enrichments (each at least
+// exp(2 spread)) and the spread by Newton's method for the size, the size by
+// a golden-section search, each step taken only where it raises the expected
+// log-likelihood.
+#pragma once
+
+#include "baumwelch.hpp"
+#include "domainmodel.hpp"
+#include "domainparameters.hpp"
+#include "fitmodel.hpp"
+#include "noisedomainmodel.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace tessel {
+
+// No more of the bins in the foreground than this, at rest: a fit that
+// would put more there has taken the background for a domain.
+inline constexpr double MostForegroundShare = 0.5;
+
+class NoiseDomainFit {
+ public:
+  using Values = DomainParameters;  // with noise
+  using ClassIndex = int32_t;
+  using Acceleration = PlainSteps;
+  static constexpr int64_t UnitBins = int64_t(1) << 20;
+
+  // Adds a chromosome: each bin's count, background level and whether it has
+  // data (missing may be null); floor is the level's.
+  void addChromosome(const int32_t* counts, const double* level, const uint8_t* missing, double floor, int32_t bins);
+
+  const ClassChains<ClassIndex>& chains() const { return chains_; }
+  int classCount() const { return classes_.size(); }
+  const std::vector<BinClass>& classes() const { return classes_.classes(); }
+
+  StateChainTable chainTable(const Values& values) const;
+  Values maximise(const StateChainCounts& counts, const Values& values) const;
+  static FittedChecks checks(const Values& values);
+
+ private:
+  DomainClasses classes_;
+  ClassChains<ClassIndex> chains_;
+};
+
+// Where the fit starts on the data: the background scale from the ratio of
+// all counts to all levels, a size of 5, noise of spread 0.2 and 10 kb;
+// weak, strong and peak states 2, 4 and 8 times the background; domains of
+// 50 kb and peaks of 1.5 kb, entered once in 1000 bins each. settings gives
+// the bin size and the level's.
+DomainParameters noiseDomainStart(const NoiseDomainFit& fit, DomainParameters settings);
+
+}  // namespace tessel
