@@ -17,7 +17,7 @@ constexpr int K = NoiseDomainStates;
 // The values Newton's method moves: ln backgroundScale, for weak, strong and
 // peak ln enrichment - 2 spread (at least 0), and the spread.
 constexpr int Free = 5;
-using Point = std::array<double, Free>;
+using Means = std::array<double, Free>;
 constexpr double LowestSpread = 0.01, HighestSpread = 2, HighestExcess = 9.2;  // an enrichment of 10^4 over the bound
 
 // The weighed classes: each class's count, ln level and weight under every state.
@@ -46,7 +46,7 @@ Weighed weighedClasses(const std::vector<BinClass>& classes, const StateChainCou
 }
 
 // ln mean - ln level of state x at the point, and its derivatives by the point's values.
-double logMeanOver(const Point& t, int x, std::array<double, Free>* slope = nullptr) {
+double logMeanOver(const Means& t, int x, std::array<double, Free>* slope = nullptr) {
   const int d = domainOf(x);
   const double z = noiseValue(x % NoiseLevels) + (d != Background ? EnrichmentOverNoise : 0.0);
   if (slope) {
@@ -57,7 +57,7 @@ double logMeanOver(const Point& t, int x, std::array<double, Free>* slope = null
 }
 
 // The expected log-likelihood's terms that depend on the means, for a size.
-double meanTerms(const Weighed& w, const Point& t, double size, std::array<double, Free>* gradient = nullptr,
+double meanTerms(const Weighed& w, const Means& t, double size, std::array<double, Free>* gradient = nullptr,
                  std::array<double, Free * Free>* hessian = nullptr) {
   std::array<double, K> offset{};
   std::array<std::array<double, Free>, K> slope{};
@@ -86,7 +86,7 @@ double meanTerms(const Weighed& w, const Point& t, double size, std::array<doubl
 }
 
 // The whole expected log-likelihood of the emissions, less the terms of neither.
-double emissionLikelihood(const Weighed& w, const Point& t, double size) {
+double emissionLikelihood(const Weighed& w, const Means& t, double size) {
   double value = meanTerms(w, t, size);
   double total = 0;
   for (const auto& [k, weight] : w.weightOfCount) {
@@ -126,7 +126,7 @@ bool solve(std::array<double, Free * Free>& m, std::array<double, Free>& b, int 
 // Newton's method within the bounds: the expected log-likelihood is concave
 // in the point (ln mean is linear in it), each step on the values not held
 // at a bound and halved until it does not fall.
-void maximiseMeans(const Weighed& w, Point& t, double size) {
+void maximiseMeans(const Weighed& w, Means& t, double size) {
   for (int step = 0; step < 50; ++step) {
     std::array<double, Free> g{};
     std::array<double, Free * Free> h{};
@@ -148,7 +148,7 @@ void maximiseMeans(const Weighed& w, Point& t, double size) {
     if (!solve(m, b, n)) return;
     double moved = 0;
     for (double scale = 1; scale > 1e-6; scale /= 2) {
-      Point next = t;
+      Means next = t;
       for (int i = 0; i < n; ++i) {
         const int v = index[i];
         const double move = std::clamp(scale * b[static_cast<size_t>(i)], -2.0, 2.0);
@@ -166,18 +166,18 @@ void maximiseMeans(const Weighed& w, Point& t, double size) {
 
 // The size by golden-section search of ln size within 0.5 of the last one,
 // the point's means held; kept only where the search found a better one.
-void maximiseSize(const Weighed& w, const Point& t, double& size) {
+void maximiseSize(const Weighed& w, const Means& t, double& size) {
   constexpr double LowestLog = -4.6, HighestLog = 9.2;  // sizes of 0.01 to 10^4
   int unused = 0;
   const CarriedPoint<int> best = goldenSectionMaximum(
       [&](double logSize, int&) { return emissionLikelihood(w, t, std::exp(logSize)); },
-      std::max(LowestLog, std::log(size) - 0.5), std::min(HighestLog, std::log(size) + 0.5), unused, 32, 1e-5);
+      std::max(LowestLog, std::log(size) - 0.5), std::min(HighestLog, std::log(size) + 0.5), unused, 32, 1e-3);
   if (best.value > emissionLikelihood(w, t, size)) size = std::exp(best.x);
 }
 
-Point pointOf(const DomainParameters& p) {
+Means meansOf(const DomainParameters& p) {
   const NoiseDomainRates& n = *p.noise;
-  Point t{std::log(p.rates.backgroundScale), 0, 0, 0, std::clamp(n.spread, LowestSpread, HighestSpread)};
+  Means t{std::log(p.rates.backgroundScale), 0, 0, 0, std::clamp(n.spread, LowestSpread, HighestSpread)};
   for (int d = 1; d < DomainStates; ++d)
     t[static_cast<size_t>(d)] = std::clamp(std::log(n.enrichment[static_cast<size_t>(d)]) - EnrichmentOverNoise * t[4], 0.0, HighestExcess);
   return t;
@@ -201,7 +201,7 @@ NoiseDomainFit::Values NoiseDomainFit::maximise(const StateChainCounts& counts, 
   NoiseDomainRates& n = *fitted.noise;
   // The emissions.
   const Weighed w = weighedClasses(classes(), counts);
-  Point t = pointOf(values);
+  Means t = meansOf(values);
   maximiseMeans(w, t, fitted.rates.size);
   maximiseSize(w, t, fitted.rates.size);
   maximiseMeans(w, t, fitted.rates.size);
@@ -266,6 +266,36 @@ FittedChecks NoiseDomainFit::checks(const Values& values) {
   checks.push_back({"the fitted domain stay probability", n.domainStay, ValueDomain::OpenProbability});
   checks.push_back({"the fitted peak stay probability", n.peakStay, ValueDomain::OpenProbability});
   return checks;
+}
+
+namespace {
+
+double logit(double p) { return std::log(p) - std::log1p(-p); }
+double logistic(double x) { return 1 / (1 + std::exp(-x)); }
+
+}  // namespace
+
+NoiseDomainFit::Point NoiseDomainFit::pointOf(const Values& p) {
+  const NoiseDomainRates& n = *p.noise;
+  return {std::log(p.rates.backgroundScale),   std::log(p.rates.size),
+          std::log(n.spread),                  std::log(n.enrichment[WeakDomain]),
+          std::log(n.enrichment[StrongDomain]), std::log(n.enrichment[PeakDomain]),
+          logit(n.jump),                       logit(n.enter[WeakDomain]),
+          logit(n.enter[StrongDomain]),        logit(n.enter[PeakDomain]),
+          logit(n.domainStay),                 logit(n.peakStay)};
+}
+
+NoiseDomainFit::Values NoiseDomainFit::valuesAt(const Point& x, Values p) {
+  NoiseDomainRates& n = *p.noise;
+  p.rates.backgroundScale = std::exp(x[0]);
+  p.rates.size = std::exp(x[1]);
+  n.spread = std::exp(x[2]);
+  for (int d = 1; d < DomainStates; ++d) n.enrichment[static_cast<size_t>(d)] = std::exp(x[static_cast<size_t>(2 + d)]);
+  n.jump = logistic(x[6]);
+  for (int d = 1; d < DomainStates; ++d) n.enter[static_cast<size_t>(d)] = logistic(x[static_cast<size_t>(6 + d)]);
+  n.domainStay = logistic(x[10]);
+  n.peakStay = logistic(x[11]);
+  return p;
 }
 
 DomainParameters noiseDomainStart(const NoiseDomainFit& fit, DomainParameters p) {

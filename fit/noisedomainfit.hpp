@@ -16,6 +16,7 @@
 #include "fitmodel.hpp"
 #include "noisedomainmodel.hpp"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,8 +30,10 @@ class NoiseDomainFit {
  public:
   using Values = DomainParameters;  // with noise
   using ClassIndex = int32_t;
-  using Acceleration = PlainSteps;
-  static constexpr int64_t UnitBins = int64_t(1) << 20;
+  using Acceleration = SquaremSteps;
+  // Counts of their own for every 65,536 bins or so (a unit holds 28 values a
+  // class): the chromosomes of a genome on several threads.
+  static constexpr int64_t UnitBins = int64_t(1) << 16;
 
   // Adds a chromosome: each bin's count, background level and whether it has
   // data (missing may be null); floor is the level's.
@@ -43,6 +46,13 @@ class NoiseDomainFit {
   StateChainTable chainTable(const Values& values) const;
   Values maximise(const StateChainCounts& counts, const Values& values) const;
   static FittedChecks checks(const Values& values);
+
+  // The fitted values as a point where every value is free (logarithms of
+  // scales, sizes, the spread and enrichments, log-odds of probabilities),
+  // and back, the other values those of like.
+  using Point = std::array<double, 12>;
+  static Point pointOf(const Values& values);
+  static Values valuesAt(const Point& point, Values like);
 
  private:
   DomainClasses classes_;

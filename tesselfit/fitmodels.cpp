@@ -405,8 +405,15 @@ std::string describeDomain(const std::string& parameterFile, int32_t) {
   for (const std::string& name : read->names)
     for (const auto& [known, value] : named)
       if (known == name && name != "model") text += describedLine(name, value);
+  // The noise model's in the names of the two-state model's where they mean
+  // the same: its strong and weak domains' enrichments and the weak domains'
+  // share of the domains' bins (both have one length), for the readers of
+  // either file.
   if (const std::optional<NoiseDomainRates>& n = p.noise)
-    return text + describedLine("mean domain length", p.binSize / (1 - n->domainStay)) +
+    return text + describedLine("enrichment", n->enrichment[StrongDomain]) +
+           describedLine("weak enrichment", n->enrichment[WeakDomain]) +
+           describedLine("weak_share", n->enter[WeakDomain] / (n->enter[WeakDomain] + n->enter[StrongDomain])) +
+           describedLine("mean domain length", p.binSize / (1 - n->domainStay)) +
            describedLine("mean peak length", p.binSize / (1 - n->peakStay)) +
            describedLine("noise correlation length", p.binSize / n->jump) +
            describedLine("foreground share", foregroundShareAtRest(*n));
