@@ -97,7 +97,8 @@ ClassEmissions noiseDomainEmissions(const DomainRates& base, const NoiseDomainRa
 void classifyNoiseBins(const int32_t* counts, const double* level, const uint8_t* missing, double floor, int32_t bins,
                        DomainClasses& classes, int32_t* ids) {
   for (int32_t i = 0; i < bins; ++i) {
-    const bool unknown = (missing && missing[i]) || (counts[i] == 0 && level[i] <= floor);
+    const bool unknown = (missing && missing[i]) || (counts[i] == 0 && level[i] <= floor) ||
+                         level[i] >= LevelCeilingOverFloor * floor;
     ids[i] = unknown ? classes.missingId() : classes.idOf(counts[i], levelClassOf(level[i]));
   }
 }

@@ -15,7 +15,10 @@
 //
 // A bin without a treatment read whose level is at its floor (no read of the
 // level's source around it) tells nothing of enrichment: it is weighed 1 in
-// every state, as a bin without data, and carries the chain's prior.
+// every state, as a bin without data, and carries the chain's prior. So is
+// a bin whose level is LevelCeilingOverFloor times the floor (a hundred
+// times the genome's mean) or more: a pile-up of the level's source, an
+// artefact, which no background scale fits with the rest.
 #pragma once
 
 #include "chainposterior.hpp"
@@ -39,6 +42,7 @@ inline constexpr int NoiseDomainStates = DomainStates * NoiseLevels;
 inline constexpr double NoiseLengthBound = 20000;  // positions
 // No enrichment below exp(EnrichmentOverNoise x spread).
 inline constexpr double EnrichmentOverNoise = 2;
+inline constexpr double LevelCeilingOverFloor = 1000;
 
 enum DomainState { Background = 0, WeakDomain = 1, StrongDomain = 2, PeakDomain = 3 };
 
@@ -82,7 +86,7 @@ ClassEmissions noiseDomainEmissions(const DomainRates& base, const NoiseDomainRa
                                     const std::vector<BinClass>& classes);
 
 // The class of every bin, as classifyBins, and a bin without a read at the
-// floor level as one without data.
+// floor level, or at a level of the ceiling, as one without data.
 void classifyNoiseBins(const int32_t* counts, const double* level, const uint8_t* missing, double floor, int32_t bins,
                        DomainClasses& classes, int32_t* ids);
 

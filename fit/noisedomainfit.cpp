@@ -1,13 +1,16 @@
 // Domain model with correlated noise, of the fit.
 #include "noisedomainfit.hpp"
 
+#include "console.hpp"
 #include "linesearch.hpp"
 #include "numerics.hpp"
+#include "refusal.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 
 namespace tessel {
 
@@ -193,7 +196,13 @@ void NoiseDomainFit::addChromosome(const int32_t* counts, const double* level, c
 }
 
 StateChainTable NoiseDomainFit::chainTable(const Values& values) const {
-  return {noiseDomainChain(*values.noise), noiseDomainEmissions(values.rates, *values.noise, classes()), 0.0};
+  try {
+    return {noiseDomainChain(*values.noise), noiseDomainEmissions(values.rates, *values.noise, classes()), 0.0};
+  } catch (const std::invalid_argument&) {
+    // Values at the edge of the doubles (a mean of 0 or infinity).
+    throw Refusal("the fitted values give a bin's probability that is not a number (background scale " +
+                  formatNumber(values.rates.backgroundScale) + ", size " + formatNumber(values.rates.size) + ")");
+  }
 }
 
 NoiseDomainFit::Values NoiseDomainFit::maximise(const StateChainCounts& counts, const Values& values) const {
@@ -215,7 +224,7 @@ NoiseDomainFit::Values NoiseDomainFit::maximise(const StateChainCounts& counts, 
   double fromBackground = 0;
   for (int d = 0; d < DomainStates; ++d) fromBackground += at(0, d);
   for (int d = 1; d < DomainStates; ++d)
-    n.enter[static_cast<size_t>(d)] = std::max(at(0, d) / fromBackground, 1e-12);
+    if (!isSwitchedOff(values, d)) n.enter[static_cast<size_t>(d)] = std::max(at(0, d) / fromBackground, 1e-12);
   const double domainStays = at(WeakDomain, WeakDomain) + at(StrongDomain, StrongDomain);
   const double domainLeaves = at(WeakDomain, 0) + at(StrongDomain, 0);
   n.domainStay = std::clamp(domainStays / (domainStays + domainLeaves), 1e-6, 1 - 1e-9);
@@ -246,7 +255,8 @@ NoiseDomainFit::Values NoiseDomainFit::maximise(const StateChainCounts& counts, 
     }
   if (all > 0) n.jump = std::clamp(jumps / all, lowestJump(fitted.binSize), 0.9);
   // The weaker of the two domain states is the one named weak.
-  if (n.enrichment[WeakDomain] > n.enrichment[StrongDomain]) {
+  if (!isSwitchedOff(values, WeakDomain) && !isSwitchedOff(values, StrongDomain) &&
+      n.enrichment[WeakDomain] > n.enrichment[StrongDomain]) {
     std::swap(n.enrichment[WeakDomain], n.enrichment[StrongDomain]);
     std::swap(n.enter[WeakDomain], n.enter[StrongDomain]);
   }
@@ -298,7 +308,10 @@ NoiseDomainFit::Values NoiseDomainFit::valuesAt(const Point& x, Values p) {
   return p;
 }
 
-DomainParameters noiseDomainStart(const NoiseDomainFit& fit, DomainParameters p) {
+namespace {
+
+// Treatment reads a bin per read a bin of level over every bin the model weighs.
+double readsPerLevel(const NoiseDomainFit& fit) {
   double counts = 0, levels = 0;
   const std::vector<BinClass>& classes = fit.classes();
   const std::vector<double>& binsOfClass = fit.chains().binsOfClass;
@@ -307,7 +320,44 @@ DomainParameters noiseDomainStart(const NoiseDomainFit& fit, DomainParameters p)
     counts += binsOfClass[c] * classes[c].count;
     levels += binsOfClass[c] * levelOfClass(classes[c].levelClass);
   }
-  p.rates.backgroundScale = levels > 0 && counts > 0 ? counts / levels : 1;
+  return levels > 0 && counts > 0 ? counts / levels : 1;
+}
+
+}  // namespace
+
+bool isSwitchedOff(const DomainParameters& values, int d) { return values.noise->enter[static_cast<size_t>(d)] <= SwitchedOff; }
+
+DomainParameters switchedOff(DomainParameters values, int d) {
+  values.noise->enter[static_cast<size_t>(d)] = SwitchedOff;
+  return values;
+}
+
+double stateValueCost(const NoiseDomainFit& fit, int d) {
+  double bins = 0;
+  for (size_t c = 0; c < fit.classes().size(); ++c)
+    if (!fit.classes()[c].missing) bins += fit.chains().binsOfClass[c];
+  // Its enrichment and entry, and a peak's stay of its own.
+  return 0.5 * (d == PeakDomain ? 3 : 2) * std::log(std::max(bins, 2.0));
+}
+
+double logLikelihoodOf(const NoiseDomainFit& fit, const DomainParameters& values, int threads) {
+  const StateChainTable table = fit.chainTable(values);
+  StateChainCounts counts(table.chain, fit.classCount());
+  ExpectationWork work;
+  work.threads = threads;
+  return expectation(fit.chains(), table, NoiseDomainFit::UnitBins, work, counts);
+}
+
+void requireBackgroundFound(const NoiseDomainFit& fit, const DomainParameters& fitted) {
+  const double expected = readsPerLevel(fit);
+  if (fitted.rates.backgroundScale < 0.1 * expected)
+    throw Refusal("no background found: the fitted background scale " + formatNumber(fitted.rates.backgroundScale) +
+                  " is below a tenth of the treatment's " + formatNumber(expected) +
+                  " reads a read of level, so the domains hold the bins the background should; no parameter file written");
+}
+
+DomainParameters noiseDomainStart(const NoiseDomainFit& fit, DomainParameters p) {
+  p.rates.backgroundScale = readsPerLevel(fit);
   p.rates.size = 5;
   NoiseDomainRates n;
   const double bin = p.binSize;

@@ -59,6 +59,23 @@ class NoiseDomainFit {
   ClassChains<ClassIndex> chains_;
 };
 
+// A domain state whose entry is this or less is switched off: the fit keeps
+// its entry, so no bin comes to it. A state is switched off where it raises
+// the log-likelihood, over the same values without it, by less than its
+// values cost by the Bayesian information criterion (half the logarithm of
+// the bins a value): a state the data do not hold takes the noise's crests.
+inline constexpr double SwitchedOff = 1e-300;
+bool isSwitchedOff(const DomainParameters& values, int d);
+DomainParameters switchedOff(DomainParameters values, int d);
+double stateValueCost(const NoiseDomainFit& fit, int d);
+// The log-likelihood of the values (one expectation step).
+double logLikelihoodOf(const NoiseDomainFit& fit, const DomainParameters& values, int threads);
+
+// Refuses (one line, status 1) a background scale below a tenth of the
+// treatment's reads a read of level: the background took only the emptiest
+// bins, and the domains the rest.
+void requireBackgroundFound(const NoiseDomainFit& fit, const DomainParameters& fitted);
+
 // Where the fit starts on the data: the background scale from the ratio of
 // all counts to all levels, a size of 5, noise of spread 0.2 and 10 kb;
 // weak, strong and peak states 2, 4 and 8 times the background; domains of

@@ -378,9 +378,34 @@ void fitNoiseDomain(const FitCommandLine& line) {
   const DomainParameters settings = domainSettings(line, folder, excluded, threads);
   NoiseDomainFit model;
   addFolder(line, folder, excluded, settings, threads, model);
-  const DomainParameters start = settings.noise ? settings : noiseDomainStart(model, settings);
-  const FitOutcome<DomainParameters> outcome = baumWelch(model, start, loopOf(line, threads), tellIteration);
+  DomainParameters start = settings.noise ? settings : noiseDomainStart(model, settings);
+  FitOutcome<DomainParameters> outcome = baumWelch(model, start, loopOf(line, threads), tellIteration);
   tellEnd(outcome, line.loop.tolerance, true);
+  requireBackgroundFound(model, outcome.values);
+  // The domain states the data hold: the one that adds least switched off and
+  // the fit made again, while one adds less than its values cost.
+  static constexpr const char* StateNames[] = {"background", "weak", "strong", "peak"};
+  for (;;) {
+    int weakest = -1;
+    double least = INFINITY;
+    for (int d = 1; d < DomainStates; ++d) {
+      if (isSwitchedOff(outcome.values, d)) continue;
+      const double gain = outcome.logLikelihood - logLikelihoodOf(model, switchedOff(outcome.values, d), threads);
+      if (gain - stateValueCost(model, d) < least) weakest = d, least = gain - stateValueCost(model, d);
+    }
+    if (weakest < 0 || least >= 0) break;
+    tell(std::string("the ") + StateNames[weakest] + " domain state adds " +
+         formatNumber(least + stateValueCost(model, weakest)) + " to the log-likelihood, less than the " +
+         formatNumber(stateValueCost(model, weakest)) + " its values cost: fitted again without it");
+    bool any = false;
+    for (int d = 1; d < DomainStates; ++d) any = any || (d != weakest && !isSwitchedOff(outcome.values, d));
+    if (!any)
+      throw Refusal("no foreground found: no domain state adds more to the log-likelihood than its values cost "
+                    "(BIC); no parameter file written");
+    outcome = baumWelch(model, switchedOff(outcome.values, weakest), loopOf(line, threads), tellIteration);
+    tellEnd(outcome, line.loop.tolerance, true);
+    requireBackgroundFound(model, outcome.values);
+  }
   const DomainParameters& p = outcome.values;
   const NoiseDomainRates& n = *p.noise;
   tell("size " + formatNumber(p.rates.size) + ", background scale " + formatNumber(p.rates.backgroundScale) +
