@@ -5,6 +5,7 @@
 #include "linesearch.hpp"
 #include "numerics.hpp"
 #include "refusal.hpp"
+#include "threads.hpp"
 
 #include <algorithm>
 #include <array>
@@ -28,10 +29,12 @@ struct Weighed {
   std::vector<double> count, logLevel;
   std::vector<std::array<double, K>> weight;
   std::vector<std::pair<double, double>> weightOfCount;  // count, summed weight
+  int threads = 1;
 };
 
-Weighed weighedClasses(const std::vector<BinClass>& classes, const StateChainCounts& counts) {
+Weighed weighedClasses(const std::vector<BinClass>& classes, const StateChainCounts& counts, int threads) {
   Weighed w;
+  w.threads = threads;
   std::map<int32_t, double> byCount;
   for (size_t c = 0; c < classes.size(); ++c) {
     if (classes[c].missing) continue;
@@ -59,31 +62,53 @@ double logMeanOver(const Means& t, int x, std::array<double, Free>* slope = null
   return t[0] + (d != Background ? t[static_cast<size_t>(d)] : 0.0) + t[4] * z;
 }
 
-// The expected log-likelihood's terms that depend on the means, for a size.
+// The expected log-likelihood's terms that depend on the means, for a size:
+// summed over chunks of classes on the threads, the chunks added in order, so
+// that any number of threads gives the same sums.
 double meanTerms(const Weighed& w, const Means& t, double size, std::array<double, Free>* gradient = nullptr,
                  std::array<double, Free * Free>* hessian = nullptr) {
   std::array<double, K> offset{};
   std::array<std::array<double, Free>, K> slope{};
   for (int x = 0; x < K; ++x) offset[static_cast<size_t>(x)] = logMeanOver(t, x, &slope[static_cast<size_t>(x)]);
-  if (gradient) gradient->fill(0), hessian->fill(0);
-  double value = 0;
-  for (size_t c = 0; c < w.count.size(); ++c) {
-    const double k = w.count[c];
-    for (int x = 0; x < K; ++x) {
-      const double weight = w.weight[c][static_cast<size_t>(x)];
-      if (!(weight > 0)) continue;
-      const double eta = w.logLevel[c] + offset[static_cast<size_t>(x)], mean = std::exp(eta);
-      value += weight * (k * eta - (size + k) * std::log(size + mean));
-      if (!gradient) continue;
-      const double over = 1 / (size + mean);
-      const double g = weight * size * (k - mean) * over, h = -weight * size * mean * (size + k) * over * over;
-      const std::array<double, Free>& s = slope[static_cast<size_t>(x)];
-      for (int i = 0; i < Free; ++i) {
-        if (s[static_cast<size_t>(i)] == 0) continue;
-        (*gradient)[static_cast<size_t>(i)] += g * s[static_cast<size_t>(i)];
-        for (int j = 0; j < Free; ++j) (*hessian)[static_cast<size_t>(i * Free + j)] += h * s[static_cast<size_t>(i)] * s[static_cast<size_t>(j)];
+  struct Sums {
+    double value = 0;
+    std::array<double, Free> gradient{};
+    std::array<double, Free * Free> hessian{};
+  };
+  constexpr size_t ChunkClasses = 256;
+  const size_t classes = w.count.size(), chunks = (classes + ChunkClasses - 1) / ChunkClasses;
+  std::vector<Sums> sums(chunks);
+  const bool derivatives = gradient != nullptr;
+  forEachPart(w.threads, static_cast<int64_t>(chunks), [&](int64_t chunk) {
+    Sums& sum = sums[static_cast<size_t>(chunk)];
+    const size_t from = static_cast<size_t>(chunk) * ChunkClasses, to = std::min(classes, from + ChunkClasses);
+    for (size_t c = from; c < to; ++c) {
+      const double k = w.count[c];
+      for (int x = 0; x < K; ++x) {
+        const double weight = w.weight[c][static_cast<size_t>(x)];
+        if (!(weight > 0)) continue;
+        const double eta = w.logLevel[c] + offset[static_cast<size_t>(x)], mean = std::exp(eta);
+        sum.value += weight * (k * eta - (size + k) * std::log(size + mean));
+        if (!derivatives) continue;
+        const double over = 1 / (size + mean);
+        const double g = weight * size * (k - mean) * over, h = -weight * size * mean * (size + k) * over * over;
+        const std::array<double, Free>& s = slope[static_cast<size_t>(x)];
+        for (int i = 0; i < Free; ++i) {
+          if (s[static_cast<size_t>(i)] == 0) continue;
+          sum.gradient[static_cast<size_t>(i)] += g * s[static_cast<size_t>(i)];
+          for (int j = 0; j < Free; ++j)
+            sum.hessian[static_cast<size_t>(i * Free + j)] += h * s[static_cast<size_t>(i)] * s[static_cast<size_t>(j)];
+        }
       }
     }
+  });
+  if (gradient) gradient->fill(0), hessian->fill(0);
+  double value = 0;
+  for (const Sums& sum : sums) {
+    value += sum.value;
+    if (!derivatives) continue;
+    for (int i = 0; i < Free; ++i) (*gradient)[static_cast<size_t>(i)] += sum.gradient[static_cast<size_t>(i)];
+    for (int i = 0; i < Free * Free; ++i) (*hessian)[static_cast<size_t>(i)] += sum.hessian[static_cast<size_t>(i)];
   }
   return value;
 }
@@ -209,7 +234,7 @@ NoiseDomainFit::Values NoiseDomainFit::maximise(const StateChainCounts& counts, 
   Values fitted = values;
   NoiseDomainRates& n = *fitted.noise;
   // The emissions.
-  const Weighed w = weighedClasses(classes(), counts);
+  const Weighed w = weighedClasses(classes(), counts, threads_);
   Means t = meansOf(values);
   maximiseMeans(w, t, fitted.rates.size);
   maximiseSize(w, t, fitted.rates.size);

@@ -39,6 +39,9 @@ class NoiseDomainFit {
   // data (missing may be null); floor is the level's.
   void addChromosome(const int32_t* counts, const double* level, const uint8_t* missing, double floor, int32_t bins);
 
+  // The threads of the maximisation (its sums are the same on any number).
+  void setThreads(int threads) { threads_ = threads; }
+
   const ClassChains<ClassIndex>& chains() const { return chains_; }
   int classCount() const { return classes_.size(); }
   const std::vector<BinClass>& classes() const { return classes_.classes(); }
@@ -57,6 +60,7 @@ class NoiseDomainFit {
  private:
   DomainClasses classes_;
   ClassChains<ClassIndex> chains_;
+  int threads_ = 1;
 };
 
 // A domain state whose entry is this or less is switched off: the fit keeps

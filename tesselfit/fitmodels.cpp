@@ -377,6 +377,7 @@ void fitNoiseDomain(const FitCommandLine& line) {
   const ExcludedBins excluded(folder);
   const DomainParameters settings = domainSettings(line, folder, excluded, threads);
   NoiseDomainFit model;
+  model.setThreads(threads);
   addFolder(line, folder, excluded, settings, threads, model);
   DomainParameters start = settings.noise ? settings : noiseDomainStart(model, settings);
   FitOutcome<DomainParameters> outcome = baumWelch(model, start, loopOf(line, threads), tellIteration);

@@ -545,7 +545,7 @@ TEST(FitHelp, UsageAndVersionOnStandardOutput) {
   const Outcome help = runIn(dir, TESSELFIT_PROGRAM, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE", 0), 0u);
-  EXPECT_NE(help.out.find("\n       tesselfit describe count|difference|domain PARAMETERS [BINSIZE]\n"), std::string::npos);
+  EXPECT_NE(help.out.find("\n       tesselfit describe count|difference|domain|noise PARAMETERS [BINSIZE]\n"), std::string::npos);
   // The defaults as the loop has them.
   EXPECT_NE(help.out.find("at most N iterations (default 200),\n"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("less than X of itself (default 1e-06),\n"), std::string::npos) << help.out;
