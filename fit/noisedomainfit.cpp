@@ -374,6 +374,9 @@ double logLikelihoodOf(const NoiseDomainFit& fit, const DomainParameters& values
 }
 
 void requireBackgroundFound(const NoiseDomainFit& fit, const DomainParameters& fitted) {
+  if (foregroundShareAtRest(*fitted.noise) >= MostForegroundShare * (1 - 1e-9))
+    throw Refusal("no background found: the fit would put more than half of the bins in domains, and domains "
+                  "are the fewer; no parameter file written");
   const double expected = readsPerLevel(fit);
   if (fitted.rates.backgroundScale < 0.1 * expected)
     throw Refusal("no background found: the fitted background scale " + formatNumber(fitted.rates.backgroundScale) +

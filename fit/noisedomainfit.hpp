@@ -75,9 +75,10 @@ double stateValueCost(const NoiseDomainFit& fit, int d);
 // The log-likelihood of the values (one expectation step).
 double logLikelihoodOf(const NoiseDomainFit& fit, const DomainParameters& values, int threads);
 
-// Refuses (one line, status 1) a background scale below a tenth of the
-// treatment's reads a read of level: the background took only the emptiest
-// bins, and the domains the rest.
+// Refuses (one line, status 1) a fit whose foreground is held at its most
+// share of the bins (it would take more), or whose background scale is below
+// a tenth of the treatment's reads a read of level: the background took only
+// the emptiest bins, and the domains the rest.
 void requireBackgroundFound(const NoiseDomainFit& fit, const DomainParameters& fitted);
 
 // Where the fit starts on the data: the background scale from the ratio of

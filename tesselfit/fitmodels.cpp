@@ -293,6 +293,9 @@ DomainParameters domainStart(const DomainFit& fit, DomainParameters p) {
   return p;
 }
 
+// The level's floor over the genome's mean of the level's source.
+constexpr double FloorShareOfMean = 0.1;
+
 // The settings of the fit: the background level of every chromosome from the
 // control's counts when the folder has them, else from the treatment; those of
 // an --initial file, which must agree.
@@ -313,7 +316,7 @@ DomainParameters domainSettings(const FitCommandLine& line, const BinFolder& fol
     settings = initial;
   } else {
     // A tenth of the genome's mean: only windows without reads come near it.
-    settings.levelFloor = 0.1 * meanOfSource(folder, excluded, settings.source, threads);
+    settings.levelFloor = FloorShareOfMean * meanOfSource(folder, excluded, settings.source, threads);
     if (!isRate(settings.levelFloor)) throw Refusal::about(line.folder, "holds no reads to take a background level from");
   }
   tell(std::string("background level from the ") + (controls ? "control's counts" : "treatment's own wide median"));
@@ -376,6 +379,17 @@ void fitNoiseDomain(const FitCommandLine& line) {
   const BinFolder folder = readBinFolder(line.folder);
   const ExcludedBins excluded(folder);
   const DomainParameters settings = domainSettings(line, folder, excluded, threads);
+  // A control too sparse to give a level in its wide window leaves the bins
+  // of its empty windows at the floor, where every treatment read would
+  // stand out as a domain.
+  if (settings.source == LevelSource::Control) {
+    const double windowReads = static_cast<double>(settings.windows().largeBins) * settings.levelFloor / FloorShareOfMean;
+    if (windowReads < 1)
+      throw Refusal::about(line.folder, "its control holds " + formatNumber(windowReads) + " reads a window of " +
+                                            formatNumber(settings.largeWindow) +
+                                            " positions on average, too few to give a background level; fit "
+                                            "without the control (no parameter file written)");
+  }
   NoiseDomainFit model;
   model.setThreads(threads);
   addFolder(line, folder, excluded, settings, threads, model);

@@ -296,6 +296,10 @@ TEST(NoiseDomainFit, FitsThatCannotCollapse) {
        "tesselfit: no foreground found: no domain state adds more to the log-likelihood than its values cost (BIC); "
        "no parameter file written",
        {}},
+      {"10,000 reads with a control as sparse", "seed 2\nchrom c1 100000 0.1 0.05\nstretch c1 20000 20100 20 1\n",
+       "/bins: its control holds 0.5025 reads a window of 10000 positions on average, too few to give a background "
+       "level; fit without the control (no parameter file written)",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,7 +308,9 @@ TEST(NoiseDomainFit, FitsThatCannotCollapse) {
     const Outcome fitted = l.fit("n.params");
     if (!c.refusal.empty()) {
       EXPECT_EQ(fitted.status, 1);
-      EXPECT_EQ(linesOf(fitted.err).back(), c.refusal) << fitted.err;
+      const std::string last = linesOf(fitted.err).back();
+      EXPECT_EQ(last.substr(std::max<size_t>(last.size(), c.refusal.size()) - c.refusal.size()), c.refusal) << fitted.err;
+      EXPECT_EQ(last.rfind("tesselfit: ", 0), 0u) << last;
       EXPECT_EQ(l.read("n.params"), "earlier\n");
       continue;
     }
