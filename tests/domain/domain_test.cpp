@@ -4,6 +4,7 @@
 // refusals of both.
 #include "programs.hpp"
 #include "tempdir.hpp"
+#include "textlines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-  return fields;
-}
-
-// The named values of a parameter file.
-std::map<std::string, std::string> valuesOf(const std::string& text) {
-  std::map<std::string, std::string> values;
-  for (const std::string& line : linesOf(text)) {
-    const std::vector<std::string> fields = fieldsOf(line);
-    if (fields.size() >= 2 && line[0] != '#') values[fields[0]] = fields[1];
-  }
-  return values;
-}
 
 // A simulated folder: chromosomes c1.., 200 bp bins, domains of 100 bins on
 // average entered once in 2000 bins, at three times the background.

@@ -3,6 +3,7 @@
 // written by hand; a stored file of the two-state model runs as it always did.
 #include "programs.hpp"
 #include "tempdir.hpp"
+#include "textlines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-  return fields;
-}
-
-std::map<std::string, std::string> valuesOf(const std::string& text) {
-  std::map<std::string, std::string> values;
-  for (const std::string& line : linesOf(text)) {
-    const std::vector<std::string> fields = fieldsOf(line);
-    if (fields.size() >= 2 && line[0] != '#') values[fields[0]] = fields[1];
-  }
-  return values;
-}
 
 // A folder of tesselbin made from a layout (layoutfolder.cpp), in 1 kb bins.
 struct Layout {

@@ -3,6 +3,7 @@
 // every iteration, the width cap, the refusals, and describe.
 #include "programs.hpp"
 #include "tempdir.hpp"
+#include "textlines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,6 @@ struct Simulated {
 };
 
 void PrintTo(const Simulated& s, std::ostream* os) { *os << s.name; }
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // The line of text that starts with prefix.
 std::string lineStarting(const std::string& text, const std::string& prefix) {
