@@ -279,7 +279,9 @@ DomainParameters domainStart(const DomainFit& fit, DomainParameters p) {
   const std::vector<BinClass>& classes = fit.classes();
   const std::vector<double>& binsOfClass = fit.chains().binsOfClass;
   for (size_t c = 0; c < classes.size(); ++c) {
-    if (classes[c].missing) continue;
+    // A level of a thousand times the floor is a pile-up of the level's
+    // source: a start from it would put the background there.
+    if (classes[c].missing || levelOfClass(classes[c].levelClass) >= LevelCeilingOverFloor * p.levelFloor) continue;
     counts += binsOfClass[c] * classes[c].count;
     levels += binsOfClass[c] * levelOfClass(classes[c].levelClass);
   }
@@ -368,6 +370,11 @@ void fitDomain(const FitCommandLine& line) {
        " (enrichment " + formatNumber(p.weakEnrichment()) + "), enter probability " + formatNumber(p.enter) +
        ", stay probability " + formatNumber(p.stay) + " (domains of " + formatNumber(p.meanDomainLength()) +
        " positions on average)");
+  // A file all the same: the workflow's runs go on, and say nothing stands out.
+  if (const ForegroundGain g = foregroundOverBackground(model, p, outcome.logLikelihood); g.gain < g.cost)
+    tell("warning: no foreground found: the foreground raises the log-likelihood by " + formatNumber(g.gain) +
+         " over the background alone, less than the " + formatNumber(g.cost) +
+         " its five values cost (BIC); its domains are the noise's");
   writeDomainParameterFile(line.parameterFile, p);
   tell("wrote " + shown(line.parameterFile));
 }

@@ -450,4 +450,48 @@ TEST(DomainRun, Refusals) {
   EXPECT_EQ(fit.err, "tesselfit: the domain model is fitted to a folder of tesselbin: domain PARAMETERS DIR (see tesselfit --help)\n");
 }
 
+// Inputs on which the fit collapsed: a control's pile-up at the chromosome's
+// start (the start's background scale from every level, the pile-up's too,
+// took the rest for foreground and the stay to 1), and noise alone (a file of
+// a foreground the data do not hold, without a word). A fit that holds, or a
+// file with a stated warning.
+TEST(DomainFit, FitsThatCannotCollapse) {
+  struct Case {
+    std::string what, layout, warning;  // warning empty: a foreground found
+  };
+  const std::vector<Case> cases = {
+      {"a control's pile-up at the chromosome's start",
+       "seed 3\nchrom c1 20000 5 5\nstretch c1 2 3 1 20000\nstretch c1 3000 3030 4 1\nstretch c1 9000 9050 3 1\n", ""},
+      {"the same pile-up mid-chromosome",
+       "seed 3\nchrom c1 20000 5 5\nstretch c1 10000 10001 1 20000\nstretch c1 3000 3030 4 1\nstretch c1 9000 9050 3 1\n", ""},
+      {"noise alone, treatment only", "seed 3\nchrom c1 20000 5 0\nchrom c2 20000 5 0\n",
+       "tesselfit: warning: no foreground found: the foreground raises the log-likelihood by -0.0146686 over the "
+       "background alone, less than the 26.4915 its five values cost (BIC); its domains are the noise's"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string folder = dir.file("bins");
+    std::filesystem::create_directory(folder);
+    writeFile(dir.file("layout"), c.layout);
+    ASSERT_EQ(runIn(dir, LAYOUTFOLDER_PROGRAM, {dir.file("layout"), folder}).status, 0);
+    const Outcome fitted = runIn(dir, TESSELFIT_PROGRAM, {"domain", "p", folder});
+    ASSERT_EQ(fitted.status, 0) << fitted.err;
+    const std::vector<std::string> lines = linesOf(fitted.err);
+    ASSERT_GE(lines.size(), 2u);
+    if (!c.warning.empty()) {
+      EXPECT_EQ(lines[lines.size() - 2], c.warning) << fitted.err;
+      continue;
+    }
+    EXPECT_EQ(fitted.err.find("warning"), std::string::npos) << fitted.err;
+    std::map<std::string, std::string> v = valuesOf(readFile(dir.file("p")));
+    EXPECT_NEAR(std::stod(v["background_scale"]), 0.88, 0.05);
+    EXPECT_LT(std::stod(v["stay"]), 0.99);
+    ASSERT_EQ(runIn(dir, TESSELDOMAIN_PROGRAM, {"--posterior", "p", folder, "c1", "r"}).status, 0);
+    const std::set<long> called = foregroundOf(readFile(dir.file("r")));
+    for (const long bin : {3010L, 9025L}) EXPECT_TRUE(called.count(bin)) << bin;
+    EXPECT_LT(called.size(), 150u);
+  }
+}
+
 }  // namespace
