@@ -12,6 +12,8 @@ namespace tessel {
 
 namespace {
 
+constexpr double LowestLogWeight = 700;
+
 // The noise levels: -2.4 to 2.4 standard deviations in equal steps, each
 // weighed by the normal density there.
 struct NoiseGrid {
@@ -54,8 +56,13 @@ StateChain noiseDomainChain(const NoiseDomainRates& r) {
   for (int a = 0; a < NoiseLevels; ++a)
     for (int b = 0; b < NoiseLevels; ++b)
       noise.transitions[static_cast<size_t>(a * NoiseLevels + b)] = (a == b ? 1 - r.jump : 0.0) + r.jump * noiseWeight(b);
+  // Bin 0 as the bin after a background bin: a chromosome begins in the
+  // background or enters a domain at once, so that a first bin far above the
+  // background is not one that no state may hold.
   std::vector<double> start(NoiseDomainStates, 0.0);
-  for (int l = 0; l < NoiseLevels; ++l) start[static_cast<size_t>(noiseDomainState(Background, l))] = noiseWeight(l);
+  for (int d = 0; d < DomainStates; ++d)
+    for (int l = 0; l < NoiseLevels; ++l)
+      start[static_cast<size_t>(noiseDomainState(d, l))] = domain.transitions[static_cast<size_t>(d)] * noiseWeight(l);
   return StateChain(std::move(start), {std::move(domain), std::move(noise)});
 }
 
@@ -89,6 +96,11 @@ ClassEmissions noiseDomainEmissions(const DomainRates& base, const NoiseDomainRa
       continue;
     }
     noiseDomainLogProbabilities(base, rates, c.count, levelOfClass(c.levelClass), logs);
+    // No state ruled out by a bin: a weight is at least exp(-LowestLogWeight)
+    // of the largest, so that a count far above every state's mean (or far
+    // below) leaves the chain a way through, and no weight is lost to 0.
+    const double largest = *std::max_element(logs.begin(), logs.end());
+    for (double& v : logs) v = std::max(v, largest - LowestLogWeight);
     emissions.addLogProbabilities(logs);
   }
   return emissions;

@@ -71,7 +71,8 @@ inline int domainOf(int state) { return state / NoiseLevels; }
 double lowestEnrichment(double spread);
 double lowestJump(int32_t binSize);
 
-// The chain: bin 0 background at a level drawn from the noise's distribution.
+// The chain: bin 0 as the bin after a background bin, its noise level drawn
+// from the noise's distribution.
 StateChain noiseDomainChain(const NoiseDomainRates& rates);
 // The foreground: every state of a domain state but the background.
 StateMask noiseForeground(const StateChain& chain);
