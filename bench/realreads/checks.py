@@ -175,10 +175,17 @@ def main():
     figures = {}
     for item in arguments.data:
         name, _, results = item.partition("=")
-        try:
-            figures[name] = {s: sample_figures(results, s) for s in ("alone", "control")}
-        except (OSError, KeyError, ValueError) as error:
-            sys.exit(f"checks.py: {results}: {error}")
+        figures[name] = {}
+        for s in ("alone", "control"):
+            log = os.path.join(results, s, "fit.log")
+            if not os.path.exists(os.path.join(results, s, "fitted.params")) and os.path.exists(log):
+                # A fit refused: its last line says why, and there is nothing to check.
+                figures[name][s] = {"refused": text_of(log).strip().splitlines()[-1]}
+                continue
+            try:
+                figures[name][s] = sample_figures(results, s)
+            except (OSError, KeyError, ValueError) as error:
+                sys.exit(f"checks.py: {results}: {error}")
     columns = [(name, s) for name in figures for s in ("alone", "control")]
     rows = [
         ("treatment reads (control reads, scale)", lambda f: f"{f['treatment_reads']}" + (
@@ -208,8 +215,10 @@ def main():
     ]
     print("| figure | " + " | ".join(f"{n} {s}" for n, s in columns) + " |")
     print("|" + "---|" * (len(columns) + 1))
-    for title, cell in rows:
-        print(f"| {title} | " + " | ".join(cell(figures[n][s]) for n, s in columns) + " |")
+    for k, (title, cell) in enumerate(rows):
+        print(f"| {title} | " + " | ".join(
+            cell(figures[n][s]) if "refused" not in figures[n][s] else (figures[n][s]["refused"] if k == 0 else "–")
+            for n, s in columns) + " |")
     if arguments.json:
         with open(arguments.json, "w") as out:
             json.dump(figures, out, indent=1, default=int)
