@@ -4,6 +4,7 @@
 #include "alignments.hpp"
 #include "bincommandline.hpp"
 #include "console.hpp"
+#include "coveragetrack.hpp"
 #include "refusal.hpp"
 #include "genome.hpp"
 #include "observationfiles.hpp"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) try {
   summary.treatmentFile = line.treatment;
   summary.controlFile = line.control;
   summary.alignments = line.kind == InputKind::Alignments;
-  summary.reads = line.kind != InputKind::BedGraph;
+  summary.reads = line.kind != InputKind::BedGraph && line.kind != InputKind::Coverage;
   summary.binSize = line.binSize;
   for (size_t i = 0; i < chromosomes.all().size(); ++i)
     if (chromosomes.leftOut(static_cast<int32_t>(i))) summary.leftOut.push_back(chromosomes.all()[i].name);
@@ -62,6 +63,15 @@ int main(int argc, char** argv) try {
     summary.treatment = bins.add(line.treatment, false);
     if (line.control) summary.control = bins.add(*line.control, true);
     writeValueFiles(folder, chromosomes, bins, summary);
+  } else if (line.kind == InputKind::Coverage) {
+    CoverageTrack track(chromosomes, line.binSize);
+    summary.treatment = track.read(line.treatment);
+    const ReadLength length = track.readLength(line.readLength);
+    summary.readLength = {length.source, length.length, length.loneReads, length.loneReadsOfLength};
+    const Exclusions none;
+    ReadCounts counts(chromosomes, line.binSize, length.length, none);
+    track.countInto(counts, length.length);
+    writeCountFiles(folder, chromosomes, counts, nullptr, 1, summary);
   } else {
     const Exclusions exclusions = line.excludeFile ? Exclusions(*line.excludeFile, chromosomes) : Exclusions();
     summary.excludeFile = line.excludeFile;

@@ -1,0 +1,253 @@
+// A coverage track's intervals into the coverage summed per bin, and the
+// counts of reads from it.
+#include "coveragetrack.hpp"
+
+#include "bedreads.hpp"
+#include "console.hpp"
+#include "decimal.hpp"
+#include "refusal.hpp"
+#include "textfile.hpp"
+
+#include <bigWig.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <memory>
+
+namespace tessel {
+
+struct CoverageTrack::Interval {
+  std::string_view chromosome;
+  int64_t start = 0;
+  int64_t end = 0;
+  int64_t value = 0;  // checked whole and non-negative by the format's reader
+  int64_t line = 0;   // of a bedGraph; 0 for a bigWig
+
+  std::string where() const { return shown(chromosome) + ":" + std::to_string(start) + "-" + std::to_string(end); }
+};
+
+namespace {
+
+const char* const Sorting = "sort it first: sort -k1,1 -k2,2n";
+// Coverage beyond this is no pile-up of reads (and keeps a bin's sum in 64 bits).
+constexpr double HighestCoverage = 1e10;
+// A chromosome's summed coverage, which may pass 2^63 before it is halved.
+__extension__ using WideSum = __int128;
+
+bool isBigWig(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  std::array<unsigned char, 4> magic{};
+  if (!file.read(reinterpret_cast<char*>(magic.data()), magic.size())) return false;
+  const uint32_t little = uint32_t{magic[0]} | uint32_t{magic[1]} << 8 | uint32_t{magic[2]} << 16 | uint32_t{magic[3]} << 24;
+  const uint32_t big = uint32_t{magic[3]} | uint32_t{magic[2]} << 8 | uint32_t{magic[1]} << 16 | uint32_t{magic[0]} << 24;
+  return little == BIGWIG_MAGIC || big == BIGWIG_MAGIC;
+}
+
+Refusal refusalAt(const std::string& name, int64_t line, const std::string& what) {
+  return line > 0 ? Refusal::atLine(name, line, what) : Refusal::about(name, what);
+}
+
+struct BigWigClose {
+  void operator()(bigWigFile_t* file) const { bwClose(file); }
+};
+struct IteratorDestroy {
+  void operator()(bwOverlapIterator_t* iterator) const { bwIteratorDestroy(iterator); }
+};
+
+}  // namespace
+
+CoverageTrack::CoverageTrack(const ChromosomeList& chromosomes, int32_t binSize)
+    : chromosomes_(chromosomes), binSize_(binSize), mass_(chromosomes.all().size()), passed_(chromosomes.all().size()) {}
+
+void CoverageTrack::closeRun(bool coveredAfter) {
+  if (runValue_ == 1 && !coveredBefore_ && !coveredAfter) ++loneLengths_[runEnd_ - runStart_];
+}
+
+void CoverageTrack::add(const Interval& interval) {
+  auto refuse = [&](const std::string& what) { return refusalAt(name_, interval.line, what); };
+  auto before = [&] {
+    return shown(chromosomes_.all()[static_cast<size_t>(chromosome_)].name) + ":" + std::to_string(lastStart_) + "-" +
+           std::to_string(lastEnd_) + (lastLine_ > 0 ? " at line " + std::to_string(lastLine_) : "");
+  };
+  if (interval.end <= interval.start) throw refuse("interval " + interval.where() + " is empty");
+  const int32_t index = chromosomes_.find(interval.chromosome);
+  if (index < 0)
+    throw refuse("chromosome " + shown(interval.chromosome) + " is not in " + shown(chromosomes_.source()));
+  ++tally_.seen;
+  if (index != chromosome_) {
+    if (chromosome_ >= 0) {
+      closeRun(false);
+      passed_[static_cast<size_t>(chromosome_)] = true;
+    }
+    if (passed_[static_cast<size_t>(index)])
+      throw refuse("not sorted by position: intervals on " + shown(interval.chromosome) + " come again after " +
+                   before() + " (" + Sorting + ")");
+    chromosome_ = index;
+    lastStart_ = lastEnd_ = lastLine_ = 0;
+    runStart_ = runEnd_ = runValue_ = 0;
+    coveredBefore_ = false;
+  } else if (interval.start < lastStart_) {
+    throw refuse("not sorted by position: interval " + interval.where() + " follows " + before() + " (" + Sorting + ")");
+  } else if (interval.start < lastEnd_) {
+    throw refuse("interval " + interval.where() + " overlaps " + before() +
+                 ": a coverage track gives each position one value");
+  }
+  const Chromosome& chromosome = chromosomes_.all()[static_cast<size_t>(index)];
+  if (interval.end > chromosome.length)
+    throw refuse("interval " + interval.where() + " is past the end of " + shown(chromosome.name) + " (" +
+                 std::to_string(chromosome.length) + " bp)");
+  lastStart_ = interval.start;
+  lastEnd_ = interval.end;
+  lastLine_ = interval.line;
+  if (!chromosomes_.chosen(index)) {
+    tally_.drop(DropReason::OtherChromosome);
+    return;
+  }
+  ++tally_.kept;
+
+  // Neighbours of one value are one run: a lone read may come in pieces.
+  if (interval.start == runEnd_ && interval.value == runValue_) {
+    runEnd_ = interval.end;
+  } else {
+    closeRun(interval.start == runEnd_ && interval.value > 0);
+    coveredBefore_ = interval.start == runEnd_ && runValue_ > 0;
+    runStart_ = interval.start;
+    runEnd_ = interval.end;
+    runValue_ = interval.value;
+  }
+
+  if (interval.value == 0) return;
+  std::vector<int64_t>& mass = mass_[static_cast<size_t>(index)];
+  if (mass.empty()) mass.assign(static_cast<size_t>(chromosome.bins), 0);
+  for (int64_t bin = interval.start / binSize_; bin * binSize_ < interval.end; ++bin) {
+    const int64_t first = std::max(interval.start, bin * binSize_);
+    const int64_t last = std::min(interval.end, (bin + 1) * binSize_);
+    int64_t& sum = mass[static_cast<size_t>(bin)];
+    if (__builtin_add_overflow(sum, interval.value * (last - first), &sum))
+      throw refuse("the coverage of bin " + std::to_string(bin) + " of " + shown(chromosome.name) +
+                   " sums beyond 2^63: no pile-up of reads");
+  }
+}
+
+ReadTally CoverageTrack::read(const std::string& name) {
+  name_ = name;
+  tally_ = ReadTally();
+  chromosome_ = -1;
+  if (isBigWig(name)) {
+    bwInit(1 << 17);
+    const std::unique_ptr<bigWigFile_t, BigWigClose> file(bwOpen(name.c_str(), nullptr, "r"));
+    if (!file || !file->cl) throw Refusal::about(name, "cannot be read as a bigWig");
+    for (int64_t k = 0; k < file->cl->nKeys; ++k) {
+      const char* chrom = file->cl->chrom[k];
+      const int32_t index = chromosomes_.find(chrom);
+      if (index >= 0 && chromosomes_.all()[static_cast<size_t>(index)].length != file->cl->len[k])
+        throw Refusal::about(name, "chromosome " + shown(chrom) + " is " + std::to_string(file->cl->len[k]) +
+                                       " bp long here and " +
+                                       std::to_string(chromosomes_.all()[static_cast<size_t>(index)].length) +
+                                       " bp in " + shown(chromosomes_.source()));
+      std::unique_ptr<bwOverlapIterator_t, IteratorDestroy> iterator(
+          bwOverlappingIntervalsIterator(file.get(), chrom, 0, file->cl->len[k], 64));
+      if (!iterator) throw Refusal::about(name, "the intervals of " + shown(chrom) + " cannot be read");
+      while (iterator->data != nullptr) {
+        const bwOverlappingIntervals_t& found = *iterator->intervals;
+        for (uint32_t i = 0; i < found.l; ++i) {
+          Interval interval{chrom, found.start[i], found.end[i], 0, 0};
+          const double value = found.value[i];
+          if (!std::isfinite(value) || value < 0 || value != std::floor(value) || value > HighestCoverage)
+            throw Refusal::about(name, "interval " + interval.where() + ": coverage " + formatNumber(value) +
+                                           (value < 0 ? " is negative"
+                                            : std::isfinite(value) && value == std::floor(value)
+                                                ? " is beyond 10^10"
+                                                : " is not a whole number of reads (a normalised or averaged track: "
+                                                  "make it per base from the reads, without normalisation)"));
+          interval.value = static_cast<int64_t>(value);
+          add(interval);
+        }
+        bwIteratorNext(iterator.get());
+      }
+    }
+  } else {
+    TextFile file(name);
+    std::string_view line;
+    while (file.next(line)) {
+      line = withoutCarriageReturn(line);
+      Fields fields(line);
+      std::string_view chrom, start, end, text;
+      if (!fields.next(chrom) || isHeaderLine(chrom)) continue;
+      const int64_t number = file.lineNumber();
+      if (!fields.next(start) || !fields.next(end) || !fields.next(text))
+        throw Refusal::atLine(name, number, "expected chrom, start, end and coverage, got '" + shown(line) + "'");
+      const std::optional<int64_t> first = Coordinate::parse(start), last = Coordinate::parse(end);
+      if (!first || !last)
+        throw Refusal::atLine(name, number,
+                              "start and end must be non-negative integers, got " + shown(start) + " and " + shown(end));
+      Decimal value;
+      const DecimalReading reading = readDecimal(text, &value);
+      const std::optional<int64_t> whole = reading == DecimalReading::Number ? wholeValue(value) : std::nullopt;
+      if (reading == DecimalReading::NotANumber)
+        throw Refusal::atLine(name, number, "coverage " + shown(text) + " is not a number");
+      if (reading == DecimalReading::TooLarge || (whole && *whole > HighestCoverage))
+        throw Refusal::atLine(name, number, "coverage " + shown(text) + " is beyond 10^10");
+      if (text.starts_with('-') && !(whole && *whole == 0))
+        throw Refusal::atLine(name, number, "coverage " + shown(text) + " is negative");
+      if (!whole)
+        throw Refusal::atLine(name, number,
+                              "coverage " + shown(text) +
+                                  " is not a whole number of reads (a normalised or averaged track: make it per base "
+                                  "from the reads, as bedtools genomecov -bg does)");
+      add({chrom, *first, *last, *whole, number});
+    }
+  }
+  if (chromosome_ >= 0) closeRun(false);
+  return tally_;
+}
+
+ReadLength CoverageTrack::readLength(std::optional<int32_t> given) const {
+  ReadLength length;
+  for (const auto& [runLength, reads] : loneLengths_) {
+    length.loneReads += reads;
+    if (reads > length.loneReadsOfLength) {  // ties to the shorter: the map runs from it
+      length.loneReadsOfLength = reads;
+      length.length = static_cast<int32_t>(std::min<int64_t>(runLength, INT32_MAX));
+    }
+  }
+  if (given) {
+    length.source = "given";
+    length.loneReadsOfLength = 0;
+    const auto found = loneLengths_.find(*given);
+    if (found != loneLengths_.end()) length.loneReadsOfLength = found->second;
+    length.length = *given;
+    return length;
+  }
+  length.source = "estimated";
+  if (length.loneReads == 0)
+    throw Refusal::about(name_, "no lone read (a run of coverage 1 with no coverage on either side) to estimate the "
+                                "read length from: give --read-length N");
+  if (length.length > MaximalReadLength)
+    throw Refusal::about(name_, "the most common lone read is " + std::to_string(length.length) +
+                                    " bp long, beyond " + std::to_string(MaximalReadLength) +
+                                    ": give --read-length N");
+  return length;
+}
+
+void CoverageTrack::countInto(ReadCounts& counts, int32_t readLength) const {
+  const WideSum twice = 2 * WideSum{readLength};
+  for (const int32_t index : chromosomes_.chosenIndices()) {
+    const std::vector<int64_t>& mass = mass_[static_cast<size_t>(index)];
+    if (mass.empty()) continue;
+    std::vector<uint32_t> bins(mass.size(), 0);
+    WideSum cumulative = 0;
+    int64_t before = 0;  // the reads counted up to the bin's start
+    for (size_t bin = 0; bin < mass.size(); ++bin) {
+      cumulative += mass[bin];
+      // The k-th read lies before the edge once the mass passes (k - 1/2) L.
+      const int64_t reads = static_cast<int64_t>((2 * cumulative + readLength - 1) / twice);
+      bins[bin] = static_cast<uint32_t>(std::min<int64_t>(reads - before, UINT32_MAX));  // refused when written
+      before = reads;
+    }
+    counts.take(index, std::move(bins));
+  }
+}
+
+}  // namespace tessel
