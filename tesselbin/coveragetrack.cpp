@@ -30,6 +30,8 @@ struct CoverageTrack::Interval {
 namespace {
 
 const char* const Sorting = "sort it first: sort -k1,1 -k2,2n";
+// A lone-read length holds at least this many lone reads (and a fifth of them).
+constexpr int64_t MinimalLoneReads = 5;
 // Coverage beyond this is no pile-up of reads (and keeps a bin's sum in 64 bits).
 constexpr double HighestCoverage = 1e10;
 // A chromosome's summed coverage, which may pass 2^63 before it is halved.
@@ -106,6 +108,9 @@ void CoverageTrack::add(const Interval& interval) {
   }
   ++tally_.kept;
 
+  const int64_t below = interval.start == runEnd_ ? runValue_ : 0;  // the coverage right before it
+  if (interval.value > below && __builtin_add_overflow(rises_, interval.value - below, &rises_))
+    throw refuse("the coverage rises beyond 2^63 in all: no pile-up of reads");
   // Neighbours of one value are one run: a lone read may come in pieces.
   if (interval.start == runEnd_ && interval.value == runValue_) {
     runEnd_ = interval.end;
@@ -133,6 +138,7 @@ void CoverageTrack::add(const Interval& interval) {
 ReadTally CoverageTrack::read(const std::string& name) {
   name_ = name;
   tally_ = ReadTally();
+  rises_ = 0;
   chromosome_ = -1;
   if (isBigWig(name)) {
     bwInit(1 << 17);
@@ -221,13 +227,25 @@ ReadLength CoverageTrack::readLength(std::optional<int32_t> given) const {
     return length;
   }
   length.source = "estimated";
-  if (length.loneReads == 0)
-    throw Refusal::about(name_, "no lone read (a run of coverage 1 with no coverage on either side) to estimate the "
-                                "read length from: give --read-length N");
-  if (length.length > MaximalReadLength)
-    throw Refusal::about(name_, "the most common lone read is " + std::to_string(length.length) +
-                                    " bp long, beyond " + std::to_string(MaximalReadLength) +
-                                    ": give --read-length N");
+  if (length.loneReadsOfLength >= MinimalLoneReads && 5 * length.loneReadsOfLength >= length.loneReads &&
+      length.length <= MaximalReadLength)
+    return length;
+  if (rises_ == 0) throw Refusal::about(name_, "no coverage to estimate the read length from: give --read-length N");
+  WideSum mass = 0;
+  for (const std::vector<int64_t>& bins : mass_)
+    for (const int64_t sum : bins) mass += sum;
+  const WideSum overRises = (2 * mass + rises_) / (2 * WideSum{rises_});  // rounded, halves up
+  if (overRises < 1 || overRises > MaximalReadLength)
+    throw Refusal::about(name_, "the coverage over its rises, " + std::to_string(static_cast<int64_t>(overRises)) +
+                                    " bp, is no read length: give --read-length N");
+  const std::string lone = length.loneReads == 0 ? "no lone read"
+                           : "the most common lone read, " + std::to_string(length.length) + " bp, is " +
+                                 std::to_string(length.loneReadsOfLength) + " of " + std::to_string(length.loneReads);
+  length.source = "rises";
+  length.length = static_cast<int32_t>(overRises);
+  note("tesselbin", shown(name_) + ": no clear read length from lone reads (" + lone + ", " +
+                        std::to_string(MinimalLoneReads) + " and a fifth needed): " + std::to_string(length.length) +
+                        " bp from the coverage over its rises (give --read-length N to set it)");
   return length;
 }
 

@@ -15,7 +15,11 @@
 //
 // L is given (--read-length) or estimated: the most common length of a lone
 // read, a run of coverage 1 with no coverage on either side (ties to the
-// shorter).
+// shorter), where at least 5 lone reads and a fifth of them have it. A deep
+// track has few lone reads, and those often cut short (trimmed, clipped): there
+// L is the track's coverage over its rises (each rise of the coverage is reads
+// that start there; a read that starts where another ends is no rise, so this
+// is a little long where the coverage is deep), and a note says so.
 //
 // The track's rules: each chromosome's intervals in one run, in order, none
 // overlapping another; whole, non-negative values (a normalised or averaged
@@ -39,7 +43,7 @@ namespace tessel {
 inline constexpr int32_t MaximalReadLength = 1000000;
 
 struct ReadLength {
-  const char* source = "given";  // given or estimated
+  const char* source = "given";  // given, estimated (the lone reads) or rises
   int32_t length = 0;
   int64_t loneReads = 0;          // the lone reads seen
   int64_t loneReadsOfLength = 0;  // of them, those of this length
@@ -54,8 +58,8 @@ class CoverageTrack {
   // the intervals.
   ReadTally read(const std::string& name);
 
-  // The read length given, or the estimate; refuses a track without a lone
-  // read to estimate it from.
+  // The read length given, or the estimate; refuses a track without coverage
+  // to estimate it from.
   ReadLength readLength(std::optional<int32_t> given) const;
 
   // Each chromosome's reads per bin, by read length L, into counts (of the
@@ -73,6 +77,7 @@ class CoverageTrack {
   std::string name_;
   std::vector<std::vector<int64_t>> mass_;  // per chosen chromosome with coverage: the coverage summed per bin
   std::map<int64_t, int64_t> loneLengths_;  // length -> lone reads of it
+  int64_t rises_ = 0;                       // the coverage's rises, summed
   // The intervals before, for the order and the lone reads.
   std::vector<bool> passed_;  // chromosomes whose intervals ended
   int32_t chromosome_ = -1;

@@ -991,10 +991,14 @@ struct CoverageCase {
   std::map<std::string, std::string> files;  // chrom -> observation file, when the run succeeds
   std::string readLength;                    // summary.tsv's row: "estimated\t20"
   std::string error;                         // the refusal otherwise ({t}: the track)
+  std::string note = "";                     // standard error of a run that succeeds
+  bool background = true;                    // BackgroundReads after the track's lines
 };
 
-// chrS: bins 0 to 9 of 100 bp; chrT: 0 to 4. The lone reads are 20 bp long.
-const std::string CoverageSizes = "chrS\t1000\nchrT\t500\n";
+// chrS: bins 0 to 9 of 100 bp; chrT: 0 to 4; chrU, the background: five lone
+// reads of 20 bp, enough for a clear read length.
+const std::string CoverageSizes = "chrS\t1000\nchrT\t500\nchrU\t1000\n";
+const std::string BackgroundReads = "chrU\t0\t20\t1\nchrU\t100\t120\t1\nchrU\t200\t220\t1\nchrU\t300\t320\t1\nchrU\t400\t420\t1\n";
 
 const std::vector<CoverageCase> CoverageCases = {
     {"LoneReadsInTheBinsOfTheirCentres", "chrS\t10\t30\t1\nchrS\t190\t210\t1\nchrS\t285\t305\t1\n", {},
@@ -1015,8 +1019,21 @@ const std::vector<CoverageCase> CoverageCases = {
      "given\t10", ""},
     {"WholeValuesInAnyNotation", "track type=bedGraph\nchrS\t10\t30\t1.0\nchrS\t200\t220\t2e0\r\nchrS\t300\t320\t-0\n", {},
      {{"chrS", "0\t1\n2\t2\n"}, {"chrT", ""}}, "estimated\t20", ""},
-    {"ChromosomeNotChosenSkipped", "chrS\t10\t30\t1\nchrT\t0\t50\t9\n", {"--chromosomes", "chrS"}, {{"chrS", "0\t1\n"}},
-     "estimated\t20", ""},
+    {"ChromosomeNotChosenSkipped", "chrS\t10\t30\t1\nchrT\t0\t50\t9\n", {"--chromosomes", "chrS,chrU"},
+     {{"chrS", "0\t1\n"}, {"chrU", "0\t1\n1\t1\n2\t1\n3\t1\n4\t1\n"}}, "estimated\t20", ""},
+    // Too few lone reads, or lone reads cut short: the coverage over its rises
+    // (40 over 2; 170 over 9, where the most common lone read, 20 bp, is 2 of 6).
+    {"NoLoneReadTheCoverageOverItsRises", "chrS\t10\t30\t2\n", {}, {{"chrS", "0\t2\n"}}, "rises\t20", "",
+     "tesselbin: t.bw: no clear read length from lone reads (no lone read, 5 and a fifth needed): 20 bp from the "
+     "coverage over its rises (give --read-length N to set it)\n",
+     false},
+    {"LoneReadsCutShort",
+     "chrS\t0\t20\t1\nchrS\t100\t120\t1\nchrS\t200\t218\t1\nchrS\t300\t319\t1\nchrS\t400\t417\t1\nchrS\t500\t516\t1\n"
+     "chrS\t600\t605\t1\nchrS\t605\t610\t2\nchrS\t610\t620\t3\nchrS\t620\t625\t2\nchrS\t625\t630\t1\n",
+     {}, {{"chrS", "0\t1\n1\t1\n2\t1\n3\t1\n4\t1\n5\t1\n6\t3\n"}}, "rises\t19", "",
+     "tesselbin: t.bw: no clear read length from lone reads (the most common lone read, 20 bp, is 2 of 6, 5 and a fifth "
+     "needed): 19 bp from the coverage over its rises (give --read-length N to set it)\n",
+     false},
     // Refusals: file and line.
     {"NegativeCoverage", "chrS\t10\t30\t1\nchrS\t40\t60\t-1\n", {}, {}, "", "tesselbin: {t}:2: coverage -1 is negative"},
     {"NotWholeReads", "chrS\t10\t30\t0.5\n", {}, {}, "",
@@ -1037,9 +1054,8 @@ const std::vector<CoverageCase> CoverageCases = {
     {"NotANumber", "chrS\t10\t30\tmany\n", {}, {}, "", "tesselbin: {t}:1: coverage many is not a number"},
     {"TooFewFields", "chrS\t10\t30\n", {}, {}, "",
      "tesselbin: {t}:1: expected chrom, start, end and coverage, got 'chrS\\t10\\t30'"},
-    {"NoLoneReadToEstimateFrom", "chrS\t10\t30\t2\n", {}, {}, "",
-     "tesselbin: {t}: no lone read (a run of coverage 1 with no coverage on either side) to estimate the read length "
-     "from: give --read-length N"},
+    {"NoCoverageToEstimateFrom", "chrS\t10\t30\t0\n", {}, {}, "",
+     "tesselbin: {t}: no coverage to estimate the read length from: give --read-length N", "", false},
 };
 
 void PrintTo(const CoverageCase& c, std::ostream* out) { *out << c.name; }
@@ -1056,12 +1072,13 @@ TEST_P(CoverageTable, CountsTheReadsOrRefusesTheLine) {
     SCOPED_TRACE(track);
     TempDir dir;
     writeFile(dir.file("genome.sizes"), CoverageSizes);
-    writeFile(dir.file("t.bedgraph"), c.track);
+    writeFile(dir.file("t.bedgraph"), c.track + (c.background ? BackgroundReads : ""));
     if (track == "t.bedgraph.gz") {
       ASSERT_EQ(runIn(dir, "/bin/sh", {"-c", "gzip -c t.bedgraph > t.bedgraph.gz"}).status, 0);
     }
     if (track == "t.bw") {
-      writeFile(dir.file("plain.bedgraph"), replaced(replaced(c.track, "track type=bedGraph\n", ""), "\r", ""));
+      writeFile(dir.file("plain.bedgraph"),
+                replaced(replaced(c.track, "track type=bedGraph\n", ""), "\r", "") + (c.background ? BackgroundReads : ""));
       const Outcome made = bigWigOf(dir, "genome.sizes", "plain.bedgraph", "t.bw");
       ASSERT_EQ(made.status, 0) << made.err;
     }
@@ -1070,7 +1087,7 @@ TEST_P(CoverageTable, CountsTheReadsOrRefusesTheLine) {
     const Outcome outcome = runIn(dir, Bin, args);
     if (c.error.empty()) {
       ASSERT_EQ(outcome.status, 0) << outcome.err;
-      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.err, replaced(c.note, "t.bw", track));
       for (const auto& [chrom, content] : c.files) EXPECT_EQ(folderFile(dir, "out", chrom + ".txt"), content) << chrom;
       const std::string summary = folderFile(dir, "out", "summary.tsv");
       EXPECT_NE(summary.find("\nread_length\t" + c.readLength + "\n"), std::string::npos) << summary;
@@ -1096,7 +1113,7 @@ TEST(Coverage, BigWigValuesAndLengthsAreChecked) {
        "track: make it per base from the reads, without normalisation)"},
       {"chrS\t2000\nchrT\t500\n", "chrS\t10\t30\t1\n",
        "tesselbin: t.bw: chromosome chrS is 2000 bp long here and 1000 bp in genome.sizes"},
-      {"chrS\t1000\nchrU\t500\n", "chrU\t10\t30\t1\n", "tesselbin: t.bw: chromosome chrU is not in genome.sizes"},
+      {"chrS\t1000\nchrV\t500\n", "chrV\t10\t30\t1\n", "tesselbin: t.bw: chromosome chrV is not in genome.sizes"},
   };
   for (const auto& [header, intervals, error] : cases) {
     SCOPED_TRACE(intervals);

@@ -64,7 +64,7 @@ class Sample(NamedTuple):
     name: str
     program: str              # tesseldomain, or tessel for one input and tesselminus for a pair
     kind: str                 # alignments, bed (BED reads), bedgraph or coverage: what tesselbin reads
-    inputs: dict              # bam, reads or bedgraph, or treatment and control -> path
+    inputs: dict              # bam, reads, bedgraph or coverage, or treatment and control -> path
     parameters: str
     sizes: str                # the sizes file, or "" for the chromosomes of the header
     bin_size: int
