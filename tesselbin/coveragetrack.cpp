@@ -218,13 +218,15 @@ ReadLength CoverageTrack::readLength(std::optional<int32_t> given) const {
       length.length = static_cast<int32_t>(std::min<int64_t>(runLength, INT32_MAX));
     }
   }
+  const auto ofLength = [&](int32_t chosen) {
+    length.length = chosen;
+    const auto found = loneLengths_.find(chosen);
+    length.loneReadsOfLength = found == loneLengths_.end() ? 0 : found->second;
+    return length;
+  };
   if (given) {
     length.source = "given";
-    length.loneReadsOfLength = 0;
-    const auto found = loneLengths_.find(*given);
-    if (found != loneLengths_.end()) length.loneReadsOfLength = found->second;
-    length.length = *given;
-    return length;
+    return ofLength(*given);
   }
   length.source = "estimated";
   if (length.loneReadsOfLength >= MinimalLoneReads && 5 * length.loneReadsOfLength >= length.loneReads &&
@@ -242,11 +244,10 @@ ReadLength CoverageTrack::readLength(std::optional<int32_t> given) const {
                            : "the most common lone read, " + std::to_string(length.length) + " bp, is " +
                                  std::to_string(length.loneReadsOfLength) + " of " + std::to_string(length.loneReads);
   length.source = "rises";
-  length.length = static_cast<int32_t>(overRises);
   note("tesselbin", shown(name_) + ": no clear read length from lone reads (" + lone + ", " +
-                        std::to_string(MinimalLoneReads) + " and a fifth needed): " + std::to_string(length.length) +
+                        std::to_string(MinimalLoneReads) + " and a fifth needed): " + std::to_string(static_cast<int64_t>(overRises)) +
                         " bp from the coverage over its rises (give --read-length N to set it)");
-  return length;
+  return ofLength(static_cast<int32_t>(overRises));
 }
 
 void CoverageTrack::countInto(ReadCounts& counts, int32_t readLength) const {

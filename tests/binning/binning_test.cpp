@@ -993,6 +993,7 @@ struct CoverageCase {
   std::string error;                         // the refusal otherwise ({t}: the track)
   std::string note = "";                     // standard error of a run that succeeds
   bool background = true;                    // BackgroundReads after the track's lines
+  std::string lone = "";                     // summary.tsv's rows of the lone reads, where shown
 };
 
 // chrS: bins 0 to 9 of 100 bp; chrT: 0 to 4; chrU, the background: five lone
@@ -1002,7 +1003,8 @@ const std::string BackgroundReads = "chrU\t0\t20\t1\nchrU\t100\t120\t1\nchrU\t20
 
 const std::vector<CoverageCase> CoverageCases = {
     {"LoneReadsInTheBinsOfTheirCentres", "chrS\t10\t30\t1\nchrS\t190\t210\t1\nchrS\t285\t305\t1\n", {},
-     {{"chrS", "0\t1\n2\t2\n"}, {"chrT", ""}}, "estimated\t20", ""},
+     {{"chrS", "0\t1\n2\t2\n"}, {"chrT", ""}}, "estimated\t20", "", "", true,
+     "lone_reads\t.\t8\nlone_reads_of_length\t20\t8\n"},
     {"OverlappingReadsAddUp", "chrS\t100\t110\t1\nchrS\t110\t120\t2\nchrS\t120\t130\t1\nchrT\t0\t20\t1\nchrT\t200\t220\t1\n",
      {}, {{"chrS", "1\t2\n"}, {"chrT", "0\t1\n2\t1\n"}}, "estimated\t20", ""},
     // Three reads of one start across an edge: counted as their mass passes
@@ -1016,7 +1018,7 @@ const std::vector<CoverageCase> CoverageCases = {
     {"OnlyLoneRunsCountTiesToTheShorter", "chrS\t0\t30\t1\nchrS\t30\t40\t2\nchrS\t100\t130\t1\nchrS\t300\t320\t1\n", {},
      {{"chrS", "0\t2\n1\t2\n3\t1\n"}, {"chrT", ""}}, "estimated\t20", ""},
     {"GivenReadLength", "chrS\t10\t30\t1\nchrS\t500\t540\t2\n", {"--read-length", "10"}, {{"chrS", "0\t2\n5\t8\n"}, {"chrT", ""}},
-     "given\t10", ""},
+     "given\t10", "", "", true, "lone_reads\t.\t6\nlone_reads_of_length\t10\t0\n"},
     {"WholeValuesInAnyNotation", "track type=bedGraph\nchrS\t10\t30\t1.0\nchrS\t200\t220\t2e0\r\nchrS\t300\t320\t-0\n", {},
      {{"chrS", "0\t1\n2\t2\n"}, {"chrT", ""}}, "estimated\t20", ""},
     {"ChromosomeNotChosenSkipped", "chrS\t10\t30\t1\nchrT\t0\t50\t9\n", {"--chromosomes", "chrS,chrU"},
@@ -1033,7 +1035,7 @@ const std::vector<CoverageCase> CoverageCases = {
      {}, {{"chrS", "0\t1\n1\t1\n2\t1\n3\t1\n4\t1\n5\t1\n6\t3\n"}}, "rises\t19", "",
      "tesselbin: t.bw: no clear read length from lone reads (the most common lone read, 20 bp, is 2 of 6, 5 and a fifth "
      "needed): 19 bp from the coverage over its rises (give --read-length N to set it)\n",
-     false},
+     false, "lone_reads\t.\t6\nlone_reads_of_length\t19\t1\n"},
     // Refusals: file and line.
     {"NegativeCoverage", "chrS\t10\t30\t1\nchrS\t40\t60\t-1\n", {}, {}, "", "tesselbin: {t}:2: coverage -1 is negative"},
     {"NotWholeReads", "chrS\t10\t30\t0.5\n", {}, {}, "",
@@ -1090,7 +1092,7 @@ TEST_P(CoverageTable, CountsTheReadsOrRefusesTheLine) {
       EXPECT_EQ(outcome.err, replaced(c.note, "t.bw", track));
       for (const auto& [chrom, content] : c.files) EXPECT_EQ(folderFile(dir, "out", chrom + ".txt"), content) << chrom;
       const std::string summary = folderFile(dir, "out", "summary.tsv");
-      EXPECT_NE(summary.find("\nread_length\t" + c.readLength + "\n"), std::string::npos) << summary;
+      EXPECT_NE(summary.find("\nread_length\t" + c.readLength + "\n" + c.lone), std::string::npos) << summary;
     } else {
       EXPECT_EQ(outcome.err, replaced(c.error, "{t}", track) + "\n");
       EXPECT_EQ(outcome.status, 1);
