@@ -2,11 +2,10 @@
 // counts of reads from it.
 #include "coveragetrack.hpp"
 
-#include "bedreads.hpp"
+#include "bedgraphlines.hpp"
 #include "console.hpp"
 #include "decimal.hpp"
 #include "refusal.hpp"
-#include "textfile.hpp"
 
 #include <bigWig.h>
 
@@ -73,7 +72,10 @@ void CoverageTrack::add(const Interval& interval) {
            std::to_string(lastEnd_) + (lastLine_ > 0 ? " at line " + std::to_string(lastLine_) : "");
   };
   if (interval.end <= interval.start) throw refuse("interval " + interval.where() + " is empty");
-  const int32_t index = chromosomes_.find(interval.chromosome);
+  // Intervals come in runs on one chromosome: its name is looked up once a run.
+  const int32_t index = chromosome_ >= 0 && chromosomes_.all()[static_cast<size_t>(chromosome_)].name == interval.chromosome
+                            ? chromosome_
+                            : chromosomes_.find(interval.chromosome);
   if (index < 0)
     throw refuse("chromosome " + shown(interval.chromosome) + " is not in " + shown(chromosomes_.source()));
   ++tally_.seen;
@@ -174,20 +176,11 @@ ReadTally CoverageTrack::read(const std::string& name) {
       }
     }
   } else {
-    TextFile file(name);
-    std::string_view line;
-    while (file.next(line)) {
-      line = withoutCarriageReturn(line);
-      Fields fields(line);
-      std::string_view chrom, start, end, text;
-      if (!fields.next(chrom) || isHeaderLine(chrom)) continue;
-      const int64_t number = file.lineNumber();
-      if (!fields.next(start) || !fields.next(end) || !fields.next(text))
-        throw Refusal::atLine(name, number, "expected chrom, start, end and coverage, got '" + shown(line) + "'");
-      const std::optional<int64_t> first = Coordinate::parse(start), last = Coordinate::parse(end);
-      if (!first || !last)
-        throw Refusal::atLine(name, number,
-                              "start and end must be non-negative integers, got " + shown(start) + " and " + shown(end));
+    BedGraphLines lines(name, "coverage");
+    BedGraphLine line;
+    while (lines.next(line)) {
+      const std::string_view text = line.value;
+      const int64_t number = line.number;
       Decimal value;
       const DecimalReading reading = readDecimal(text, &value);
       const std::optional<int64_t> whole = reading == DecimalReading::Number ? wholeValue(value) : std::nullopt;
@@ -202,7 +195,7 @@ ReadTally CoverageTrack::read(const std::string& name) {
                               "coverage " + shown(text) +
                                   " is not a whole number of reads (a normalised or averaged track: make it per base "
                                   "from the reads, as bedtools genomecov -bg does)");
-      add({chrom, *first, *last, *whole, number});
+      add({line.chromosome, line.start, line.end, *whole, number});
     }
   }
   if (chromosome_ >= 0) closeRun(false);
