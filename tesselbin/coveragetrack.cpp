@@ -13,6 +13,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <numeric>
 
 namespace tessel {
 
@@ -31,6 +32,8 @@ namespace {
 const char* const Sorting = "sort it first: sort -k1,1 -k2,2n";
 // A lone-read length holds at least this many lone reads (and a fifth of them).
 constexpr int64_t MinimalLoneReads = 5;
+// Below this many intervals, bounds on a common grid may be chance.
+constexpr int64_t GridNoteIntervals = 1000;
 // Coverage beyond this is no pile-up of reads (and keeps a bin's sum in 64 bits).
 constexpr double HighestCoverage = 1e10;
 // A chromosome's summed coverage, which may pass 2^63 before it is halved.
@@ -109,6 +112,8 @@ void CoverageTrack::add(const Interval& interval) {
     return;
   }
   ++tally_.kept;
+  grid_ = std::gcd(grid_, interval.start);
+  if (interval.end != chromosome.length) grid_ = std::gcd(grid_, interval.end);
 
   const int64_t below = interval.start == runEnd_ ? runValue_ : 0;  // the coverage right before it
   if (interval.value > below && __builtin_add_overflow(rises_, interval.value - below, &rises_))
@@ -141,6 +146,7 @@ ReadTally CoverageTrack::read(const std::string& name) {
   name_ = name;
   tally_ = ReadTally();
   rises_ = 0;
+  grid_ = 0;
   chromosome_ = -1;
   if (isBigWig(name)) {
     bwInit(1 << 17);
@@ -199,6 +205,10 @@ ReadTally CoverageTrack::read(const std::string& name) {
     }
   }
   if (chromosome_ >= 0) closeRun(false);
+  if (tally_.kept >= GridNoteIntervals && grid_ > 1)
+    note("tesselbin", shown(name) + ": every interval starts and ends on a multiple of " + std::to_string(grid_) +
+                          " bp: a track of " + std::to_string(grid_) +
+                          " bp bins holds reads per bin, not coverage per base (bamCoverage: give --binSize 1)");
   return tally_;
 }
 

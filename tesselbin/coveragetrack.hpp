@@ -25,7 +25,9 @@
 // overlapping another; whole, non-negative values (a normalised or averaged
 // track holds no whole reads); every interval within its chromosome, on a
 // chromosome of the sizes file. An interval on a chromosome not chosen is
-// skipped.
+// skipped. A track of many intervals whose every bound lies on a grid of a few
+// bp (bamCoverage's default 50 bp bins: each read adds 1 to every bin it
+// touches) is no per-base coverage: it is read as one, with a note.
 #pragma once
 
 #include "chromosomes.hpp"
@@ -78,6 +80,7 @@ class CoverageTrack {
   std::vector<std::vector<int64_t>> mass_;  // per chosen chromosome with coverage: the coverage summed per bin
   std::map<int64_t, int64_t> loneLengths_;  // length -> lone reads of it
   int64_t rises_ = 0;                       // the coverage's rises, summed
+  int64_t grid_ = 0;                        // the greatest common divisor of the intervals' bounds
   // The intervals before, for the order and the lone reads.
   std::vector<bool> passed_;  // chromosomes whose intervals ended
   int32_t chromosome_ = -1;

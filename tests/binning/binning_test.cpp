@@ -1175,6 +1175,7 @@ TEST(Coverage, ATrackOfAKnownBamGivesItsCounts) {
     SCOPED_TRACE(track);
     const Outcome outcome = runIn(dir, Bin, {"--coverage", "--sizes", "genome.sizes", "--bin-size", "500", "-o", track + ".out", track});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
     const std::string summary = folderFile(dir, track + ".out", "summary.tsv");
     EXPECT_EQ(summaryValue(summary, "read_length", "estimated"), "50");
     EXPECT_EQ(summaryValue(summary, "sum", "chrA"), "1000");
@@ -1187,6 +1188,24 @@ TEST(Coverage, ATrackOfAKnownBamGivesItsCounts) {
     }
     EXPECT_LE(off, 15);
   }
+}
+
+// A track of reads per 50 bp bin, as bamCoverage writes by default, is read
+// as coverage, with a note that names the grid: a track of reads would not
+// have every bound of 1200 intervals on it.
+TEST(Coverage, ATrackOnAGridOfBinsIsNoted) {
+  TempDir dir;
+  writeFile(dir.file("genome.sizes"), "chrG\t100000\n");
+  std::string track;
+  for (int k = 0; k < 1200; ++k)
+    track += "chrG\t" + std::to_string(50 * k) + "\t" + std::to_string(50 * k + 50) + "\t" + std::to_string(k % 2) + "\n";
+  writeFile(dir.file("binned.bedGraph"), track);
+  const Outcome outcome =
+      runIn(dir, Bin, {"--coverage", "--sizes", "genome.sizes", "--bin-size", "1000", "-o", "out", "binned.bedGraph"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "tesselbin: binned.bedGraph: every interval starts and ends on a multiple of 50 bp: a track of "
+                         "50 bp bins holds reads per bin, not coverage per base (bamCoverage: give --binSize 1)\n");
+  EXPECT_EQ(summaryValue(folderFile(dir, "out", "summary.tsv"), "read_length", "estimated"), "50");
 }
 
 TEST(Coverage, CommandLineRules) {
