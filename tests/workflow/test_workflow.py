@@ -958,6 +958,19 @@ def case_coverage_tracks_run_the_domain_model(folder, programs):
                     sizes=None).run("--dry-run")
     message = "config: sample s: sizes: is missing: give the chromosome sizes file of the coverage track's genome\n"
     check((done.returncode, done.stderr) == (1, message), f"{message!r}: {done.stderr[-3000:]}")
+    # A track tesselbin refuses stops the run with its line, and no program runs.
+    for number, (lines, refusal) in enumerate((
+            (["chr1\t10\t60\t1", "chr1\t100\t150\t-2"], "{track}:2: coverage -2 is negative"),
+            (["chr1\t10\t60\t1", "chr1\t50\t80\t1"],
+             "{track}:2: interval chr1:50-80 overlaps chr1:10-60 at line 1: a coverage track gives each position one value"))):
+        track = os.path.join(inputs, f"refused{number}.bedGraph")
+        with open(track, "w") as out:
+            out.write("".join(line + "\n" for line in lines))
+        workflow = Workflow(os.path.join(folder, f"stopped{number}"), {**programs, **tools}, {"s": {"coverage": track}})
+        done = workflow.run()
+        message = "tesselbin: " + refusal.format(track=track)
+        check(done.returncode != 0 and message in done.stderr, f"{message!r} missing from:\n{done.stderr[-3000:]}")
+        check(not os.path.exists(workflow.path("s", "runs")), f"{message}: a program ran")
 
 
 def small_genome(folder, lines):
