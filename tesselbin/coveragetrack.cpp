@@ -9,7 +9,11 @@
 
 #include <bigWig.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -51,6 +55,31 @@ bool isBigWig(const std::string& name) {
 Refusal refusalAt(const std::string& name, int64_t line, const std::string& what) {
   return line > 0 ? Refusal::atLine(name, line, what) : Refusal::about(name, what);
 }
+
+// libBigWig tells its errors on standard error as well as in its results:
+// while it reads, standard error goes to /dev/null, so that a refusal is the
+// run's one line.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 struct BigWigClose {
   void operator()(bigWigFile_t* file) const { bwClose(file); }
@@ -136,7 +165,8 @@ void CoverageTrack::add(const Interval& interval) {
     const int64_t first = std::max(interval.start, bin * binSize_);
     const int64_t last = std::min(interval.end, (bin + 1) * binSize_);
     int64_t& sum = mass[static_cast<size_t>(bin)];
-    if (__builtin_add_overflow(sum, interval.value * (last - first), &sum))
+    int64_t part = 0;
+    if (__builtin_mul_overflow(interval.value, last - first, &part) || __builtin_add_overflow(sum, part, &sum))
       throw refuse("the coverage of bin " + std::to_string(bin) + " of " + shown(chromosome.name) +
                    " sums beyond 2^63: no pile-up of reads");
   }
@@ -149,9 +179,11 @@ ReadTally CoverageTrack::read(const std::string& name) {
   grid_ = 0;
   chromosome_ = -1;
   if (isBigWig(name)) {
+    const QuietStandardError quiet;
     bwInit(1 << 17);
     const std::unique_ptr<bigWigFile_t, BigWigClose> file(bwOpen(name.c_str(), nullptr, "r"));
-    if (!file || !file->cl) throw Refusal::about(name, "cannot be read as a bigWig");
+    if (!file || !file->cl || !file->hdr) throw Refusal::about(name, "cannot be read as a bigWig (damaged or truncated)");
+    uint64_t bases = 0;  // covered by the intervals read, for the header's count
     for (int64_t k = 0; k < file->cl->nKeys; ++k) {
       const char* chrom = file->cl->chrom[k];
       const int32_t index = chromosomes_.find(chrom);
@@ -167,6 +199,7 @@ ReadTally CoverageTrack::read(const std::string& name) {
         const bwOverlappingIntervals_t& found = *iterator->intervals;
         for (uint32_t i = 0; i < found.l; ++i) {
           Interval interval{chrom, found.start[i], found.end[i], 0, 0};
+          bases += found.end[i] - found.start[i];
           const double value = found.value[i];
           if (!std::isfinite(value) || value < 0 || value != std::floor(value) || value > HighestCoverage)
             throw Refusal::about(name, "interval " + interval.where() + ": coverage " + formatNumber(value) +
@@ -181,6 +214,11 @@ ReadTally CoverageTrack::read(const std::string& name) {
         bwIteratorNext(iterator.get());
       }
     }
+    // A block that cannot be decoded ends its chromosome's intervals as the
+    // last block would: the header's count of the bases covered tells them apart.
+    if (file->hdr->summaryOffset != 0 && bases != file->hdr->nBasesCovered)
+      throw Refusal::about(name, "damaged bigWig: its intervals cover " + std::to_string(bases) + " bases, its header " +
+                                     std::to_string(file->hdr->nBasesCovered));
   } else {
     BedGraphLines lines(name, "coverage");
     BedGraphLine line;

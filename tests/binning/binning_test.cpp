@@ -1131,6 +1131,36 @@ TEST(Coverage, BigWigValuesAndLengthsAreChecked) {
   }
 }
 
+// A bigWig damaged in its header or in a data block is refused in one line,
+// never read as a chromosome without coverage (libBigWig's own lines kept off
+// standard error).
+TEST(Coverage, ADamagedBigWigIsRefused) {
+  if (!canWriteBigWig()) GTEST_SKIP() << "pyBigWig is not installed (Debian package python3-pybigwig)";
+  TempDir dir;
+  writeFile(dir.file("genome.sizes"), CoverageSizes);
+  writeFile(dir.file("t.bedgraph"), "chrS\t10\t30\t1\nchrS\t200\t220\t1\n" + BackgroundReads);
+  ASSERT_EQ(bigWigOf(dir, "genome.sizes", "t.bedgraph", "t.bw").status, 0);
+  const std::string damage =
+      "import struct, sys\n"
+      "data = bytearray(open('t.bw', 'rb').read())\n"
+      "first = struct.unpack('<Q', data[16:24])[0]\n"  // the data section's offset
+      "cut = data[:first - 8]\n"
+      "for i in range(first + 8, first + 40): data[i] ^= 0xFF\n"
+      "open('block.bw', 'wb').write(data)\n"
+      "open('header.bw', 'wb').write(cut)\n";
+  ASSERT_EQ(runIn(dir, "/usr/bin/python3", {"-c", damage}).status, 0);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"header.bw", "tesselbin: header.bw: cannot be read as a bigWig (damaged or truncated)\n"},
+      {"block.bw", "tesselbin: block.bw: damaged bigWig: its intervals cover 100 bases, its header 140\n"},
+  };
+  for (const auto& [file, error] : cases) {
+    const Outcome outcome = runIn(dir, Bin, {"--coverage", "--sizes", "genome.sizes", "-o", "out", file});
+    EXPECT_EQ(outcome.err, error);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+  }
+}
+
 // The coverage of a known BAM, as bedtools genomecov -bg, a bigWig of it and
 // (where deepTools is installed) bamCoverage --binSize 1 write it, gives that
 // BAM's reads: every read once (the totals agree), each in the bin of its
