@@ -21,7 +21,7 @@ const std::string BinUsage =
     "  --list-chromosomes        only print the chromosomes that would be binned (chrom.sizes), no DIR\n"
     "  --bed                     the inputs are BED intervals, one read each (strand: column 6)\n"
     "  --bedgraph                the inputs are bedGraphs of values on the bin grid\n"
-    "  --coverage                the input is a per-base coverage track of reads (bedGraph or bigWig):\n"
+    "  --coverage                the inputs are per-base coverage tracks of reads (bedGraph or bigWig):\n"
     "                            each bin holds the reads whose coverage lies there\n"
     "  --read-length N           the coverage of one read (default: the most common lone read's length)\n"
     "  --sizes FILE              chromosome names and lengths (needed with --bed, --bedgraph, --coverage)\n"
@@ -144,14 +144,18 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
   for (const char* option : {"--paired", "--keep-duplicates", "--min-mapq", "--reference"})
     if (line.kind != InputKind::Alignments && given.has(option))
       throw Refusal::usage(std::string(option) + " applies to alignment input only");
-  if (line.kind == InputKind::BedGraph || line.kind == InputKind::Coverage)
+  if (line.kind == InputKind::BedGraph)
     for (const char* option : {"--fragment-length", "--scale-control", "--exclude", "--bigwig", "--enrichment-bigwig",
                                "--control-counts", "--replicates", "--control-replicates"})
-      if (given.has(option)) throw Refusal::usage(std::string(option) + " applies to reads, not to " + kindOption);
+      if (given.has(option)) throw Refusal::usage(std::string(option) + " applies to reads, not to --bedgraph");
+  // A coverage track is its reads: it takes a control's, scaled or apart, but
+  // not the options of reads themselves.
+  if (line.kind == InputKind::Coverage)
+    for (const char* option : {"--fragment-length", "--exclude", "--bigwig", "--enrichment-bigwig", "--replicates",
+                               "--control-replicates"})
+      if (given.has(option)) throw Refusal::usage(std::string(option) + " applies to reads, not to --coverage");
   if (given.has("--read-length") && line.kind != InputKind::Coverage)
     throw Refusal::usage("--read-length applies to a coverage track (--coverage)");
-  if (line.kind == InputKind::Coverage && line.control)
-    throw Refusal::usage("--coverage bins one track: give TREATMENT without a CONTROL");
   if (line.paired && given.has("--fragment-length"))
     throw Refusal::usage("--fragment-length applies to single reads; --paired takes each fragment from its pair");
   if (given.has("--scale-control") && !line.control) throw Refusal::usage("--scale-control needs a CONTROL");

@@ -310,4 +310,16 @@ void CoverageTrack::countInto(ReadCounts& counts, int32_t readLength) const {
   }
 }
 
+CoverageReads readCoverage(const std::string& name, const ChromosomeList& chromosomes, int32_t binSize,
+                           std::optional<int32_t> readLength, const Exclusions& none) {
+  CoverageTrack track(chromosomes, binSize);
+  const ReadTally tally = track.read(name);
+  const ReadLength length = track.readLength(readLength);
+  CoverageReads found{tally, length, ReadCounts(chromosomes, binSize, length.length, none), 0};
+  track.countInto(found.counts, length.length);
+  for (const int32_t index : chromosomes.chosenIndices())
+    for (const uint32_t count : found.counts.of(index)) found.reads += count;
+  return found;
+}
+
 }  // namespace tessel

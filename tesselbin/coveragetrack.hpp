@@ -92,4 +92,15 @@ class CoverageTrack {
   ReadTally tally_;
 };
 
+// What a run makes of one coverage track: the track read, its read length
+// found (given, or its own estimate) and its reads counted.
+struct CoverageReads {
+  ReadTally tally;
+  ReadLength length;
+  ReadCounts counts;
+  int64_t reads = 0;  // counted, over the chosen chromosomes
+};
+CoverageReads readCoverage(const std::string& name, const ChromosomeList& chromosomes, int32_t binSize,
+                           std::optional<int32_t> readLength, const Exclusions& none);
+
 }  // namespace tessel

@@ -64,14 +64,25 @@ int main(int argc, char** argv) try {
     if (line.control) summary.control = bins.add(*line.control, true);
     writeValueFiles(folder, chromosomes, bins, summary);
   } else if (line.kind == InputKind::Coverage) {
-    CoverageTrack track(chromosomes, line.binSize);
-    summary.treatment = track.read(line.treatment);
-    const ReadLength length = track.readLength(line.readLength);
-    summary.readLength = {length.source, length.length, length.loneReads, length.loneReadsOfLength};
     const Exclusions none;
-    ReadCounts counts(chromosomes, line.binSize, length.length, none);
-    track.countInto(counts, length.length);
-    writeCountFiles(folder, chromosomes, counts, nullptr, 1, summary);
+    const CoverageReads treatment = readCoverage(line.treatment, chromosomes, line.binSize, line.readLength, none);
+    summary.treatment = treatment.tally;
+    summary.readLength = treatment.length;
+    if (!line.control) {
+      writeCountFiles(folder, chromosomes, treatment.counts, nullptr, 1, summary);
+    } else {
+      const CoverageReads control = readCoverage(*line.control, chromosomes, line.binSize, line.readLength, none);
+      summary.control = control.tally;
+      summary.controlReadLength = control.length;
+      if (line.controlCounts) {
+        writeCountFiles(folder, chromosomes, treatment.counts, nullptr, 1, summary);
+        writeControlCountFiles(folder, chromosomes, control.counts, summary);
+      } else {
+        const double scale = controlScale(line.scaleControl, *line.control, treatment.reads, control.reads);
+        summary.controlScale = {line.scaleControl ? "given" : "counted_reads", scale};
+        writeCountFiles(folder, chromosomes, treatment.counts, &control.counts, scale, summary);
+      }
+    }
   } else {
     const Exclusions exclusions = line.excludeFile ? Exclusions(*line.excludeFile, chromosomes) : Exclusions();
     summary.excludeFile = line.excludeFile;
@@ -86,7 +97,7 @@ int main(int argc, char** argv) try {
     double scale = 1;
     if (line.control) {
       summary.control = pooled(summary.controlParts);
-      scale = controlScale(line.scaleControl, *line.control, summary.treatment, summary.control);
+      scale = controlScale(line.scaleControl, *line.control, summary.treatment.kept, summary.control.kept);
       summary.controlScale = {line.scaleControl ? "given" : "kept_reads", scale};
     }
     // The observation files (written on one thread) and each read track (its

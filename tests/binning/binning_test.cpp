@@ -1238,6 +1238,46 @@ TEST(Coverage, ATrackOnAGridOfBinsIsNoted) {
   EXPECT_EQ(summaryValue(folderFile(dir, "out", "summary.tsv"), "read_length", "estimated"), "50");
 }
 
+// A control's track beside the treatment's: each its own read length, the
+// control's counts apart (--control-counts, the domain model's input) or
+// subtracted at the scale of the reads counted, or the scale given.
+TEST(Coverage, AControlTrackApartOrSubtracted) {
+  TempDir dir;
+  writeFile(dir.file("genome.sizes"), CoverageSizes);
+  // The treatment: reads of 20 bp; the control: reads of 10 bp, twice as many.
+  writeFile(dir.file("t.bedgraph"), "chrS\t10\t30\t1\nchrS\t500\t540\t2\n" + BackgroundReads);
+  std::string control;
+  for (int k = 0; k < 9; ++k)
+    control += "chrT\t" + std::to_string(50 * k) + "\t" + std::to_string(50 * k + 10) + "\t1\n";
+  writeFile(dir.file("c.bedgraph"), "chrS\t500\t510\t4\n" + control + "chrU\t0\t10\t1\nchrU\t100\t110\t2\n");
+  const std::vector<std::string> inputs = {"--coverage", "--sizes", "genome.sizes", "--bin-size", "100"};
+  auto run = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), inputs.begin(), inputs.end());
+    for (const char* word : {"-o", "out", "t.bedgraph", "c.bedgraph"}) options.push_back(word);
+    std::filesystem::remove_all(dir.file("out"));
+    const Outcome outcome = runIn(dir, Bin, options);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    return folderFile(dir, "out", "summary.tsv");
+  };
+  std::string summary = run({"--control-counts"});
+  EXPECT_EQ(folderFile(dir, "out", "chrS.txt"), "0\t1\n5\t4\n");
+  EXPECT_EQ(folderFile(dir, "out", "chrS.control.txt"), "5\t4\n");
+  EXPECT_EQ(folderFile(dir, "out", "chrT.control.txt"), "0\t2\n1\t2\n2\t2\n3\t2\n4\t1\n");
+  EXPECT_EQ(summaryValue(summary, "read_length", "estimated"), "20");
+  EXPECT_EQ(summaryValue(summary, "control_read_length", "estimated"), "10");
+  EXPECT_EQ(summaryValue(summary, "control_sum", "chrU"), "3");
+  // 10 treatment reads against 16 of the control: each bin holds t - round(c x 10/16),
+  // halves away from zero (4 - round(2.5) is 1).
+  summary = run({});
+  EXPECT_EQ(summaryValue(summary, "control_scale", "counted_reads"), "0.625");
+  EXPECT_EQ(folderFile(dir, "out", "chrS.txt"), "0\t1\n5\t1\n");
+  EXPECT_EQ(folderFile(dir, "out", "chrT.txt"), "0\t-1\n1\t-1\n2\t-1\n3\t-1\n4\t-1\n");
+  summary = run({"--scale-control", "1"});
+  EXPECT_EQ(summaryValue(summary, "control_scale", "given"), "1");
+  EXPECT_EQ(folderFile(dir, "out", "chrS.txt"), "0\t1\n");
+}
+
 TEST(Coverage, CommandLineRules) {
   TempDir dir;
   writeFile(dir.file("genome.sizes"), CoverageSizes);
@@ -1252,8 +1292,10 @@ TEST(Coverage, CommandLineRules) {
        "--read-length must be a whole number from 1 to 1000000, got '0'"},
       {{"--coverage", "--fragment-length", "50", "--sizes", "genome.sizes", "-o", "out", "t.bedgraph"},
        "--fragment-length applies to reads, not to --coverage"},
-      {{"--coverage", "--sizes", "genome.sizes", "-o", "out", "t.bedgraph", "t.bedgraph"},
-       "--coverage bins one track: give TREATMENT without a CONTROL"},
+      {{"--coverage", "--bigwig", "t.bw", "--sizes", "genome.sizes", "-o", "out", "t.bedgraph"},
+       "--bigwig applies to reads, not to --coverage"},
+      {{"--coverage", "--replicates", "t.bedgraph", "--sizes", "genome.sizes", "-o", "out", "t.bedgraph"},
+       "--replicates applies to reads, not to --coverage"},
   };
   for (const auto& [args, error] : cases) {
     const Outcome outcome = runIn(dir, Bin, args);
