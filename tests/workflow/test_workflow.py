@@ -863,7 +863,8 @@ def case_inputs_a_user_brings(folder, programs):
 
 def coverage_tracks(folder):
     """The example's reads.bam as a per-base coverage track, as bedtools
-    genomecov -bg writes it (gzip'd), and the same intervals as a bigWig."""
+    genomecov -bg writes it (gzip'd), the same intervals as a bigWig, and
+    control.bam's track (plain)."""
     if not shutil.which("bedtools"):
         raise Skipped("bedtools is not installed (Debian package bedtools)")
     try:
@@ -882,7 +883,11 @@ def coverage_tracks(folder):
     track.addEntries([r[0] for r in rows], [int(r[1]) for r in rows], ends=[int(r[2]) for r in rows],
                      values=[float(r[3]) for r in rows])
     track.close()
-    return bedgraph, bigwig
+    control = os.path.join(folder, "control coverage.bedGraph")
+    with open(control, "w") as out:
+        subprocess.run(["bedtools", "genomecov", "-ibam", os.path.join(GENOME, "control.bam"), "-bg"], stdout=out,
+                       check=True)
+    return bedgraph, bigwig, control
 
 
 def case_coverage_tracks_run_the_domain_model(folder, programs):
@@ -897,12 +902,16 @@ def case_coverage_tracks_run_the_domain_model(folder, programs):
     tools = {name: os.path.join(build, name) for name in ("tesselfit", "tesseldomain")}
     inputs = os.path.join(folder, "inputs")
     os.makedirs(inputs)
-    bedgraph, bigwig = coverage_tracks(inputs)
+    bedgraph, bigwig, control = coverage_tracks(inputs)
     sizes = os.path.join(GENOME, "genome.sizes")
     rows = [
         ("track", {"coverage": bedgraph}, ["--coverage", "--sizes", sizes, "--", bedgraph], "read_length\testimated\t50\n"),
         ("bigwig", {"coverage": bigwig, "read_length": 40},
          ["--coverage", "--sizes", sizes, "--read-length", "40", "--", bigwig], "read_length\tgiven\t40\n"),
+        # A control's track beside it: the domain model's background level from its counts.
+        ("pair", {"coverage": bigwig, "control": control},
+         ["--coverage", "--sizes", sizes, "--control-counts", "--", bigwig, control],
+         "control_read_length\testimated\t50\n"),
     ]
     workflow = Workflow(os.path.join(folder, "run"), {**programs, **tools}, {name: entry for name, entry, *_ in rows},
                         bin_size=1000, fragment_length="auto")
@@ -921,6 +930,8 @@ def case_coverage_tracks_run_the_domain_model(folder, programs):
         expected = os.path.join(folder, f"hand-{name}.params")
         subprocess.run([tools["tesselfit"], "--quiet", "domain", expected, hand], capture_output=True, check=True)
         check(text(workflow.path(name, "fitted.params")) == text(expected), f"{name}: fitted.params differs from by hand")
+        background = "control" if "control" in entry else "treatment"
+        check(f"\nbackground\t{background}\t" in text(expected), f"{name}: the background is not the {background}'s")
         check(not any(os.path.exists(workflow.path(f"{name}.{kind}.bw")) for kind in ("signal", "enrichment")),
               f"{name}: read tracks written for a coverage track")
         check(regions_of(text(workflow.path(f"{name}.regions.bed.gz")).encode()).get("chr1"), f"{name}: no regions on chr1")
@@ -947,6 +958,12 @@ def case_coverage_tracks_run_the_domain_model(folder, programs):
          "coverage: (a coverage track), or treatment: and control:"),
         ({"coverage": bedgraph, "model": "difference"},
          "model: difference takes treatment: and control:; give model: count for one input"),
+        ({"coverage": bedgraph, "control": os.path.join(GENOME, "control.bam")},
+         f"coverage: {bedgraph} is a bedGraph and control: {os.path.join(GENOME, 'control.bam')} is a BAM file: "
+         "give a treatment and a control of one kind"),
+        ({"coverage": control, "control": control},
+         f"control: {control} is the treatment's file {control} (device {os.stat(control).st_dev}, "
+         f"inode {os.stat(control).st_ino}): give the control its own file"),
     ]
     for number, (entry, message) in enumerate(refused):
         done = Workflow(os.path.join(folder, f"refused{number}"), {**programs, **tools}, {"s": entry}).run("--dry-run")

@@ -27,7 +27,8 @@ PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit", 
 MODEL_PROGRAMS = {"domain": "tesseldomain", "count": "tessel", "difference": "tesselminus"}
 # A sample's input keys: one file (bam: alignments, reads: BED reads,
 # bedgraph: binned values, coverage: a per-base coverage track of reads), or a
-# treatment and its control of one kind.
+# treatment and its control of one kind; a coverage track takes a control's
+# track beside it (coverage: and control:).
 INPUT_KEYS = ("bam", "reads", "bedgraph", "coverage", "treatment", "control")
 # How tesselbin reads reads (and a coverage track's read length); defaults at
 # the top, overridden per sample.
@@ -38,7 +39,8 @@ SAMPLE_DEFAULT_KEYS = ("sizes", "bin_size", "chromosomes", "mode") + READ_KEYS
 # duplicate flag, pairs or reference; a bedGraph has no reads; a coverage
 # track has only the length of its reads.
 KIND_READ_KEYS = {"alignments": tuple(key for key in READ_KEYS if key != "read_length"),
-                  "bed": ("fragment_length", "scale_control", "exclude"), "bedgraph": (), "coverage": ("read_length",)}
+                  "bed": ("fragment_length", "scale_control", "exclude"), "bedgraph": (),
+                  "coverage": ("read_length", "scale_control")}
 # Each kind of input file as a refusal names it, and the key that takes it alone.
 KIND_NAMES = {"alignments": "an alignment file (BAM, CRAM or SAM)", "bed": "a BED of reads",
               "bedgraph": "a bedGraph", "coverage": "a coverage track"}
@@ -290,9 +292,11 @@ def input_kind(name, inputs):
     is refused with the key that takes it."""
     where = f"sample {name}: "
     kinds = {key: file_kind(where, key, path) for key, path in inputs.items()}
-    # A coverage track is a bedGraph or a bigWig: its key tells a bedGraph's.
-    if "coverage" in kinds and kinds["coverage"][0] in ("bedgraph", None):
-        kinds["coverage"] = ("coverage", kinds["coverage"][1])
+    # A coverage track is a bedGraph or a bigWig: its key tells a bedGraph's,
+    # and a control beside it is one too.
+    for key in ("coverage", "control") if "coverage" in kinds else ():
+        if key in kinds and kinds[key][0] in ("bedgraph", None):
+            kinds[key] = ("coverage", kinds[key][1])
     for key, (kind, what) in kinds.items():
         if kind is None:  # a file of its key's kind, or of its partner's
             other = kinds.get({"treatment": "control", "control": "treatment"}.get(key), (None,))[0]
@@ -301,8 +305,9 @@ def input_kind(name, inputs):
         if key in KIND_KEYS.values() and KIND_KEYS[kind] != key:
             fail(f"{where}{key}: {inputs[key]} is {what}, not {KIND_NAMES[KIND_KEYS_KIND[key]]}: "
                  f"give it as {KIND_KEYS[kind]}:")
-    if "control" in kinds and kinds["treatment"][0] != kinds["control"][0]:
-        fail(f"{where}treatment: {inputs['treatment']} is {kinds['treatment'][1]} and control: {inputs['control']} "
+    treatment = treatment_key(inputs)
+    if "control" in kinds and kinds[treatment][0] != kinds["control"][0]:
+        fail(f"{where}{treatment}: {inputs[treatment]} is {kinds[treatment][1]} and control: {inputs['control']} "
              f"is {kinds['control'][1]}: give a treatment and a control of one kind")
     return next(iter(kinds.values()))[0]
 
@@ -407,14 +412,19 @@ def require_files(where, files):
         fail(f"{where}{key}: {path} {problem}")
 
 
+def treatment_key(inputs):
+    """The key of the treatment beside a control: treatment, or coverage."""
+    return "coverage" if "coverage" in inputs else "treatment"
+
+
 def require_own_control(where, inputs):
     """A control that is the treatment's own file, under another name or through
     a link, would subtract the reads from themselves: no region, and no word."""
     if "control" not in inputs:
         return
-    treatment, control = os.stat(inputs["treatment"]), os.stat(inputs["control"])
+    treatment, control = os.stat(inputs[treatment_key(inputs)]), os.stat(inputs["control"])
     if (treatment.st_dev, treatment.st_ino) == (control.st_dev, control.st_ino):
-        fail(f"{where}control: {inputs['control']} is the treatment's file {inputs['treatment']} "
+        fail(f"{where}control: {inputs['control']} is the treatment's file {inputs[treatment_key(inputs)]} "
              f"(device {control.st_dev}, inode {control.st_ino}): give the control its own file")
 
 
@@ -424,7 +434,7 @@ def sample_of(name, entry, defaults, given, seed, tesselfit):
     tesselfit: the program that reads a domain parameter file."""
     where = f"sample {name}: "
     inputs = {key: entry[key] for key in INPUT_KEYS if key in entry}
-    pair = "treatment" in inputs
+    pair = "control" in inputs
     require_files(where, inputs)
     require_own_control(where, inputs)
     kind = input_kind(name, inputs)

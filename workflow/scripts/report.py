@@ -231,9 +231,11 @@ def reads_in_regions(kind, model, folder, signal_path, lengths, regions, bin_siz
     """The kept treatment reads in a bin of a region: from the observation
     files of a count sample and of a domain one (which hold the treatment's
     counts, a coverage track's too), from the signal bigWig of a
-    treatment/control one; None for bedGraph samples, which have no reads. Only the chromosomes with regions
+    treatment/control one of reads; None for bedGraph samples, which have no
+    reads, and for coverage tracks under the difference model, which have no
+    signal bigWig. Only the chromosomes with regions
     are read."""
-    if kind == "bedgraph":
+    if kind == "bedgraph" or (kind == "coverage" and model == "difference"):
         return None
     if model in ("count", "domain"):
         return sum(counts_in_regions(observation_file(folder, chrom), chromosome_regions, bin_size)
@@ -267,8 +269,10 @@ def figures(model, mode, kind, bin_size, parameter_file, lengths, logs, results,
     covered = sum(covered_lengths)
     median = statistics.median(covered_lengths) if covered_lengths else 0
     inputs = input_rows(summary_rows(folder))
-    kept = (None if kind == "bedgraph" else counted_reads(folder) if kind == "coverage"
-            else kept_treatment_reads(inputs))
+    # Of a coverage track, the reads its binning counted (its sums: differences
+    # under the difference model, which leaves them out).
+    kept = (None if kind == "bedgraph" or (kind == "coverage" and model == "difference")
+            else counted_reads(folder) if kind == "coverage" else kept_treatment_reads(inputs))
     in_regions = reads_in_regions(kind, model, folder, signal, lengths, placed, bin_size, kept)
     share = f"{100 * in_regions / kept:.6g}" if in_regions is not None and kept else ""
     row = [model, mode, shown_values(model_values(parameter_file, model, bin_size, tesselfit), model), records, listed, in_regions_bins,
