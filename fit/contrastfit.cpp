@@ -2,7 +2,6 @@
 #include "contrastfit.hpp"
 
 #include "chaincounts.hpp"
-#include "fittedchecks.hpp"
 #include "threads.hpp"
 
 #include <algorithm>

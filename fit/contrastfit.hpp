@@ -2,12 +2,15 @@
 // an expectation step of the chain of many states over every chromosome, on
 // threads a chromosome each and added in chromosome order, then each
 // replicate's background and strengths as the means of its counts over its
-// levels weighed by its condition's state posteriors, its size by the
-// moments of the same weights, and the transitions in closed form from the
-// expected pair counts. The counts far above every state's mean (a library's
-// artefact) are left out of the means and moments, as the weights leave them
-// to the outlier share. The loop stops when the log-likelihood rises by less
-// than the tolerance, relative, and keeps the most likely values it met.
+// levels, weighed by its condition's state posteriors and by the share of
+// each state's weight that its negative binomial holds (not the outlier
+// share's), its size by Newton's method on the same weights, and the
+// transitions in closed form from the expected pair counts. Counts far above
+// the strongest state's mean (a library's artefact) are left out of the
+// means and sizes. A step that does not raise the log-likelihood is not
+// taken: the fit goes on without the sizes' step, and stops when that one
+// fails too, or when the log-likelihood rises by less than the tolerance,
+// relative.
 #pragma once
 
 #include "contrastmodel.hpp"
