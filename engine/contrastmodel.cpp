@@ -68,11 +68,6 @@ StateChain chainOf(const ContrastValues& values) {
   return StateChain::dense(stationaryDistribution(values.transitions, k), values.transitions);
 }
 
-double logOutlier(int32_t count) {
-  const double y = static_cast<double>(count);
-  return -std::log((y + 1) * (y + 2));
-}
-
 ReplicateWeigher::ReplicateWeigher(const ContrastValues& values, int replicate, int32_t largestCount)
     : values_(values.replicates[static_cast<size_t>(replicate)]),
       s_(values.conditionStates),

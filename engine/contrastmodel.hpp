@@ -12,10 +12,13 @@
 // times the bin's level (its control's, or its own wide median, over that
 // source's mean, so about 1) and, in a foreground state, the replicate's own
 // strength of that state (IP efficiencies differ), with the replicate's own
-// size. A small share of each replicate's counts belongs to no state (an
-// artefact of that library), weighed 1/((y+1)(y+2)) whatever the state: a
-// count far above every state's mean then weighs alike in every state and the
-// other replicates decide. A bin weighs the product over its replicates.
+// size. A share of each replicate's counts belongs to no state (an artefact
+// of that library) and weighs as the state that fits it best, alike in every
+// state: one replicate's count can then favour a state by at most the log of
+// one over that share, and where it disagrees with the others they decide. A
+// bin weighs the product over its replicates, taken to the power of the
+// evidence weight (neighbouring bins share their deviations, which a product
+// of independent bins would count many times over).
 //
 // Each replicate's background is its own, so a state is always relative to
 // its own library: a global gain or loss of the mark (which only spike-ins
@@ -94,10 +97,6 @@ struct ContrastBins {
     return !missing[replicate].empty() && missing[replicate][static_cast<size_t>(bin)] != 0;
   }
 };
-
-// ln of the share of counts that belongs to no state: 1/((y+1)(y+2)), a
-// distribution over the counts whose tail is wide enough for any artefact.
-double logOutlier(int32_t count);
 
 // What one replicate's counts weigh under each state of its condition: the
 // count's part of the negative binomial kept in a table by count, so a bin
