@@ -54,10 +54,12 @@ for pair in "$@"; do
       printf '%s\t%s\t%s\tspikein=%s\n' "$l" "$condition" "$work/bins/$l" "$(column_of "$pair" "$l" 9)" >> "$work/joint.tsv"
       printf '%s\t%s\t%s\tdepth\n' "$l" "$condition" "$work/bins/$l" >> "$work/depth.tsv"
     done
-    set -- $libraries; first=$1; shift
-    rest=$(for l in "$@"; do printf '%s\n' "$pair/$l.bam"; done | paste -sd, -)
-    set -- $inputs; firstInput=$1; shift
-    restInputs=$(for l in "$@"; do printf '%s\n' "$pair/$l.bam"; done | paste -sd, -)
+    # The first library and input as the treatment and control, the others pooled with them.
+    mapfile -t each <<< "$libraries"
+    mapfile -t eachInput <<< "$inputs"
+    first=${each[0]} firstInput=${eachInput[0]}
+    rest=$(for l in "${each[@]:1}"; do printf '%s\n' "$pair/$l.bam"; done | paste -sd, -)
+    restInputs=$(for l in "${eachInput[@]:1}"; do printf '%s\n' "$pair/$l.bam"; done | paste -sd, -)
     bin "$work/bins/pooled-$condition" "$pair/$first.bam" "$pair/$firstInput.bam" "$rest" "$restInputs"
     printf '%s\t%s\t%s\tdepth\n' "pooled$condition" "$condition" "$work/bins/pooled-$condition" >> "$work/pooled.tsv"
   done
