@@ -177,13 +177,16 @@ double maximisedSize(const std::vector<Weighed>& weighed, int32_t largest, doubl
 
 // The values the posteriors and pair counts maximise, or nearly: the means
 // and moments of each replicate's counts under its condition's states.
+// Each replicate's values depend on its own counts alone: the replicates are
+// fitted on threads, one each, every sum in the order of one thread's.
 ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastValues& values,
                          const std::vector<std::vector<double>>& posteriors, const std::vector<double>& pairs,
-                         bool sizes) {
+                         bool sizes, int threads) {
   ContrastValues next = values;
   const ContrastStates states(static_cast<int>(values.conditions.size()), values.conditionStates);
   const int s = values.conditionStates, k = states.states();
-  for (size_t r = 0; r < values.replicates.size(); ++r) {
+  forEachPart(threads, static_cast<int64_t>(values.replicates.size()), [&](int64_t part) {
+    const size_t r = static_cast<size_t>(part);
     const ReplicateValues& now = values.replicates[r];
     const int c = now.condition;
     const double strongest = now.background * now.strengths.back();
@@ -192,6 +195,13 @@ ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastVa
     for (const ContrastBins& bins : data)
       for (const int32_t y : bins.counts[r]) largestCount = std::max(largestCount, y);
     const ReplicateWeigher weigher(values, static_cast<int>(r), largestCount);
+    // Each bin's kept shares, taken once for the means and again for the
+    // sizes (the same values weigh both).
+    // A replicate's arrays are held at their size (a thread each holds one).
+    size_t allBins = 0;
+    for (const ContrastBins& of : data) allBins += static_cast<size_t>(of.bins);
+    std::vector<double> keptOf;
+    if (sizes) keptOf.reserve(static_cast<size_t>(s) * allBins);
     double kept[MostConditionStates];
     for (size_t chromosome = 0; chromosome < data.size(); ++chromosome) {
       const ContrastBins& bins = data[chromosome];
@@ -200,8 +210,9 @@ ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastVa
         if (bins.missingIn(r, b)) continue;
         const int32_t count = bins.counts[r][static_cast<size_t>(b)];
         const double y = count, l = bins.level[r][static_cast<size_t>(b)];
+        if (sizes || !artefactCount(y, strongest * l)) weigher.keptShares(count, l, kept);
+        if (sizes) keptOf.insert(keptOf.end(), kept, kept + s);
         if (artefactCount(y, strongest * l)) continue;
-        weigher.keptShares(count, l, kept);
         for (int x = 0; x < k; ++x) {
           const size_t j = static_cast<size_t>(states.of(x, c));
           const double p = post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] * kept[j];
@@ -221,35 +232,37 @@ ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastVa
       fitted.strengths[static_cast<size_t>(j - 1)] = strength;
       below = strength;
     }
-    if (!sizes) continue;
+    if (!sizes) return;
     // The size that maximises the expected log-likelihood at these means,
     // by Newton's method on its logarithm.
     const double fittedStrongest = fitted.background * fitted.strengths.back();
     std::vector<Weighed> weighed;
+    weighed.reserve(static_cast<size_t>(s) * allBins);
     int32_t largest = 0;
+    const double* keptAt = keptOf.data();
     for (size_t chromosome = 0; chromosome < data.size(); ++chromosome) {
       const ContrastBins& bins = data[chromosome];
       const std::vector<double>& post = posteriors[chromosome];
       for (int32_t b = 0; b < bins.bins; ++b) {
         if (bins.missingIn(r, b)) continue;
+        const double* shares = keptAt;
+        keptAt += s;
         const int32_t y = bins.counts[r][static_cast<size_t>(b)];
         const double l = bins.level[r][static_cast<size_t>(b)];
         if (artefactCount(y, fittedStrongest * l)) continue;
-        weigher.keptShares(y, l, kept);
-        std::vector<double> ofState(static_cast<size_t>(s), 0.0);
+        double ofState[MostConditionStates] = {};
         for (int x = 0; x < k; ++x)
-          ofState[static_cast<size_t>(states.of(x, c))] +=
-              post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] *
-              kept[states.of(x, c)];
+          ofState[states.of(x, c)] +=
+              post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] * shares[states.of(x, c)];
         for (int j = 0; j < s; ++j)
-          if (ofState[static_cast<size_t>(j)] > 0)
+          if (ofState[j] > 0)
             weighed.push_back({y, fitted.background * l * (j == 0 ? 1.0 : fitted.strengths[static_cast<size_t>(j - 1)]),
-                               ofState[static_cast<size_t>(j)]});
+                               ofState[j]});
         largest = std::max(largest, y);
       }
     }
-    if (sizes) fitted.size = maximisedSize(weighed, largest, now.size);
-  }
+    fitted.size = maximisedSize(weighed, largest, now.size);
+  });
   for (int x = 0; x < k; ++x) {
     double row = 0;
     for (int y = 0; y < k; ++y) row += std::max(pairs[static_cast<size_t>(x * k + y)], 0.0);
@@ -286,7 +299,7 @@ ContrastFit fitContrast(const std::vector<ContrastBins>& data, ContrastValues st
   // fit goes on without it.
   bool sizes = true;
   for (int iteration = 2; iteration <= options.maxIterations; ++iteration) {
-    ContrastValues next = maximised(data, fit.values, posteriors, pairs, sizes);
+    ContrastValues next = maximised(data, fit.values, posteriors, pairs, sizes, options.threads);
     const double logLikelihood = expect(next, iteration, nextPosteriors, nextPairs);
     if (!(logLikelihood > fit.logLikelihood)) {
       if (!sizes) break;
