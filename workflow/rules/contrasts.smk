@@ -52,8 +52,10 @@ def contrast_files():
 def contrast_lines():
     """The conditions and contrasts as the run's last lines name them: name,
     what it is, its outputs a user looks at."""
-    lines = [(condition, f"condition, {len(names)} replicates weighed jointly",
-              list(condition_outputs(condition).values())) for condition, names in CONDITIONS.items()]
+    lines = [(name, f"replicate of {SAMPLES[name].condition}, not called alone", list(read_tracks(name).values()))
+             for name in SAMPLES if not called(name)]
+    lines += [(condition, f"condition, {len(names)} replicates weighed jointly",
+               list(condition_outputs(condition).values())) for condition, names in CONDITIONS.items()]
     lines += [(contrast, f"contrast, {pair[1]} against {pair[0]}",
                [path for key, path in contrast_outputs(contrast).items() if key != "table"])
               for contrast, pair in CONTRASTS.items()]
