@@ -178,44 +178,59 @@ double maximisedSize(const std::vector<Weighed>& weighed, int32_t largest, doubl
 // The values the posteriors and pair counts maximise, or nearly: the means
 // and moments of each replicate's counts under its condition's states.
 // Each replicate's values depend on its own counts alone: the replicates are
-// fitted on threads, one each, every sum in the order of one thread's.
+// fitted on threads, one each, every sum in the order of one thread's. The
+// bins' kept shares, the costly part, are taken first on threads a
+// chromosome of a replicate each, once for the means and the sizes (the same
+// values weigh both).
 ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastValues& values,
                          const std::vector<std::vector<double>>& posteriors, const std::vector<double>& pairs,
                          bool sizes, int threads) {
   ContrastValues next = values;
   const ContrastStates states(static_cast<int>(values.conditions.size()), values.conditionStates);
   const int s = values.conditionStates, k = states.states();
-  forEachPart(threads, static_cast<int64_t>(values.replicates.size()), [&](int64_t part) {
+  const size_t replicates = values.replicates.size(), chromosomes = data.size();
+  std::vector<ReplicateWeigher> weighers;
+  weighers.reserve(replicates);
+  for (size_t r = 0; r < replicates; ++r) {
+    int32_t largestCount = 0;
+    for (const ContrastBins& bins : data)
+      for (const int32_t y : bins.counts[r]) largestCount = std::max(largestCount, y);
+    weighers.emplace_back(values, static_cast<int>(r), largestCount);
+  }
+  // s shares a bin with data, in bin order, for each replicate's chromosome.
+  std::vector<std::vector<double>> keptOf(replicates * chromosomes);
+  forEachPart(threads, static_cast<int64_t>(keptOf.size()), [&](int64_t part) {
+    const size_t r = static_cast<size_t>(part) / std::max<size_t>(chromosomes, 1);
+    const ContrastBins& bins = data[static_cast<size_t>(part) % chromosomes];
+    std::vector<double>& shares = keptOf[static_cast<size_t>(part)];
+    shares.resize(static_cast<size_t>(s) * static_cast<size_t>(bins.bins));
+    double* at = shares.data();
+    for (int32_t b = 0; b < bins.bins; ++b) {
+      if (bins.missingIn(r, b)) continue;
+      weighers[r].keptShares(bins.counts[r][static_cast<size_t>(b)], bins.level[r][static_cast<size_t>(b)], at);
+      at += s;
+    }
+  });
+  forEachPart(threads, static_cast<int64_t>(replicates), [&](int64_t part) {
     const size_t r = static_cast<size_t>(part);
     const ReplicateValues& now = values.replicates[r];
     const int c = now.condition;
     const double strongest = now.background * now.strengths.back();
     std::vector<double> reads(static_cast<size_t>(s)), level(static_cast<size_t>(s));
-    int32_t largestCount = 0;
-    for (const ContrastBins& bins : data)
-      for (const int32_t y : bins.counts[r]) largestCount = std::max(largestCount, y);
-    const ReplicateWeigher weigher(values, static_cast<int>(r), largestCount);
-    // Each bin's kept shares, taken once for the means and again for the
-    // sizes (the same values weigh both).
-    // A replicate's arrays are held at their size (a thread each holds one).
-    size_t allBins = 0;
-    for (const ContrastBins& of : data) allBins += static_cast<size_t>(of.bins);
-    std::vector<double> keptOf;
-    if (sizes) keptOf.reserve(static_cast<size_t>(s) * allBins);
-    double kept[MostConditionStates];
-    for (size_t chromosome = 0; chromosome < data.size(); ++chromosome) {
+    for (size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
       const ContrastBins& bins = data[chromosome];
       const std::vector<double>& post = posteriors[chromosome];
+      const double* kept = keptOf[r * chromosomes + chromosome].data();
       for (int32_t b = 0; b < bins.bins; ++b) {
         if (bins.missingIn(r, b)) continue;
+        const double* shares = kept;
+        kept += s;
         const int32_t count = bins.counts[r][static_cast<size_t>(b)];
         const double y = count, l = bins.level[r][static_cast<size_t>(b)];
-        if (sizes || !artefactCount(y, strongest * l)) weigher.keptShares(count, l, kept);
-        if (sizes) keptOf.insert(keptOf.end(), kept, kept + s);
         if (artefactCount(y, strongest * l)) continue;
         for (int x = 0; x < k; ++x) {
           const size_t j = static_cast<size_t>(states.of(x, c));
-          const double p = post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] * kept[j];
+          const double p = post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] * shares[j];
           reads[j] += p * y;
           level[j] += p * l;
         }
@@ -236,17 +251,20 @@ ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastVa
     // The size that maximises the expected log-likelihood at these means,
     // by Newton's method on its logarithm.
     const double fittedStrongest = fitted.background * fitted.strengths.back();
+    // Held at its size: a thread each holds one.
+    size_t allBins = 0;
+    for (const ContrastBins& of : data) allBins += static_cast<size_t>(of.bins);
     std::vector<Weighed> weighed;
     weighed.reserve(static_cast<size_t>(s) * allBins);
     int32_t largest = 0;
-    const double* keptAt = keptOf.data();
-    for (size_t chromosome = 0; chromosome < data.size(); ++chromosome) {
+    for (size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
       const ContrastBins& bins = data[chromosome];
       const std::vector<double>& post = posteriors[chromosome];
+      const double* kept = keptOf[r * chromosomes + chromosome].data();
       for (int32_t b = 0; b < bins.bins; ++b) {
         if (bins.missingIn(r, b)) continue;
-        const double* shares = keptAt;
-        keptAt += s;
+        const double* shares = kept;
+        kept += s;
         const int32_t y = bins.counts[r][static_cast<size_t>(b)];
         const double l = bins.level[r][static_cast<size_t>(b)];
         if (artefactCount(y, fittedStrongest * l)) continue;
