@@ -45,12 +45,16 @@ void requireBinSize(const DomainParameters& parameters, const BinFolder& folder,
 }
 
 // The model with correlated noise weighs its regions by whether they hold
-// foreground, and by nothing else.
-void requireRegionProbability(const DomainParameters& parameters, std::optional<RegionProbabilityKind> regionProbability,
-                              const std::string& parameterFile) {
-  if (parameters.noise && regionProbability == RegionProbabilityKind::All)
-    throw Refusal::about(parameterFile, "holds the model with correlated noise, whose region P is that the region holds "
-                                        "foreground: --region-probability takes holds only");
+// foreground, and by nothing else. The two-state model's sampled paths count
+// the paths in which all of a region is foreground, in the engine tessel
+// shares; one path gives every region P 1 either way.
+void requireRegionProbability(const DomainCommandLine& line, const DomainParameters& parameters) {
+  if (parameters.noise && line.regionProbability == RegionProbabilityKind::All)
+    throw Refusal::about(line.parameterFile, "holds the model with correlated noise, whose region P is that the region "
+                                             "holds foreground: --region-probability takes holds only");
+  if (!parameters.noise && line.regionProbability == RegionProbabilityKind::Holds && line.chain.paths > 1)
+    throw Refusal::about(line.parameterFile, "holds the two-state domain model, whose sampled paths weigh a region by "
+                                             "all of it: --region-probability holds takes --posterior or one path");
 }
 
 // The two-state domain model's path and regions, each region's P that it
@@ -126,7 +130,7 @@ int main(int argc, char** argv) try {
   const DomainParameters parameters = readDomainParameterFile(line.parameterFile);
   const BinFolder folder = readBinFolder(line.folder);
   requireBinSize(parameters, folder, line.parameterFile);
-  requireRegionProbability(parameters, line.regionProbability, line.parameterFile);
+  requireRegionProbability(line, parameters);
   const std::vector<ChromosomeRun> runs = domainRunsOf(line, folder);
   std::vector<const Chromosome*> chromosomes;
   chromosomes.reserve(runs.size());
