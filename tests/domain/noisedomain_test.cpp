@@ -86,27 +86,11 @@ const std::string FixedModel =
 constexpr double FixedPrior = (0.001 / 0.02 * 2 + 0.001 / 0.5) / (1 + 0.001 / 0.02 * 2 + 0.001 / 0.5);
 
 // A stored file of the two-state model runs exactly as the landed build ran
-// it: posterior and sampled by seed, weighed by 20 paths.
+// it: posterior and sampled by seed, weighed by 20 paths, without
+// --region-probability and with all. holds keeps the path and the result
+// file, and weighs the same regions higher; one sampled path gives every
+// region P 1 either way.
 TEST(NoiseDomainFile, AStoredTwoStateFileRunsAsBefore) {
-  TempDir dir;
-  const std::string folder = dir.file("bins");
-  std::filesystem::create_directory(folder);
-  ASSERT_EQ(runIn(dir, SIMULATEDOMAIN_PROGRAM, {"11", "3000", "1", "0.002", "0.98", "1", "3", "5", folder}).status, 0);
-  const std::string data = DOMAIN_TEST_DATA;
-  const std::string parameters = data + "/twostate.params";
-  ASSERT_EQ(runIn(dir, TESSELDOMAIN_PROGRAM, {"--posterior", "--regions", "p.regions", parameters, folder, "c1", "p"}).status, 0);
-  ASSERT_EQ(runIn(dir, TESSELDOMAIN_PROGRAM, {"--seed", "4", "--regions", "s.regions", "--paths", "20", parameters, folder,
-                                              "c1", "s"}).status, 0);
-  EXPECT_EQ(readFile(dir.file("p")), readFile(data + "/twostate-posterior.result"));
-  EXPECT_EQ(readFile(dir.file("p.regions")), readFile(data + "/twostate-posterior.regions"));
-  EXPECT_EQ(readFile(dir.file("s")), readFile(data + "/twostate-seed4.result"));
-  EXPECT_EQ(readFile(dir.file("s.regions")), readFile(data + "/twostate-seed4-paths20.regions"));
-}
-
-// The stored two-state file under --region-probability: all gives the
-// stored bytes; holds keeps the path and the result file, and weighs the
-// same regions higher; one sampled path gives every region P 1 either way.
-TEST(RegionProbability, AllAsStoredHoldsKeepsThePath) {
   TempDir dir;
   const std::string folder = dir.file("bins");
   std::filesystem::create_directory(folder);
@@ -126,13 +110,15 @@ TEST(RegionProbability, AllAsStoredHoldsKeepsThePath) {
     std::vector<std::string> sameAs;
   };
   const std::vector<Case> cases = {
+      {{"--posterior"}, "twostate-posterior.result", "twostate-posterior.regions", {}},
+      {{"--seed", "4", "--paths", "20"}, "twostate-seed4.result", "twostate-seed4-paths20.regions", {}},
       {{"--posterior", "--region-probability", "all"}, "twostate-posterior.result", "twostate-posterior.regions", {}},
       {{"--seed", "4", "--paths", "20", "--region-probability", "all"}, "twostate-seed4.result",
        "twostate-seed4-paths20.regions", {}},
       {{"--seed", "4", "--region-probability", "holds"}, "twostate-seed4.result", "", {"--seed", "4"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.options.back());
+    SCOPED_TRACE(c.options.front() + " " + c.options.back());
     const auto [result, regions] = run(c.options, "r");
     EXPECT_EQ(result, readFile(data + "/" + c.result));
     if (!c.regions.empty()) {
