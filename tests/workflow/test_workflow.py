@@ -707,7 +707,7 @@ def case_excluded_reads_are_dropped_and_listed(folder, programs):
 def case_domain_model_by_default(folder, programs):
     """Alignment samples without a model key run the domain model: tesselbin
     with --control-counts for a pair, one tesselfit domain, then tesseldomain
-    --posterior on every chromosome; each file the same as the programs' by
+    --posterior --region-probability holds on every chromosome; each file the same as the programs' by
     hand. A parameter file of the count model under the domain model, and the
     domain model for a bedGraph, are refused before any job runs."""
     build = os.path.dirname(programs["tessel"])
@@ -736,8 +736,8 @@ def case_domain_model_by_default(folder, programs):
         check(f"\nbackground\t{'control' if pair else 'treatment'}\t" in fitted, f"{name}: {fitted}")
         for chrom in sizes_of(os.path.join(GENOME, "genome.sizes")):
             result, regions = os.path.join(hand, f"{name}.{chrom}.result"), os.path.join(hand, f"{name}.{chrom}.regions")
-            subprocess.run([tools["tesseldomain"], "--posterior", "--regions", regions, expected, bins, chrom, result],
-                           capture_output=True, check=True)
+            subprocess.run([tools["tesseldomain"], "--posterior", "--region-probability", "holds", "--regions", regions,
+                            expected, bins, chrom, result], capture_output=True, check=True)
             check(text(workflow.path(name, "runs", f"{chrom}.result")) == text(result), f"{name} {chrom}: result file")
             check(text(workflow.path(name, "runs", f"{chrom}.regions.tsv")) == text(regions), f"{name} {chrom}: regions")
             # Each broadPeak line is a region of the region file, whole, with its
