@@ -1,10 +1,9 @@
 // bedGraph intervals to exact per-bin values.
 #include "bedgraphbins.hpp"
 
-#include "bedreads.hpp"
+#include "bedgraphlines.hpp"
 #include "console.hpp"
 #include "refusal.hpp"
-#include "textfile.hpp"
 
 namespace tessel {
 
@@ -14,26 +13,16 @@ BedGraphBins::BedGraphBins(const ChromosomeList& chromosomes, int32_t binSize)
 ReadTally BedGraphBins::add(const std::string& name, bool subtract) {
   ReadTally tally;
   std::vector<std::vector<bool>> given(chromosomes_.all().size());  // the bins this file gave
-  TextFile file(name);
-  std::string_view line;
+  BedGraphLines lines(name, "value");
+  BedGraphLine record;
   std::string lastName;  // the chromosome of the line before, looked up once for a run of lines
   int32_t lastIndex = -1;
-  while (file.next(line)) {
-    line = withoutCarriageReturn(line);
-    Fields fields(line);
-    std::string_view chrom, start, end, text;
-    if (!fields.next(chrom) || isHeaderLine(chrom)) continue;
-    const int64_t number = file.lineNumber();
-    if (!fields.next(start) || !fields.next(end) || !fields.next(text)) {
-      throw Refusal::atLine(name, number, "expected chrom, start, end and value, got '" + shown(line) + "'");
-    }
+  while (lines.next(record)) {
+    const std::string_view chrom = record.chromosome, start = record.startText, end = record.endText,
+                           text = record.value;
+    const int64_t number = record.number;
     ++tally.seen;
-    const std::optional<int64_t> firstRead = Coordinate::parse(start), lastRead = Coordinate::parse(end);
-    if (!firstRead || !lastRead) {
-      throw Refusal::atLine(name, number,
-                 "start and end must be non-negative integers, got " + shown(start) + " and " + shown(end));
-    }
-    const int64_t first = *firstRead, last = *lastRead;
+    const int64_t first = record.start, last = record.end;
     Decimal value;
     switch (readDecimal(text, &value)) {
       case DecimalReading::Number:

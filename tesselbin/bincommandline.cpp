@@ -2,6 +2,7 @@
 #include "bincommandline.hpp"
 
 #include "console.hpp"
+#include "coveragetrack.hpp"
 #include "options.hpp"
 #include "threads.hpp"
 
@@ -20,7 +21,10 @@ const std::string BinUsage =
     "  --list-chromosomes        only print the chromosomes that would be binned (chrom.sizes), no DIR\n"
     "  --bed                     the inputs are BED intervals, one read each (strand: column 6)\n"
     "  --bedgraph                the inputs are bedGraphs of values on the bin grid\n"
-    "  --sizes FILE              chromosome names and lengths (needed with --bed and --bedgraph)\n"
+    "  --coverage                the inputs are per-base coverage tracks of reads (bedGraph or bigWig):\n"
+    "                            each bin holds the reads whose coverage lies there\n"
+    "  --read-length N           the coverage of one read (default: the most common lone read's length)\n"
+    "  --sizes FILE              chromosome names and lengths (needed with --bed, --bedgraph, --coverage)\n"
     "  --reference FASTA         the reference of a CRAM file\n"
     "  --bin-size N              bin size in positions (default 200)\n"
     "  --chromosomes a,b,...     only these chromosomes (default: all)\n"
@@ -44,6 +48,8 @@ const OptionTable BinOptions("tesselbin", BinUsage,
                               {"--list-chromosomes"},
                               {"--bed"},
                               {"--bedgraph"},
+                              {"--coverage"},
+                              {"--read-length", true},
                               {"--sizes", true},
                               {"--reference", true},
                               {"--bin-size", true},
@@ -93,9 +99,15 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
   if (given.has("--output") && line.outputFolder.empty()) throw Refusal::usage("--output needs a folder name");
   line.listChromosomes = given.has("--list-chromosomes");
   line.quiet = given.has("--quiet");
-  if (given.has("--bed") && given.has("--bedgraph")) throw Refusal::usage("--bed and --bedgraph exclude each other");
+  const char* kindOption = nullptr;
+  for (const char* option : {"--bed", "--bedgraph", "--coverage"}) {
+    if (!given.has(option)) continue;
+    if (kindOption) throw Refusal::usage(std::string(kindOption) + " and " + option + " exclude each other");
+    kindOption = option;
+  }
   if (given.has("--bed")) line.kind = InputKind::Bed;
   if (given.has("--bedgraph")) line.kind = InputKind::BedGraph;
+  if (given.has("--coverage")) line.kind = InputKind::Coverage;
   line.sizesFile = given.value("--sizes");
   line.reference = given.value("--reference");
   line.binSize = given.number<WholeNumber<int32_t, 1>>("--bin-size", 200);
@@ -105,6 +117,8 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
     if (!line.automaticFragmentLength) line.fragmentLength = given.number<WholeNumber<int32_t, 0, 1000000>>("--fragment-length", 0);
   }
   line.paired = given.has("--paired");
+  if (given.has("--read-length"))
+    line.readLength = given.number<WholeNumber<int32_t, 1, MaximalReadLength>>("--read-length", 0);
   line.keepDuplicates = given.has("--keep-duplicates");
   line.minMapq = given.number<WholeNumber<int32_t, 0, 255>>("--min-mapq", 0);
   if (const auto scale = given.value("--scale-control")) line.scaleControl = scaleNumber(*scale);
@@ -126,8 +140,7 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
   line.treatment = inputs[0];
   if (inputs.size() == 2) line.control = inputs[1];
 
-  if (line.kind != InputKind::Alignments && !line.sizesFile)
-    throw Refusal::usage(std::string(line.kind == InputKind::Bed ? "--bed" : "--bedgraph") + " needs --sizes FILE");
+  if (line.kind != InputKind::Alignments && !line.sizesFile) throw Refusal::usage(std::string(kindOption) + " needs --sizes FILE");
   for (const char* option : {"--paired", "--keep-duplicates", "--min-mapq", "--reference"})
     if (line.kind != InputKind::Alignments && given.has(option))
       throw Refusal::usage(std::string(option) + " applies to alignment input only");
@@ -135,6 +148,14 @@ std::optional<BinCommandLine> readBinCommandLine(int argc, char** argv) {
     for (const char* option : {"--fragment-length", "--scale-control", "--exclude", "--bigwig", "--enrichment-bigwig",
                                "--control-counts", "--replicates", "--control-replicates"})
       if (given.has(option)) throw Refusal::usage(std::string(option) + " applies to reads, not to --bedgraph");
+  // A coverage track is its reads: it takes a control's, scaled or apart, but
+  // not the options of reads themselves.
+  if (line.kind == InputKind::Coverage)
+    for (const char* option : {"--fragment-length", "--exclude", "--bigwig", "--enrichment-bigwig", "--replicates",
+                               "--control-replicates"})
+      if (given.has(option)) throw Refusal::usage(std::string(option) + " applies to reads, not to --coverage");
+  if (given.has("--read-length") && line.kind != InputKind::Coverage)
+    throw Refusal::usage("--read-length applies to a coverage track (--coverage)");
   if (line.paired && given.has("--fragment-length"))
     throw Refusal::usage("--fragment-length applies to single reads; --paired takes each fragment from its pair");
   if (given.has("--scale-control") && !line.control) throw Refusal::usage("--scale-control needs a CONTROL");

@@ -10,7 +10,7 @@
 
 namespace tessel {
 
-enum class InputKind { Alignments, Bed, BedGraph };
+enum class InputKind { Alignments, Bed, BedGraph, Coverage };
 
 struct BinCommandLine {
   std::string outputFolder;
@@ -27,6 +27,7 @@ struct BinCommandLine {
   bool automaticFragmentLength = false;
   int32_t fragmentLength = 0;
   bool paired = false;
+  std::optional<int32_t> readLength;  // of a coverage track; estimated when not given
   bool keepDuplicates = false;
   int32_t minMapq = 0;
   std::optional<double> scaleControl;

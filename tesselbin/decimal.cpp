@@ -164,6 +164,11 @@ bool truncatesToInt32(Decimal value) {
   return whole >= INT32_MIN && whole <= INT32_MAX;
 }
 
+std::optional<int64_t> wholeValue(Decimal value) {
+  if (value.units % UnitsPerOne != 0) return std::nullopt;
+  return static_cast<int64_t>(value.units / UnitsPerOne);  // below 10^10: held
+}
+
 char* appendDecimal(char* out, Decimal value) {
   DecimalUnits units = value.units;
   if (units < 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ inline bool isZero(Decimal value) { return value.units == 0; }
 // Whether the value, truncated toward zero, is a 32-bit signed integer (the
 // form in which the programs use a bin value).
 bool truncatesToInt32(Decimal value);
+
+// The value as a whole number; nothing where it has a fraction.
+std::optional<int64_t> wholeValue(Decimal value);
 
 // The shortest exact text: no exponent, no trailing fraction zeros, no point
 // for a whole number ("2", "-0.25", "1000").

@@ -4,6 +4,7 @@
 #include "alignments.hpp"
 #include "bincommandline.hpp"
 #include "console.hpp"
+#include "coveragetrack.hpp"
 #include "refusal.hpp"
 #include "genome.hpp"
 #include "observationfiles.hpp"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) try {
   summary.treatmentFile = line.treatment;
   summary.controlFile = line.control;
   summary.alignments = line.kind == InputKind::Alignments;
-  summary.reads = line.kind != InputKind::BedGraph;
+  summary.reads = line.kind != InputKind::BedGraph && line.kind != InputKind::Coverage;
   summary.binSize = line.binSize;
   for (size_t i = 0; i < chromosomes.all().size(); ++i)
     if (chromosomes.leftOut(static_cast<int32_t>(i))) summary.leftOut.push_back(chromosomes.all()[i].name);
@@ -62,6 +63,26 @@ int main(int argc, char** argv) try {
     summary.treatment = bins.add(line.treatment, false);
     if (line.control) summary.control = bins.add(*line.control, true);
     writeValueFiles(folder, chromosomes, bins, summary);
+  } else if (line.kind == InputKind::Coverage) {
+    const Exclusions none;
+    const CoverageReads treatment = readCoverage(line.treatment, chromosomes, line.binSize, line.readLength, none);
+    summary.treatment = treatment.tally;
+    summary.readLength = treatment.length;
+    if (!line.control) {
+      writeCountFiles(folder, chromosomes, treatment.counts, nullptr, 1, summary);
+    } else {
+      const CoverageReads control = readCoverage(*line.control, chromosomes, line.binSize, line.readLength, none);
+      summary.control = control.tally;
+      summary.controlReadLength = control.length;
+      if (line.controlCounts) {
+        writeCountFiles(folder, chromosomes, treatment.counts, nullptr, 1, summary);
+        writeControlCountFiles(folder, chromosomes, control.counts, summary);
+      } else {
+        const double scale = controlScale(line.scaleControl, *line.control, treatment.reads, control.reads);
+        summary.controlScale = {line.scaleControl ? "given" : "counted_reads", scale};
+        writeCountFiles(folder, chromosomes, treatment.counts, &control.counts, scale, summary);
+      }
+    }
   } else {
     const Exclusions exclusions = line.excludeFile ? Exclusions(*line.excludeFile, chromosomes) : Exclusions();
     summary.excludeFile = line.excludeFile;
@@ -76,7 +97,7 @@ int main(int argc, char** argv) try {
     double scale = 1;
     if (line.control) {
       summary.control = pooled(summary.controlParts);
-      scale = controlScale(line.scaleControl, *line.control, summary.treatment, summary.control);
+      scale = controlScale(line.scaleControl, *line.control, summary.treatment.kept, summary.control.kept);
       summary.controlScale = {line.scaleControl ? "given" : "kept_reads", scale};
     }
     // The observation files (written on one thread) and each read track (its

@@ -37,4 +37,10 @@ void ReadCounts::absorb(ReadCounts&& other) {
   bins_ = other.bins_ = nullptr;
 }
 
+void ReadCounts::take(int32_t chromosome, std::vector<uint32_t>&& counts) {
+  counts_[static_cast<size_t>(chromosome)] = std::move(counts);
+  current_ = -1;
+  bins_ = nullptr;
+}
+
 }  // namespace tessel

@@ -50,6 +50,9 @@ class ReadCounts {
   // counter held at the top as add() holds it: the counts of one pass over
   // all of them. Takes the other's counters where this has none.
   void absorb(ReadCounts&& other);
+  // Takes a chromosome's counters whole, counted elsewhere (a coverage track):
+  // one a bin, in place of any it had.
+  void take(int32_t chromosome, std::vector<uint32_t>&& counts);
 
  private:
   // Makes the chromosome the current one, its counters allocated.

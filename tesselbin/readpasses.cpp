@@ -89,13 +89,13 @@ void dropExcluded(ReadTally& tally, int64_t excluded) {
   tally.dropped[static_cast<size_t>(DropReason::Excluded)] += excluded;
 }
 
-double controlScale(std::optional<double> given, const std::string& controlFile, const ReadTally& treatment,
-                    const ReadTally& control) {
+double controlScale(std::optional<double> given, const std::string& controlFile, int64_t treatmentReads,
+                    int64_t controlReads) {
   if (given) return *given;
-  if (control.kept == 0) {
+  if (controlReads == 0) {
     throw Refusal::about(controlFile, "no kept reads, so the control cannot be scaled to the treatment (give --scale-control)");
   }
-  return static_cast<double>(treatment.kept) / static_cast<double>(control.kept);
+  return static_cast<double>(treatmentReads) / static_cast<double>(controlReads);
 }
 
 }  // namespace tessel

@@ -41,8 +41,9 @@ void tellReadsPastEnd(const std::string& file, const ReadTally& tally);
 void dropExcluded(ReadTally& tally, int64_t excluded);
 
 // The scale given (--scale-control), or kept treatment reads / kept control
-// reads; refuses a control without kept reads, naming its file.
-double controlScale(std::optional<double> given, const std::string& controlFile, const ReadTally& treatment,
-                    const ReadTally& control);
+// reads (of coverage tracks, the reads counted); refuses a control without
+// kept reads, naming its file.
+double controlScale(std::optional<double> given, const std::string& controlFile, int64_t treatmentReads,
+                    int64_t controlReads);
 
 }  // namespace tessel

@@ -71,6 +71,14 @@ std::string summaryText(const RunSummary& summary) {
   if (summary.fragmentLength) {
     row(text, "fragment_length", summary.fragmentLength->first, std::to_string(summary.fragmentLength->second));
   }
+  for (const auto& [role, length] : {std::pair{"", &summary.readLength}, std::pair{"control_", &summary.controlReadLength}}) {
+    if (!*length) continue;
+    const ReadLength& reads = **length;
+    const std::string prefix = role;
+    row(text, prefix + "read_length", reads.source, std::to_string(reads.length));
+    row(text, prefix + "lone_reads", ".", std::to_string(reads.loneReads));
+    row(text, prefix + "lone_reads_of_length", std::to_string(reads.length), std::to_string(reads.loneReadsOfLength));
+  }
   if (summary.controlScale) row(text, "control_scale", summary.controlScale->first, exactText(summary.controlScale->second));
   for (const std::string& name : summary.leftOut) row(text, "left_out", shown(name), "length_0");
   for (const ChromosomeTotal& chromosome : summary.chromosomes) {

@@ -4,6 +4,7 @@
 // what, value.
 #pragma once
 
+#include "coveragetrack.hpp"
 #include "reads.hpp"
 
 #include <optional>
@@ -28,6 +29,9 @@ struct RunSummary {
   int32_t binSize = 0;
   std::optional<std::pair<std::string, int32_t>> fragmentLength;  // source, length (reads only)
   std::optional<std::pair<std::string, double>> controlScale;     // source, scale (reads with a control)
+  // Of coverage tracks, each one's read length, its source and the lone reads behind it.
+  std::optional<ReadLength> readLength;
+  std::optional<ReadLength> controlReadLength;
   std::vector<ChromosomeTotal> chromosomes;
   std::vector<std::string> leftOut;  // header chromosomes of length 0, not binned
   std::optional<std::string> excludeFile;

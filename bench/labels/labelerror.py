@@ -26,7 +26,7 @@ import sys
 
 KINDS = ("peaks", "noPeaks", "peakStart", "peakEnd")
 # run.sh's callers, ours first; any other caller's file follows them.
-ORDER = ["ours-coverage", "ours-coverage-sampled", "ours-domain", "chromhmm", "macs2-broad", "macs2-peak"]
+ORDER = ["ours-coverage", "ours-coverage-sampled", "ours-bedgraph", "ours-domain", "chromhmm", "macs2-broad", "macs2-peak"]
 
 
 def rows_of(path, columns):

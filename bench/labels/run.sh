@@ -5,11 +5,15 @@
 # (labelerror.py) into bench/labels/results.md and .json (--out).
 #
 # Callers (--caller, comma-separated; default all):
-#   ours-coverage          the workflow as README tells a user with binned
-#                          coverage: a bedgraph: sample of the 200 bp reads,
-#                          parameters: fit (the count model, tessel), mode
-#                          posterior
+#   ours-coverage          the workflow as README tells a user with a coverage
+#                          track: a coverage: sample of the pile-up itself
+#                          (bin_size 1000; the read length tesselbin
+#                          estimates), the domain model by default (fit,
+#                          posterior)
 #   ours-coverage-sampled  the same, mode sampled, seed 1
+#   ours-bedgraph          the route README gave before the coverage: key: a
+#                          bedgraph: sample of the 200 bp reads, parameters:
+#                          fit (the count model, tessel), mode posterior
 #   ours-domain            the domain model by hand: tesselbin --bedgraph
 #                          --bin-size 1000, tesselfit domain, tesseldomain
 #                          --posterior --regions, tesselregions to BED
@@ -32,7 +36,7 @@ LABELS=/work/shared/labels
 SCRATCH=/tmp/tessel-answers/labels
 OUT=$HERE/results
 JOBS=4
-ALL=ours-coverage,ours-coverage-sampled,ours-domain,chromhmm,macs2-broad,macs2-peak
+ALL=ours-coverage,ours-coverage-sampled,ours-bedgraph,ours-domain,chromhmm,macs2-broad,macs2-peak
 CALLERS=$ALL
 
 usage() {
@@ -79,21 +83,28 @@ wanted() { case ",$CALLERS," in *",$1,"*) return 0 ;; esac; return 1; }
 # columns; track lines dropped).
 shifted() { awk -v o="$1" 'BEGIN { OFS = "\t" } !/^(track|browser|#)/ && NF >= 3 { print $1, $2 + o, $3 + o }'; }
 
+# ours_workflow DIR NAME MODE CHROM OFFSET: the workflow on one sample, a
+# coverage: track in 1 kb bins (the domain model) or, for ours-bedgraph, a
+# bedgraph: of the 200 bp reads (the count model).
 ours_workflow() {
   local dir=$1 name=$2 mode=$3 chrom=$4 offset=$5
   local work=$dir/work/$name
   mkdir -p "$work"
   {
-    echo "bin_size: 200"
+    if [ "$name" = ours-bedgraph ]; then echo "bin_size: 200"; else echo "bin_size: 1000"; fi
     echo "sizes: $dir/sizes.txt"
-    echo "mode: $mode"
-    [ "$mode" = sampled ] && echo "seed: 1"
     echo "output: results"
+    [ "$mode" = sampled ] && echo "seed: 1"
     echo "programs: {tessel: $BUILD/tessel, tesselminus: $BUILD/tesselminus, tesselregions: $BUILD/tesselregions, tesselbin: $BUILD/tesselbin, tesselfit: $BUILD/tesselfit, tesseldomain: $BUILD/tesseldomain}"
     echo "samples:"
     echo "  coverage:"
-    echo "    bedgraph: $dir/counts200.bedGraph"
-    echo "    parameters: fit"
+    if [ "$name" = ours-bedgraph ]; then
+      echo "    bedgraph: $dir/counts200.bedGraph"
+      echo "    parameters: fit"
+    else
+      echo "    coverage: $dir/coverage.bedGraph"
+    fi
+    echo "    mode: $mode"
   } > "$work/config.yaml"
   snakemake -s "$ROOT/workflow/Snakefile" --directory "$work" --cores 1 --configfile "$work/config.yaml" \
       > "$work/run.log" 2>&1 &&
@@ -159,6 +170,7 @@ one_sample() {
   : > "$dir/times.tsv"
   wanted ours-coverage && { timed "$dir" ours-coverage ours_workflow "$dir" ours-coverage posterior "$chrom" "$offset" || failed=1; }
   wanted ours-coverage-sampled && { timed "$dir" ours-coverage-sampled ours_workflow "$dir" ours-coverage-sampled sampled "$chrom" "$offset" || failed=1; }
+  wanted ours-bedgraph && { timed "$dir" ours-bedgraph ours_workflow "$dir" ours-bedgraph posterior "$chrom" "$offset" || failed=1; }
   wanted ours-domain && { timed "$dir" ours-domain ours_domain "$dir" "$chrom" "$offset" || failed=1; }
   wanted chromhmm && { timed "$dir" chromhmm chromhmm "$dir" "$offset" || failed=1; }
   wanted macs2-broad && { timed "$dir" macs2-broad macs2_calls "$dir" broad "$offset" || failed=1; }

@@ -11,7 +11,9 @@
 #include <map>
 #include <sys/stat.h>
 #include <random>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -962,6 +964,344 @@ TEST(CommandLine, HelpAndVersion) {
   const Outcome full = runIn(dir, "/bin/sh", {"-c", "exec \"$0\" --help >/dev/full", Bin});
   EXPECT_EQ(full.status, 31);
   EXPECT_EQ(full.err, "tesselbin: standard output could not be written (No space left on device)\n");
+}
+
+// Coverage tracks (--coverage): a per-base pile-up of reads back into reads.
+bool canWriteBigWig() { return std::system("/usr/bin/python3 -c 'import pyBigWig' 2>/dev/null") == 0; }
+
+// Writes a bigWig of a bedGraph's intervals, with the chromosomes of a sizes file.
+Outcome bigWigOf(const TempDir& dir, const std::string& sizes, const std::string& bedGraph, const std::string& bigWig) {
+  const std::string script =
+      "import sys, pyBigWig\n"
+      "sizes = [(l.split()[0], int(l.split()[1])) for l in open(sys.argv[1]) if l.strip()]\n"
+      "rows = [l.split() for l in open(sys.argv[2]) if l.strip()]\n"
+      "bw = pyBigWig.open(sys.argv[3], 'w')\n"
+      "bw.addHeader(sizes)\n"
+      "if rows:\n"
+      "    bw.addEntries([r[0] for r in rows], [int(r[1]) for r in rows], ends=[int(r[2]) for r in rows],\n"
+      "                  values=[float(r[3]) for r in rows])\n"
+      "bw.close()\n";
+  return runIn(dir, "/usr/bin/python3", {"-c", script, sizes, bedGraph, bigWig});
+}
+
+struct CoverageCase {
+  std::string name;
+  std::string track;
+  std::vector<std::string> options;
+  std::map<std::string, std::string> files;  // chrom -> observation file, when the run succeeds
+  std::string readLength;                    // summary.tsv's row: "estimated\t20"
+  std::string error;                         // the refusal otherwise ({t}: the track)
+  std::string note = "";                     // standard error of a run that succeeds
+  bool background = true;                    // BackgroundReads after the track's lines
+  std::string lone = "";                     // summary.tsv's rows of the lone reads, where shown
+};
+
+// chrS: bins 0 to 9 of 100 bp; chrT: 0 to 4; chrU, the background: five lone
+// reads of 20 bp, enough for a clear read length.
+const std::string CoverageSizes = "chrS\t1000\nchrT\t500\nchrU\t1000\n";
+const std::string BackgroundReads = "chrU\t0\t20\t1\nchrU\t100\t120\t1\nchrU\t200\t220\t1\nchrU\t300\t320\t1\nchrU\t400\t420\t1\n";
+
+const std::vector<CoverageCase> CoverageCases = {
+    {"LoneReadsInTheBinsOfTheirCentres", "chrS\t10\t30\t1\nchrS\t190\t210\t1\nchrS\t285\t305\t1\n", {},
+     {{"chrS", "0\t1\n2\t2\n"}, {"chrT", ""}}, "estimated\t20", "", "", true,
+     "lone_reads\t.\t8\nlone_reads_of_length\t20\t8\n"},
+    {"OverlappingReadsAddUp", "chrS\t100\t110\t1\nchrS\t110\t120\t2\nchrS\t120\t130\t1\nchrT\t0\t20\t1\nchrT\t200\t220\t1\n",
+     {}, {{"chrS", "1\t2\n"}, {"chrT", "0\t1\n2\t1\n"}}, "estimated\t20", ""},
+    // Three reads of one start across an edge: counted as their mass passes
+    // half a read, one before the edge and two after it.
+    {"PiledReadsSpreadOverAnEdge", "chrS\t95\t115\t3\nchrT\t0\t20\t1\n", {}, {{"chrS", "0\t1\n1\t2\n"}, {"chrT", "0\t1\n"}},
+     "estimated\t20", ""},
+    {"ZerosAndPiecesOfOneValueAreOneRun",
+     "chrS\t0\t10\t0\nchrS\t10\t20\t1\nchrS\t20\t30\t1\nchrS\t30\t400\t0\nchrS\t400\t420\t1\nchrT\t0\t20\t1\n", {},
+     {{"chrS", "0\t1\n4\t1\n"}, {"chrT", "0\t1\n"}}, "estimated\t20", ""},
+    // A run of 1 beside coverage 2 is no lone read; ties go to the shorter length.
+    {"OnlyLoneRunsCountTiesToTheShorter", "chrS\t0\t30\t1\nchrS\t30\t40\t2\nchrS\t100\t130\t1\nchrS\t300\t320\t1\n", {},
+     {{"chrS", "0\t2\n1\t2\n3\t1\n"}, {"chrT", ""}}, "estimated\t20", ""},
+    {"GivenReadLength", "chrS\t10\t30\t1\nchrS\t500\t540\t2\n", {"--read-length", "10"}, {{"chrS", "0\t2\n5\t8\n"}, {"chrT", ""}},
+     "given\t10", "", "", true, "lone_reads\t.\t6\nlone_reads_of_length\t10\t0\n"},
+    {"WholeValuesInAnyNotation", "track type=bedGraph\nchrS\t10\t30\t1.0\nchrS\t200\t220\t2e0\r\nchrS\t300\t320\t-0\n", {},
+     {{"chrS", "0\t1\n2\t2\n"}, {"chrT", ""}}, "estimated\t20", ""},
+    {"ChromosomeNotChosenSkipped", "chrS\t10\t30\t1\nchrT\t0\t50\t9\n", {"--chromosomes", "chrS,chrU"},
+     {{"chrS", "0\t1\n"}, {"chrU", "0\t1\n1\t1\n2\t1\n3\t1\n4\t1\n"}}, "estimated\t20", ""},
+    // Too few lone reads, or lone reads cut short: the coverage over its rises
+    // (40 over 2; 170 over 9, where the most common lone read, 20 bp, is 2 of 6).
+    {"NoLoneReadTheCoverageOverItsRises", "chrS\t10\t30\t2\n", {}, {{"chrS", "0\t2\n"}}, "rises\t20", "",
+     "tesselbin: t.bw: no clear read length from lone reads (no lone read, 5 and a fifth needed): 20 bp from the "
+     "coverage over its rises (give --read-length N to set it)\n",
+     false},
+    {"LoneReadsCutShort",
+     "chrS\t0\t20\t1\nchrS\t100\t120\t1\nchrS\t200\t218\t1\nchrS\t300\t319\t1\nchrS\t400\t417\t1\nchrS\t500\t516\t1\n"
+     "chrS\t600\t605\t1\nchrS\t605\t610\t2\nchrS\t610\t620\t3\nchrS\t620\t625\t2\nchrS\t625\t630\t1\n",
+     {}, {{"chrS", "0\t1\n1\t1\n2\t1\n3\t1\n4\t1\n5\t1\n6\t3\n"}}, "rises\t19", "",
+     "tesselbin: t.bw: no clear read length from lone reads (the most common lone read, 20 bp, is 2 of 6, 5 and a fifth "
+     "needed): 19 bp from the coverage over its rises (give --read-length N to set it)\n",
+     false, "lone_reads\t.\t6\nlone_reads_of_length\t19\t1\n"},
+    // Refusals: file and line.
+    {"NegativeCoverage", "chrS\t10\t30\t1\nchrS\t40\t60\t-1\n", {}, {}, "", "tesselbin: {t}:2: coverage -1 is negative"},
+    {"NotWholeReads", "chrS\t10\t30\t0.5\n", {}, {}, "",
+     "tesselbin: {t}:1: coverage 0.5 is not a whole number of reads (a normalised or averaged track: make it per base "
+     "from the reads, as bedtools genomecov -bg does)"},
+    {"OverlappingIntervals", "chrS\t10\t30\t1\nchrS\t20\t40\t1\n", {}, {}, "",
+     "tesselbin: {t}:2: interval chrS:20-40 overlaps chrS:10-30 at line 1: a coverage track gives each position one value"},
+    {"UnsortedStarts", "chrS\t100\t120\t1\nchrS\t10\t30\t1\n", {}, {}, "",
+     "tesselbin: {t}:2: not sorted by position: interval chrS:10-30 follows chrS:100-120 at line 1 (sort it first: "
+     "sort -k1,1 -k2,2n)"},
+    {"ChromosomeAgain", "chrS\t10\t30\t1\nchrT\t10\t30\t1\nchrS\t100\t120\t1\n", {}, {}, "",
+     "tesselbin: {t}:3: not sorted by position: intervals on chrS come again after chrT:10-30 at line 2 (sort it first: "
+     "sort -k1,1 -k2,2n)"},
+    {"ChromosomeNotInTheSizes", "chr1\t10\t30\t1\n", {}, {}, "", "tesselbin: {t}:1: chromosome chr1 is not in genome.sizes"},
+    {"PastTheChromosomeEnd", "chrT\t490\t510\t1\n", {}, {}, "",
+     "tesselbin: {t}:1: interval chrT:490-510 is past the end of chrT (500 bp)"},
+    {"EmptyInterval", "chrS\t30\t30\t1\n", {}, {}, "", "tesselbin: {t}:1: interval chrS:30-30 is empty"},
+    {"NotANumber", "chrS\t10\t30\tmany\n", {}, {}, "", "tesselbin: {t}:1: coverage many is not a number"},
+    {"TooFewFields", "chrS\t10\t30\n", {}, {}, "",
+     "tesselbin: {t}:1: expected chrom, start, end and coverage, got 'chrS\\t10\\t30'"},
+    {"NoCoverageToEstimateFrom", "chrS\t10\t30\t0\n", {}, {}, "",
+     "tesselbin: {t}: no coverage to estimate the read length from: give --read-length N", "", false},
+};
+
+void PrintTo(const CoverageCase& c, std::ostream* out) { *out << c.name; }
+
+class CoverageTable : public testing::TestWithParam<CoverageCase> {};
+
+// Each case as a bedGraph, gzip'd, and (where it runs) as a bigWig of the same
+// intervals, whose refusals name the interval instead of the line.
+TEST_P(CoverageTable, CountsTheReadsOrRefusesTheLine) {
+  const CoverageCase& c = GetParam();
+  std::vector<std::string> forms = {"t.bedgraph", "t.bedgraph.gz"};
+  if (c.error.empty() && canWriteBigWig()) forms.push_back("t.bw");
+  for (const std::string& track : forms) {
+    SCOPED_TRACE(track);
+    TempDir dir;
+    writeFile(dir.file("genome.sizes"), CoverageSizes);
+    writeFile(dir.file("t.bedgraph"), c.track + (c.background ? BackgroundReads : ""));
+    if (track == "t.bedgraph.gz") {
+      ASSERT_EQ(runIn(dir, "/bin/sh", {"-c", "gzip -c t.bedgraph > t.bedgraph.gz"}).status, 0);
+    }
+    if (track == "t.bw") {
+      writeFile(dir.file("plain.bedgraph"),
+                replaced(replaced(c.track, "track type=bedGraph\n", ""), "\r", "") + (c.background ? BackgroundReads : ""));
+      const Outcome made = bigWigOf(dir, "genome.sizes", "plain.bedgraph", "t.bw");
+      ASSERT_EQ(made.status, 0) << made.err;
+    }
+    std::vector<std::string> args = {"--coverage", "--sizes", "genome.sizes", "--bin-size", "100", "-o", "out", track};
+    args.insert(args.begin(), c.options.begin(), c.options.end());
+    const Outcome outcome = runIn(dir, Bin, args);
+    if (c.error.empty()) {
+      ASSERT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_EQ(outcome.err, replaced(c.note, "t.bw", track));
+      for (const auto& [chrom, content] : c.files) EXPECT_EQ(folderFile(dir, "out", chrom + ".txt"), content) << chrom;
+      const std::string summary = folderFile(dir, "out", "summary.tsv");
+      EXPECT_NE(summary.find("\nread_length\t" + c.readLength + "\n" + c.lone), std::string::npos) << summary;
+    } else {
+      EXPECT_EQ(outcome.err, replaced(c.error, "{t}", track) + "\n");
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, CoverageTable, testing::ValuesIn(CoverageCases),
+                         [](const testing::TestParamInfo<CoverageCase>& info) { return info.param.name; });
+
+// What a bigWig holds that a bedGraph line cannot show: values as floats, and
+// its own chromosome lengths.
+TEST(Coverage, BigWigValuesAndLengthsAreChecked) {
+  if (!canWriteBigWig()) GTEST_SKIP() << "pyBigWig is not installed (Debian package python3-pybigwig)";
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {CoverageSizes, "chrS\t10\t30\t-2\n", "tesselbin: t.bw: interval chrS:10-30: coverage -2 is negative"},
+      {CoverageSizes, "chrS\t10\t30\t0.25\n",
+       "tesselbin: t.bw: interval chrS:10-30: coverage 0.25 is not a whole number of reads (a normalised or averaged "
+       "track: make it per base from the reads, without normalisation)"},
+      {"chrS\t2000\nchrT\t500\n", "chrS\t10\t30\t1\n",
+       "tesselbin: t.bw: chromosome chrS is 2000 bp long here and 1000 bp in genome.sizes"},
+      {"chrS\t1000\nchrV\t500\n", "chrV\t10\t30\t1\n", "tesselbin: t.bw: chromosome chrV is not in genome.sizes"},
+  };
+  for (const auto& [header, intervals, error] : cases) {
+    SCOPED_TRACE(intervals);
+    TempDir dir;
+    writeFile(dir.file("genome.sizes"), CoverageSizes);
+    writeFile(dir.file("header.sizes"), header);
+    writeFile(dir.file("t.bedgraph"), intervals);
+    ASSERT_EQ(bigWigOf(dir, "header.sizes", "t.bedgraph", "t.bw").status, 0);
+    const Outcome outcome = runIn(dir, Bin, {"--coverage", "--sizes", "genome.sizes", "-o", "out", "t.bw"});
+    EXPECT_EQ(outcome.err, error + "\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+  }
+}
+
+// A bigWig damaged in its header or in a data block is refused in one line,
+// never read as a chromosome without coverage (libBigWig's own lines kept off
+// standard error).
+TEST(Coverage, ADamagedBigWigIsRefused) {
+  if (!canWriteBigWig()) GTEST_SKIP() << "pyBigWig is not installed (Debian package python3-pybigwig)";
+  TempDir dir;
+  writeFile(dir.file("genome.sizes"), CoverageSizes);
+  writeFile(dir.file("t.bedgraph"), "chrS\t10\t30\t1\nchrS\t200\t220\t1\n" + BackgroundReads);
+  ASSERT_EQ(bigWigOf(dir, "genome.sizes", "t.bedgraph", "t.bw").status, 0);
+  const std::string damage =
+      "import struct, sys\n"
+      "data = bytearray(open('t.bw', 'rb').read())\n"
+      "first = struct.unpack('<Q', data[16:24])[0]\n"  // the data section's offset
+      "cut = data[:first - 8]\n"
+      "for i in range(first + 8, first + 40): data[i] ^= 0xFF\n"
+      "open('block.bw', 'wb').write(data)\n"
+      "open('header.bw', 'wb').write(cut)\n";
+  ASSERT_EQ(runIn(dir, "/usr/bin/python3", {"-c", damage}).status, 0);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"header.bw", "tesselbin: header.bw: cannot be read as a bigWig (damaged or truncated)\n"},
+      {"block.bw", "tesselbin: block.bw: damaged bigWig: its intervals cover 100 bases, its header 140\n"},
+  };
+  for (const auto& [file, error] : cases) {
+    const Outcome outcome = runIn(dir, Bin, {"--coverage", "--sizes", "genome.sizes", "-o", "out", file});
+    EXPECT_EQ(outcome.err, error);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+  }
+}
+
+// The coverage of a known BAM, as bedtools genomecov -bg, a bigWig of it and
+// (where deepTools is installed) bamCoverage --binSize 1 write it, gives that
+// BAM's reads: every read once (the totals agree), each in the bin of its
+// centre, where the BAM's path counts it with --fragment-length 50, but for a
+// few reads within half a read of a bin's edge in the dense stretch, which go
+// to the bin beside: the reads up to every bin's edge are those of the BAM
+// within one (no error adds up), and at most 15 bins of 100 differ. The read
+// length comes from the lone reads.
+TEST(Coverage, ATrackOfAKnownBamGivesItsCounts) {
+  if (!haveSamtools() || !haveCommand("bedtools")) GTEST_SKIP() << "samtools or bedtools is not installed";
+  TempDir dir;
+  std::mt19937 random(29);
+  std::string sam = "@HD\tVN:1.6\tSO:unsorted\n@SQ\tSN:chrA\tLN:50000\n";
+  for (int k = 0; k < 1000; ++k) {
+    // A background of lone reads and a domain of dense ones.
+    const int start = k < 300 ? static_cast<int>(random() % 49950) : 20000 + static_cast<int>(random() % 6000);
+    sam += "r" + std::to_string(k) + "\t" + (random() % 2 ? "16" : "0") + "\tchrA\t" + std::to_string(start + 1) +
+           "\t60\t50M\t*\t0\t0\t*\t*\n";
+  }
+  writeFile(dir.file("reads.sam"), sam);
+  writeFile(dir.file("genome.sizes"), "chrA\t50000\n");
+  ASSERT_EQ(runIn(dir, "samtools", {"sort", "-o", "reads.bam", "reads.sam"}).status, 0);
+  ASSERT_EQ(runIn(dir, "samtools", {"index", "reads.bam"}).status, 0);
+  ASSERT_EQ(runIn(dir, "/bin/sh", {"-c", "bedtools genomecov -ibam reads.bam -bg > reads.bedGraph"}).status, 0);
+  std::vector<std::string> tracks = {"reads.bedGraph"};
+  if (canWriteBigWig() && bigWigOf(dir, "genome.sizes", "reads.bedGraph", "reads.bw").status == 0)
+    tracks.push_back("reads.bw");
+  if (haveCommand("bamCoverage") &&
+      runIn(dir, "bamCoverage", {"-b", "reads.bam", "-o", "deeptools.bw", "--binSize", "1"}).status == 0)
+    tracks.push_back("deeptools.bw");
+
+  const Outcome fromBam = runIn(dir, Bin, {"--bin-size", "500", "--fragment-length", "50", "-o", "bam", "reads.bam"});
+  ASSERT_EQ(fromBam.status, 0) << fromBam.err;
+  const auto binsOf = [&](const std::string& folder) {
+    std::vector<int> bins(100, 0);
+    std::istringstream lines(folderFile(dir, folder, "chrA.txt"));
+    for (int bin, count; lines >> bin >> count;) bins.at(static_cast<size_t>(bin)) = count;
+    return bins;
+  };
+  const std::vector<int> expected = binsOf("bam");
+  for (const std::string& track : tracks) {
+    SCOPED_TRACE(track);
+    const Outcome outcome = runIn(dir, Bin, {"--coverage", "--sizes", "genome.sizes", "--bin-size", "500", "-o", track + ".out", track});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    const std::string summary = folderFile(dir, track + ".out", "summary.tsv");
+    EXPECT_EQ(summaryValue(summary, "read_length", "estimated"), "50");
+    EXPECT_EQ(summaryValue(summary, "sum", "chrA"), "1000");
+    const std::vector<int> counted = binsOf(track + ".out");
+    int off = 0, drift = 0;
+    for (size_t bin = 0; bin < counted.size(); ++bin) {
+      drift += counted[bin] - expected[bin];
+      EXPECT_LE(std::abs(drift), 1) << "up to the end of bin " << bin;
+      off += counted[bin] != expected[bin];
+    }
+    EXPECT_LE(off, 15);
+  }
+}
+
+// A track of reads per 50 bp bin, as bamCoverage writes by default, is read
+// as coverage, with a note that names the grid: a track of reads would not
+// have every bound of 1200 intervals on it.
+TEST(Coverage, ATrackOnAGridOfBinsIsNoted) {
+  TempDir dir;
+  writeFile(dir.file("genome.sizes"), "chrG\t100000\n");
+  std::string track;
+  for (int k = 0; k < 1200; ++k)
+    track += "chrG\t" + std::to_string(50 * k) + "\t" + std::to_string(50 * k + 50) + "\t" + std::to_string(k % 2) + "\n";
+  writeFile(dir.file("binned.bedGraph"), track);
+  const Outcome outcome =
+      runIn(dir, Bin, {"--coverage", "--sizes", "genome.sizes", "--bin-size", "1000", "-o", "out", "binned.bedGraph"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "tesselbin: binned.bedGraph: every interval starts and ends on a multiple of 50 bp: a track of "
+                         "50 bp bins holds reads per bin, not coverage per base (bamCoverage: give --binSize 1)\n");
+  EXPECT_EQ(summaryValue(folderFile(dir, "out", "summary.tsv"), "read_length", "estimated"), "50");
+}
+
+// A control's track beside the treatment's: each its own read length, the
+// control's counts apart (--control-counts, the domain model's input) or
+// subtracted at the scale of the reads counted, or the scale given.
+TEST(Coverage, AControlTrackApartOrSubtracted) {
+  TempDir dir;
+  writeFile(dir.file("genome.sizes"), CoverageSizes);
+  // The treatment: reads of 20 bp; the control: reads of 10 bp, twice as many.
+  writeFile(dir.file("t.bedgraph"), "chrS\t10\t30\t1\nchrS\t500\t540\t2\n" + BackgroundReads);
+  std::string control;
+  for (int k = 0; k < 9; ++k)
+    control += "chrT\t" + std::to_string(50 * k) + "\t" + std::to_string(50 * k + 10) + "\t1\n";
+  writeFile(dir.file("c.bedgraph"), "chrS\t500\t510\t4\n" + control + "chrU\t0\t10\t1\nchrU\t100\t110\t2\n");
+  const std::vector<std::string> inputs = {"--coverage", "--sizes", "genome.sizes", "--bin-size", "100"};
+  auto run = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), inputs.begin(), inputs.end());
+    for (const char* word : {"-o", "out", "t.bedgraph", "c.bedgraph"}) options.push_back(word);
+    std::filesystem::remove_all(dir.file("out"));
+    const Outcome outcome = runIn(dir, Bin, options);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    return folderFile(dir, "out", "summary.tsv");
+  };
+  std::string summary = run({"--control-counts"});
+  EXPECT_EQ(folderFile(dir, "out", "chrS.txt"), "0\t1\n5\t4\n");
+  EXPECT_EQ(folderFile(dir, "out", "chrS.control.txt"), "5\t4\n");
+  EXPECT_EQ(folderFile(dir, "out", "chrT.control.txt"), "0\t2\n1\t2\n2\t2\n3\t2\n4\t1\n");
+  EXPECT_EQ(summaryValue(summary, "read_length", "estimated"), "20");
+  EXPECT_EQ(summaryValue(summary, "control_read_length", "estimated"), "10");
+  EXPECT_EQ(summaryValue(summary, "control_sum", "chrU"), "3");
+  // 10 treatment reads against 16 of the control: each bin holds t - round(c x 10/16),
+  // halves away from zero (4 - round(2.5) is 1).
+  summary = run({});
+  EXPECT_EQ(summaryValue(summary, "control_scale", "counted_reads"), "0.625");
+  EXPECT_EQ(folderFile(dir, "out", "chrS.txt"), "0\t1\n5\t1\n");
+  EXPECT_EQ(folderFile(dir, "out", "chrT.txt"), "0\t-1\n1\t-1\n2\t-1\n3\t-1\n4\t-1\n");
+  summary = run({"--scale-control", "1"});
+  EXPECT_EQ(summaryValue(summary, "control_scale", "given"), "1");
+  EXPECT_EQ(folderFile(dir, "out", "chrS.txt"), "0\t1\n");
+}
+
+TEST(Coverage, CommandLineRules) {
+  TempDir dir;
+  writeFile(dir.file("genome.sizes"), CoverageSizes);
+  writeFile(dir.file("t.bedgraph"), "chrS\t10\t30\t1\n");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--coverage", "-o", "out", "t.bedgraph"}, "--coverage needs --sizes FILE"},
+      {{"--coverage", "--bedgraph", "--sizes", "genome.sizes", "-o", "out", "t.bedgraph"},
+       "--bedgraph and --coverage exclude each other"},
+      {{"--read-length", "50", "--bedgraph", "--sizes", "genome.sizes", "-o", "out", "t.bedgraph"},
+       "--read-length applies to a coverage track (--coverage)"},
+      {{"--coverage", "--read-length", "0", "--sizes", "genome.sizes", "-o", "out", "t.bedgraph"},
+       "--read-length must be a whole number from 1 to 1000000, got '0'"},
+      {{"--coverage", "--fragment-length", "50", "--sizes", "genome.sizes", "-o", "out", "t.bedgraph"},
+       "--fragment-length applies to reads, not to --coverage"},
+      {{"--coverage", "--bigwig", "t.bw", "--sizes", "genome.sizes", "-o", "out", "t.bedgraph"},
+       "--bigwig applies to reads, not to --coverage"},
+      {{"--coverage", "--replicates", "t.bedgraph", "--sizes", "genome.sizes", "-o", "out", "t.bedgraph"},
+       "--replicates applies to reads, not to --coverage"},
+  };
+  for (const auto& [args, error] : cases) {
+    const Outcome outcome = runIn(dir, Bin, args);
+    EXPECT_EQ(outcome.err, "tesselbin: " + error + " (see tesselbin --help)\n");
+    EXPECT_EQ(outcome.status, 1);
+  }
 }
 
 }  // namespace

@@ -264,11 +264,11 @@ class Configuration(Folder):
             ({"bin_size": None}, "config: sample s: bin_size: is missing: give it at the top level or in the sample"),
             ({"samples": {}}, "config: samples is empty: give one entry per sample"),
             ({"samples": None}, "config: samples (one entry per sample, by name) is missing"),
-            ({"samples": {"s": None}}, "config: sample s must be the keys bam, reads or bedgraph (or treatment and control)"),
+            ({"samples": {"s": None}}, "config: sample s must be the keys bam, reads, bedgraph or coverage (or treatment and control)"),
             # The input keys: which are wrong, and what to give instead.
             ({"samples": {"s": {"bedgraph": "b", **pair}}},
              "config: sample s: bedgraph: and treatment: and control: are given together: give one of bam: "
-             "(alignments), reads: (BED reads) or bedgraph:, or treatment: and control:"),
+             "(alignments), reads: (BED reads), bedgraph: or coverage: (a coverage track), or treatment: and control:"),
             ({"samples": {"s": {"bam": "b", "bedgraph": "b", "parameters": self.params}}},
              "config: sample s: bam: and bedgraph: are given together: give one of bam:"),
             ({"samples": {"s": {"treatment": "t", "parameters": self.params}}},
@@ -277,7 +277,8 @@ class Configuration(Folder):
             ({"samples": {"s": {"control": "c", "parameters": self.params}}},
              "config: sample s: control: has no treatment: beside it: give the treatment as treatment:"),
             ({"samples": {"s": {"parameters": self.params}}},
-             "config: sample s: no input: give bam: (alignments), reads: (BED reads) or bedgraph:, or treatment: and control:"),
+             "config: sample s: no input: give bam: (alignments), reads: (BED reads), bedgraph: or coverage: (a coverage "
+             "track), or treatment: and control:"),
             ({"samples": {"s": {"bedgraph": self.bedgraph}}},
              "config: sample s: parameters: is missing: model count needs the program's parameter file, or fit"),
             ({"samples": {"s": {"bam": self.sam, "model": "count"}}},

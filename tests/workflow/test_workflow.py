@@ -861,6 +861,135 @@ def case_inputs_a_user_brings(folder, programs):
               f"{name}: no regions on chr1, or no line in the run's console:\n{done.stdout}")
 
 
+def coverage_tracks(folder):
+    """The example's reads.bam as a per-base coverage track, as bedtools
+    genomecov -bg writes it (gzip'd), the same intervals as a bigWig, and
+    control.bam's track (plain)."""
+    if not shutil.which("bedtools"):
+        raise Skipped("bedtools is not installed (Debian package bedtools)")
+    try:
+        import pyBigWig
+    except ImportError:
+        raise Skipped("pyBigWig is not installed (Debian package python3-pybigwig)") from None
+    made = subprocess.run(["bedtools", "genomecov", "-ibam", os.path.join(GENOME, "reads.bam"), "-bg"],
+                          capture_output=True, text=True, check=True).stdout
+    bedgraph = os.path.join(folder, "reads coverage.bedGraph.gz")
+    with gzip.open(bedgraph, "wt") as out:
+        out.write(made)
+    rows = [line.split("\t") for line in made.splitlines()]
+    bigwig = os.path.join(folder, "reads.coverage.bw")
+    track = pyBigWig.open(bigwig, "w")
+    track.addHeader(list(sizes_of(os.path.join(GENOME, "genome.sizes")).items()))
+    track.addEntries([r[0] for r in rows], [int(r[1]) for r in rows], ends=[int(r[2]) for r in rows],
+                     values=[float(r[3]) for r in rows])
+    track.close()
+    control = os.path.join(folder, "control coverage.bedGraph")
+    with open(control, "w") as out:
+        subprocess.run(["bedtools", "genomecov", "-ibam", os.path.join(GENOME, "control.bam"), "-bg"], stdout=out,
+                       check=True)
+    return bedgraph, bigwig, control
+
+
+def case_coverage_tracks_run_the_domain_model(folder, programs):
+    """A `coverage:` sample (a bedGraph or a bigWig of per-base coverage)
+    runs the domain model by default: its binning folder is tesselbin
+    --coverage's by hand (the read length estimated, or given by read_length:),
+    its fit tesselfit domain's, and the run writes no read tracks; a read key
+    of the top level that does not apply is a note in the binning log. The
+    keys that cannot go with a coverage track, and a file under the wrong key,
+    are refused before any job, one line naming the sample and the key."""
+    build = os.path.dirname(programs["tessel"])
+    tools = {name: os.path.join(build, name) for name in ("tesselfit", "tesseldomain")}
+    inputs = os.path.join(folder, "inputs")
+    os.makedirs(inputs)
+    bedgraph, bigwig, control = coverage_tracks(inputs)
+    sizes = os.path.join(GENOME, "genome.sizes")
+    rows = [
+        ("track", {"coverage": bedgraph}, ["--coverage", "--sizes", sizes, "--", bedgraph], "read_length\testimated\t50\n"),
+        ("bigwig", {"coverage": bigwig, "read_length": 40},
+         ["--coverage", "--sizes", sizes, "--read-length", "40", "--", bigwig], "read_length\tgiven\t40\n"),
+        # A control's track beside it: the domain model's background level from its counts.
+        ("pair", {"coverage": bigwig, "control": control},
+         ["--coverage", "--sizes", sizes, "--control-counts", "--", bigwig, control],
+         "control_read_length\testimated\t50\n"),
+    ]
+    workflow = Workflow(os.path.join(folder, "run"), {**programs, **tools}, {name: entry for name, entry, *_ in rows},
+                        bin_size=1000, fragment_length="auto")
+    workflow.succeed()
+    for name, entry, options, summary in rows:
+        hand = os.path.join(folder, f"hand-{name}")
+        subprocess.run([programs["tesselbin"], "--bin-size", "1000", "-o", hand, *options], capture_output=True, check=True)
+        binned = workflow.path(name, "observations")
+        check(sorted(set(os.listdir(binned)) - {".snakemake_timestamp"}) == sorted(os.listdir(hand))
+              and all(text(os.path.join(binned, file)) == text(os.path.join(hand, file)) for file in os.listdir(hand)),
+              f"{name}: the binning folder differs from tesselbin {options}")
+        check(summary in text(os.path.join(binned, "summary.tsv")), f"{name}: no {summary!r} in its summary.tsv")
+        note = "note: fragment_length: auto of the top level does not apply to a coverage track\n"
+        check(text(workflow.path(name, "binning.log")).startswith(note), f"{name}: its binning log does not start "
+              f"with {note!r}:\n{text(workflow.path(name, 'binning.log'))}")
+        expected = os.path.join(folder, f"hand-{name}.params")
+        subprocess.run([tools["tesselfit"], "--quiet", "domain", expected, hand], capture_output=True, check=True)
+        check(text(workflow.path(name, "fitted.params")) == text(expected), f"{name}: fitted.params differs from by hand")
+        background = "control" if "control" in entry else "treatment"
+        check(f"\nbackground\t{background}\t" in text(expected), f"{name}: the background is not the {background}'s")
+        check(not any(os.path.exists(workflow.path(f"{name}.{kind}.bw")) for kind in ("signal", "enrichment")),
+              f"{name}: read tracks written for a coverage track")
+        check(regions_of(text(workflow.path(f"{name}.regions.bed.gz")).encode()).get("chr1"), f"{name}: no regions on chr1")
+        _, row = mqc_table(workflow.path(name, f"{name}_tessel_mqc.tsv"))
+        reads = sum(int(line.split("\t")[2]) for line in text(os.path.join(hand, "summary.tsv")).splitlines()
+                    if line.startswith("sum\t"))
+        check(row["Model"] == "domain" and row["Reads kept"] == str(reads), f"{name}: {row}")
+    bam = os.path.join(GENOME, "reads.bam")
+    bed = bed_of(bam, os.path.join(inputs, "reads.bed"))
+    refused = [
+        ({"coverage": bedgraph, "fragment_length": 150},
+         "fragment_length: applies to reads (bam:, reads:, or treatment: and control: of reads), not to coverage "
+         "tracks: leave it out"),
+        ({"bam": bam, "read_length": 50},
+         "read_length: applies to a coverage track (coverage:), not to an alignment file (BAM, CRAM or SAM): leave it out"),
+        ({"coverage": bedgraph, "read_length": 0},
+         "read_length must be a whole number from 1 to 1000000 (or empty for the most common lone read's length), got 0"),
+        ({"coverage": bam}, f"coverage: {bam} is a BAM file, not a coverage track: give it as bam:"),
+        ({"coverage": bed}, f"coverage: {bed} is a BED of reads, not a coverage track: give it as reads:"),
+        ({"bedgraph": bigwig, "parameters": os.path.join(GENOME, "tessel.params")},
+         f"bedgraph: {bigwig} is a bigWig, not a bedGraph: give it as coverage:"),
+        ({"coverage": bedgraph, "bam": bam},
+         "bam: and coverage: are given together: give one of bam: (alignments), reads: (BED reads), bedgraph: or "
+         "coverage: (a coverage track), or treatment: and control:"),
+        ({"coverage": bedgraph, "model": "difference"},
+         "model: difference takes treatment: and control:; give model: count for one input"),
+        ({"coverage": bedgraph, "control": os.path.join(GENOME, "control.bam")},
+         f"coverage: {bedgraph} is a bedGraph and control: {os.path.join(GENOME, 'control.bam')} is a BAM file: "
+         "give a treatment and a control of one kind"),
+        ({"coverage": control, "control": control},
+         f"control: {control} is the treatment's file {control} (device {os.stat(control).st_dev}, "
+         f"inode {os.stat(control).st_ino}): give the control its own file"),
+    ]
+    for number, (entry, message) in enumerate(refused):
+        done = Workflow(os.path.join(folder, f"refused{number}"), {**programs, **tools}, {"s": entry}).run("--dry-run")
+        message = f"config: sample s: {message}"
+        check((done.returncode, done.stderr) == (1, message + "\n"),
+              f"not the one line {message!r} and status 1 ({done.returncode}):\n{done.stderr[-3000:]}")
+    # The sizes cannot come from the track's genome unless given.
+    done = Workflow(os.path.join(folder, "nosizes"), {**programs, **tools}, {"s": {"coverage": bigwig}},
+                    sizes=None).run("--dry-run")
+    message = "config: sample s: sizes: is missing: give the chromosome sizes file of the coverage track's genome\n"
+    check((done.returncode, done.stderr) == (1, message), f"{message!r}: {done.stderr[-3000:]}")
+    # A track tesselbin refuses stops the run with its line, and no program runs.
+    for number, (lines, refusal) in enumerate((
+            (["chr1\t10\t60\t1", "chr1\t100\t150\t-2"], "{track}:2: coverage -2 is negative"),
+            (["chr1\t10\t60\t1", "chr1\t50\t80\t1"],
+             "{track}:2: interval chr1:50-80 overlaps chr1:10-60 at line 1: a coverage track gives each position one value"))):
+        track = os.path.join(inputs, f"refused{number}.bedGraph")
+        with open(track, "w") as out:
+            out.write("".join(line + "\n" for line in lines))
+        workflow = Workflow(os.path.join(folder, f"stopped{number}"), {**programs, **tools}, {"s": {"coverage": track}})
+        done = workflow.run()
+        message = "tesselbin: " + refusal.format(track=track)
+        check(done.returncode != 0 and message in done.stderr, f"{message!r} missing from:\n{done.stderr[-3000:]}")
+        check(not os.path.exists(workflow.path("s", "runs")), f"{message}: a program ran")
+
+
 def small_genome(folder, lines):
     """A one-chromosome genome of 40 bins with the given bedGraph lines."""
     os.makedirs(folder, exist_ok=True)

@@ -19,9 +19,12 @@ def program_options(sample):
 
 def reading_options(sample):
     """tesselbin's options for reading the sample's reads (alignments or BED
-    reads, which take fragment_length, scale_control and exclude)."""
+    reads, which take fragment_length, scale_control and exclude; a coverage
+    track, read_length)."""
     reading = sample.reading
     options = []
+    if "read_length" in reading:
+        options += ["--read-length", str(reading["read_length"])]
     if reading.get("fragment_length", 0) != 0:
         options += ["--fragment-length", str(reading["fragment_length"])]
     if reading.get("min_mapq"):
@@ -44,7 +47,7 @@ def tesselbin_arguments(sample):
     """tesselbin's options and inputs for the sample, but for -o, --threads and
     --list-chromosomes; the inputs come after "--", whatever their names."""
     options = ["--bin-size", str(sample.bin_size)]
-    if sample.kind in ("bed", "bedgraph"):
+    if sample.kind in ("bed", "bedgraph", "coverage"):
         options.append("--" + sample.kind)
     if sample.sizes:
         options += ["--sizes", sample.sizes]

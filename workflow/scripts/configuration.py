@@ -26,19 +26,25 @@ PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit", 
 # their model key names tessel's (count) or tesselminus's (difference).
 MODEL_PROGRAMS = {"domain": "tesseldomain", "count": "tessel", "difference": "tesselminus"}
 # A sample's input keys: one file (bam: alignments, reads: BED reads,
-# bedgraph: binned values), or a treatment and its control of one kind.
-INPUT_KEYS = ("bam", "reads", "bedgraph", "treatment", "control")
-# How tesselbin reads reads; defaults at the top, overridden per sample.
-READ_FILTER_KEYS = ("fragment_length", "min_mapq", "keep_duplicates", "paired", "scale_control")
+# bedgraph: binned values, coverage: a per-base coverage track of reads), or a
+# treatment and its control of one kind; a coverage track takes a control's
+# track beside it (coverage: and control:).
+INPUT_KEYS = ("bam", "reads", "bedgraph", "coverage", "treatment", "control")
+# How tesselbin reads reads (and a coverage track's read length); defaults at
+# the top, overridden per sample.
+READ_FILTER_KEYS = ("fragment_length", "min_mapq", "keep_duplicates", "paired", "scale_control", "read_length")
 READ_KEYS = READ_FILTER_KEYS + ("reference", "exclude")
 SAMPLE_DEFAULT_KEYS = ("sizes", "bin_size", "chromosomes", "mode") + READ_KEYS
 # The read keys each kind of input takes: BED reads have no mapping quality,
-# duplicate flag, pairs or reference; a bedGraph has no reads.
-KIND_READ_KEYS = {"alignments": READ_KEYS, "bed": ("fragment_length", "scale_control", "exclude"), "bedgraph": ()}
+# duplicate flag, pairs or reference; a bedGraph has no reads; a coverage
+# track has only the length of its reads.
+KIND_READ_KEYS = {"alignments": tuple(key for key in READ_KEYS if key != "read_length"),
+                  "bed": ("fragment_length", "scale_control", "exclude"), "bedgraph": (),
+                  "coverage": ("read_length", "scale_control")}
 # Each kind of input file as a refusal names it, and the key that takes it alone.
 KIND_NAMES = {"alignments": "an alignment file (BAM, CRAM or SAM)", "bed": "a BED of reads",
-              "bedgraph": "a bedGraph"}
-KIND_KEYS = {"alignments": "bam", "bed": "reads", "bedgraph": "bedgraph"}
+              "bedgraph": "a bedGraph", "coverage": "a coverage track"}
+KIND_KEYS = {"alignments": "bam", "bed": "reads", "bedgraph": "bedgraph", "coverage": "coverage"}
 KIND_KEYS_KIND = {key: kind for kind, key in KIND_KEYS.items()}
 # Keys of true or false: snakemake's --config leaves false, true, yes or no as
 # words, which are read here as the YAML file would read them.
@@ -48,6 +54,7 @@ TIME_FORM = "%Y-%m-%d %H:%M:%S"
 # chromosomes first.
 FIT_PARAMETERS = "fit"
 GZIP_MAGIC = b"\x1f\x8b"
+BIGWIG_MAGICS = (b"\x26\xfc\x8f\x88", b"\x88\x8f\xfc\x26")
 
 
 class Refusal(Exception):
@@ -58,14 +65,15 @@ class Refusal(Exception):
 class Sample(NamedTuple):
     name: str
     program: str              # tesseldomain, or tessel for one input and tesselminus for a pair
-    kind: str                 # alignments, bed (BED reads) or bedgraph: what tesselbin reads
-    inputs: dict              # bam, reads or bedgraph, or treatment and control -> path
+    kind: str                 # alignments, bed (BED reads), bedgraph or coverage: what tesselbin reads
+    inputs: dict              # bam, reads, bedgraph or coverage, or treatment and control -> path
     parameters: str
     sizes: str                # the sizes file, or "" for the chromosomes of the header
     bin_size: int
     chromosomes: list         # the chromosomes chosen, or None for all of them
     reading: dict             # how tesselbin reads alignments: fragment_length, min_mapq,
-                              # keep_duplicates, paired, and scale_control where given
+                              # keep_duplicates, paired, and scale_control where given; a
+                              # coverage track: read_length where given
     reference: str            # FASTA of CRAM files, or ""
     exclude: str              # BED of regions whose reads are dropped (a blacklist), or ""
     mode: str                 # sampled or posterior
@@ -77,8 +85,9 @@ class Sample(NamedTuple):
 
     @property
     def of_reads(self):
-        """Whether tesselbin counts reads (alignments or BED reads) for it."""
-        return self.kind != "bedgraph"
+        """Whether tesselbin counts reads (alignments or BED reads) for it,
+        and writes their bigWigs."""
+        return self.kind in ("alignments", "bed")
 
 
 class Settings(NamedTuple):
@@ -188,7 +197,7 @@ def key_hint(unknown, known):
 def inputs_refusal(entry):
     """What is wrong with a sample's input keys, and what to give instead."""
     given = [key for key in INPUT_KEYS if key in entry]
-    single = "bam: (alignments), reads: (BED reads) or bedgraph:"
+    single = "bam: (alignments), reads: (BED reads), bedgraph: or coverage: (a coverage track)"
     if not given:
         return f"no input: give {single}, or treatment: and control:"
     if given == ["treatment"]:
@@ -262,9 +271,12 @@ def text_kind(start):
 
 def file_kind(where, key, path):
     """alignments, bed or bedgraph: the kind of an input file, told from its
-    content, and its format as a refusal names it; None (and "") for text
-    without a data line to tell it by."""
+    content, and its format as a refusal names it; coverage for a bigWig;
+    None (and "") for text without a data line to tell it by."""
     try:
+        with open(path, "rb") as raw:
+            if raw.read(4) in BIGWIG_MAGICS:
+                return "coverage", "a bigWig"
         fmt, start = alignment_format(path)
     except OSError as error:
         fail(f"{where}{key}: {path} cannot be read ({error.strerror or error})")
@@ -280,6 +292,11 @@ def input_kind(name, inputs):
     is refused with the key that takes it."""
     where = f"sample {name}: "
     kinds = {key: file_kind(where, key, path) for key, path in inputs.items()}
+    # A coverage track is a bedGraph or a bigWig: its key tells a bedGraph's,
+    # and a control beside it is one too.
+    for key in ("coverage", "control") if "coverage" in kinds else ():
+        if key in kinds and kinds[key][0] in ("bedgraph", None):
+            kinds[key] = ("coverage", kinds[key][1])
     for key, (kind, what) in kinds.items():
         if kind is None:  # a file of its key's kind, or of its partner's
             other = kinds.get({"treatment": "control", "control": "treatment"}.get(key), (None,))[0]
@@ -288,8 +305,9 @@ def input_kind(name, inputs):
         if key in KIND_KEYS.values() and KIND_KEYS[kind] != key:
             fail(f"{where}{key}: {inputs[key]} is {what}, not {KIND_NAMES[KIND_KEYS_KIND[key]]}: "
                  f"give it as {KIND_KEYS[kind]}:")
-    if "control" in kinds and kinds["treatment"][0] != kinds["control"][0]:
-        fail(f"{where}treatment: {inputs['treatment']} is {kinds['treatment'][1]} and control: {inputs['control']} "
+    treatment = treatment_key(inputs)
+    if "control" in kinds and kinds[treatment][0] != kinds["control"][0]:
+        fail(f"{where}{treatment}: {inputs[treatment]} is {kinds[treatment][1]} and control: {inputs['control']} "
              f"is {kinds['control'][1]}: give a treatment and a control of one kind")
     return next(iter(kinds.values()))[0]
 
@@ -305,10 +323,13 @@ def reading_of(where, kind, entry, defaults, given):
     sample's own keys that cannot go together are refused."""
     for key in READ_KEYS:
         if key in entry and key not in KIND_READ_KEYS[kind]:
+            if key == "read_length":
+                fail(f"{where}read_length: applies to a coverage track (coverage:), not to {KIND_NAMES[kind]}: "
+                     f"leave it out")
             fail(f"{where}{key}: applies to alignment files (BAM, CRAM, SAM), not to BED reads: leave it out"
                  if kind == "bed" else
                  f"{where}{key}: applies to reads (bam:, reads:, or treatment: and control: of reads), "
-                 f"not to bedGraphs: leave it out")
+                 f"not to {'bedGraphs' if kind == 'bedgraph' else 'coverage tracks'}: leave it out")
     own = {key: entry[key] for key in KIND_READ_KEYS[kind] if key in entry}
     inherited = {key: defaults[key] for key in KIND_READ_KEYS[kind] if key in defaults and key not in own}
     notes = [f"{key}: {shown(defaults[key])} of the top level does not apply to {KIND_NAMES[kind]}"
@@ -336,9 +357,9 @@ def shown(value):
 
 
 def model_of(where, entry, kind, pair):
-    """The sample's model: the domain model by default for reads, the count
-    and difference models by the model key or for bedGraphs (whose values the
-    domain model cannot take apart)."""
+    """The sample's model: the domain model by default for reads and coverage
+    tracks (their reads binned), the count and difference models by the model
+    key or for bedGraphs (whose values the domain model cannot take apart)."""
     model = entry.get("model", "domain" if kind != "bedgraph" else ("difference" if pair else "count"))
     if model == "domain" and kind == "bedgraph":
         fail(f"{where}model: domain takes reads (alignment files or BED reads), not bedGraphs: "
@@ -391,14 +412,19 @@ def require_files(where, files):
         fail(f"{where}{key}: {path} {problem}")
 
 
+def treatment_key(inputs):
+    """The key of the treatment beside a control: treatment, or coverage."""
+    return "coverage" if "coverage" in inputs else "treatment"
+
+
 def require_own_control(where, inputs):
     """A control that is the treatment's own file, under another name or through
     a link, would subtract the reads from themselves: no region, and no word."""
     if "control" not in inputs:
         return
-    treatment, control = os.stat(inputs["treatment"]), os.stat(inputs["control"])
+    treatment, control = os.stat(inputs[treatment_key(inputs)]), os.stat(inputs["control"])
     if (treatment.st_dev, treatment.st_ino) == (control.st_dev, control.st_ino):
-        fail(f"{where}control: {inputs['control']} is the treatment's file {inputs['treatment']} "
+        fail(f"{where}control: {inputs['control']} is the treatment's file {inputs[treatment_key(inputs)]} "
              f"(device {control.st_dev}, inode {control.st_ino}): give the control its own file")
 
 
@@ -408,7 +434,7 @@ def sample_of(name, entry, defaults, given, seed, tesselfit):
     tesselfit: the program that reads a domain parameter file."""
     where = f"sample {name}: "
     inputs = {key: entry[key] for key in INPUT_KEYS if key in entry}
-    pair = "treatment" in inputs
+    pair = "control" in inputs
     require_files(where, inputs)
     require_own_control(where, inputs)
     kind = input_kind(name, inputs)
@@ -418,6 +444,8 @@ def sample_of(name, entry, defaults, given, seed, tesselfit):
     settings = {**defaults, **{key: value for key, value in entry.items() if key in SAMPLE_DEFAULT_KEYS}}
     if "bin_size" not in settings:
         fail(f"{where}bin_size: is missing: give it at the top level or in the sample (1000 for the domain model)")
+    if "sizes" not in settings and kind == "coverage":
+        fail(f"{where}sizes: is missing: give the chromosome sizes file of the coverage track's genome")
     if "sizes" not in settings and kind != "alignments":
         fail(f"{where}sizes: is missing: {KIND_NAMES[kind]} names no chromosome lengths; "
              f"give the chromosome sizes file")

@@ -180,6 +180,13 @@ def kept_treatment_reads(inputs):
     return sum(kept for role, _, _, kept, _ in inputs if role.startswith("treatment"))
 
 
+def counted_reads(folder):
+    """The reads a coverage track was binned into: the sums of its chromosomes."""
+    with open(summary_file(folder), encoding="utf-8") as lines:
+        return sum(int(row[2]) for row in (line.rstrip("\n").split("\t") for line in lines)
+                   if len(row) == 3 and row[0] == "sum")
+
+
 def line_of_bin(data, first_bin, low):
     """The offset of the first line of bin first_bin or later in an
     observation file's bytes (bin TAB value a line, in bin order, as tesselbin
@@ -223,10 +230,12 @@ def signal_in_regions(signal, chrom, length, regions, bin_size, kept):
 def reads_in_regions(kind, model, folder, signal_path, lengths, regions, bin_size, kept):
     """The kept treatment reads in a bin of a region: from the observation
     files of a count sample and of a domain one (which hold the treatment's
-    counts), from the signal bigWig of a treatment/control one; None for
-    bedGraph samples, which have no reads. Only the chromosomes with regions
+    counts, a coverage track's too), from the signal bigWig of a
+    treatment/control one of reads; None for bedGraph samples, which have no
+    reads, and for coverage tracks under the difference model, which have no
+    signal bigWig. Only the chromosomes with regions
     are read."""
-    if kind == "bedgraph":
+    if kind == "bedgraph" or (kind == "coverage" and model == "difference"):
         return None
     if model in ("count", "domain"):
         return sum(counts_in_regions(observation_file(folder, chrom), chromosome_regions, bin_size)
@@ -260,7 +269,10 @@ def figures(model, mode, kind, bin_size, parameter_file, lengths, logs, results,
     covered = sum(covered_lengths)
     median = statistics.median(covered_lengths) if covered_lengths else 0
     inputs = input_rows(summary_rows(folder))
-    kept = kept_treatment_reads(inputs) if kind != "bedgraph" else None
+    # Of a coverage track, the reads its binning counted (its sums: differences
+    # under the difference model, which leaves them out).
+    kept = (None if kind == "bedgraph" or (kind == "coverage" and model == "difference")
+            else counted_reads(folder) if kind == "coverage" else kept_treatment_reads(inputs))
     in_regions = reads_in_regions(kind, model, folder, signal, lengths, placed, bin_size, kept)
     share = f"{100 * in_regions / kept:.6g}" if in_regions is not None and kept else ""
     row = [model, mode, shown_values(model_values(parameter_file, model, bin_size, tesselfit), model), records, listed, in_regions_bins,

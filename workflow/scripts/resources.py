@@ -23,9 +23,10 @@ BASE_MINUTES = 10
 # A program's or script's fixed share: binary, libraries, interpreter, buffers.
 PROGRAM_BASE_MB = 64
 # Per-bin memory of tesselbin over the chromosomes it bins: two read counters
-# (8 bytes a bin) for alignments and BED reads alike, or an exact value and two
-# bits (18 bytes a bin) for bedGraphs.
-BINNING_BYTES_PER_BIN = {"alignments": 8, "bed": 8, "bedgraph": 18}
+# (8 bytes a bin) for alignments and BED reads alike, an exact value and two
+# bits (18 bytes a bin) for bedGraphs, or the coverage summed and the reads
+# counted (12 bytes a bin) for a coverage track.
+BINNING_BYTES_PER_BIN = {"alignments": 8, "bed": 8, "bedgraph": 18, "coverage": 12}
 # The read tracks of an alignment sample (the signal, and the enrichment over a
 # control), written side by side: 5.8 bytes a bin more at the peak with both,
 # measured by bench/read-tracks.sh on one chromosome (each track holds the
@@ -74,8 +75,9 @@ def observations_mb(kind, bins):
     bins, 16 bytes a bin); samples of reads also write their read tracks
     (READ_TRACKS_BYTES_PER_BIN) and may hold reads for the fragment length's
     estimate (HELD_READS_MB)."""
-    tracks = READ_TRACKS_BYTES_PER_BIN if kind != "bedgraph" else 0
-    held = HELD_READS_MB if kind != "bedgraph" else 0
+    reads = kind in ("alignments", "bed")
+    tracks = READ_TRACKS_BYTES_PER_BIN if reads else 0
+    held = HELD_READS_MB if reads else 0
     return JOB_PROCESS_MB + held + grown_mb(BINNING_BYTES_PER_BIN[kind] + tracks, bins)
 
 
@@ -83,7 +85,7 @@ def observations_minutes(kind, input_mb, bins):
     """0.8 s for 11 MB of gzipped bedGraph measured (0.07 s a MB), up to 0.06 s
     a MB of BAM read twice (bench/RESULTS.md): one minute per 200 MB allowed;
     and the read tracks of samples of reads (READ_TRACKS_BINS_PER_MINUTE)."""
-    tracks = math.ceil(bins / READ_TRACKS_BINS_PER_MINUTE) if kind != "bedgraph" else 0
+    tracks = math.ceil(bins / READ_TRACKS_BINS_PER_MINUTE) if kind in ("alignments", "bed") else 0
     return BASE_MINUTES + math.ceil(input_mb / 200) + tracks
 
 
