@@ -28,7 +28,7 @@
 # the simulation), multiqc and tabix for the report and the indexed tracks.
 #
 # Time: about 6 minutes to simulate the 25 M genome and 25 for the 100 M one
-# (2 threads); the default table about 15 minutes more.
+# (2 threads); the default table about 6 minutes more.
 set -euo pipefail
 export LC_ALL=C
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
