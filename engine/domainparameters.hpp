@@ -5,9 +5,11 @@
 
 #include "backgroundlevel.hpp"
 #include "domainmodel.hpp"
+#include "noisedomainmodel.hpp"
 #include "transition.hpp"
 
 #include <cstdint>
+#include <optional>
 
 namespace tessel {
 
@@ -21,8 +23,12 @@ struct DomainParameters {
   int64_t medianWindow = 1000000;
   double levelFloor = 0.1;  // reads a bin of the level's source
   DomainRates rates;
+  // The two-state chain and its foreground's two parts (rates' scales and
+  // share), or, where noise holds values, the chain of domain and noise
+  // states (backgroundScale and size of rates kept, enter and stay unused).
   double enter = 1e-4;
   double stay = 0.99;
+  std::optional<NoiseDomainRates> noise;
 
   LevelWindows windows() const;
   // The chain: bin 0 background, then the enter and stay probabilities.

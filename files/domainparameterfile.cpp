@@ -21,7 +21,13 @@ struct Entry {
   const char* what;
 };
 
-constexpr std::array<Entry, 15> Entries{{
+// The values every file holds (model to background_scale), then those of the
+// two-state chain (foreground_scale to stay), then those of the chain of
+// domain and noise states (noise_spread to peak_stay): a file holds one of
+// the two groups.
+constexpr size_t FirstTwoState = 10, FirstNoise = 15;
+
+constexpr std::array<Entry, 25> Entries{{
     {"model", "the model of this file: domain (tesseldomain)"},
     {"bin_size", "positions a bin"},
     {"background", "where the background level comes from: control (its counts) or treatment (its own wide median)"},
@@ -37,7 +43,20 @@ constexpr std::array<Entry, 15> Entries{{
     {"weak_share", "share of the foreground's bins in its weaker part"},
     {"enter", "probability that a background bin is followed by a foreground bin"},
     {"stay", "probability that a foreground bin is followed by a foreground bin"},
+    {"noise_spread", "standard deviation of the background's correlated noise on the log scale"},
+    {"noise_jump", "probability that a bin's noise level is drawn anew (one a correlation length)"},
+    {"weak_enrichment", "weak domains: mean over the background's"},
+    {"strong_enrichment", "strong domains: the same"},
+    {"peak_enrichment", "peaks: the same"},
+    {"weak_enter", "probability that a background bin is followed by a weak domain's"},
+    {"strong_enter", "the same of a strong domain"},
+    {"peak_enter", "the same of a peak"},
+    {"domain_stay", "probability that a weak or strong domain's bin is followed by one of the same domain"},
+    {"peak_stay", "the same of a peak"},
 }};
+
+bool isNoiseEntry(size_t k) { return k >= FirstNoise; }
+bool isTwoStateEntry(size_t k) { return k >= FirstTwoState && k < FirstNoise; }
 
 // A line of the file, its comment cut off: its name (empty on a line of
 // blanks), its value and whether more follows them.
@@ -79,6 +98,7 @@ std::string textOf(const std::string& name) {
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> domainNamedValues(const DomainParameters& p) {
+  const NoiseDomainRates n = p.noise.value_or(NoiseDomainRates{});
   const std::array<std::string, Entries.size()> values{
       "domain",
       std::to_string(p.binSize),
@@ -95,16 +115,30 @@ std::vector<std::pair<std::string, std::string>> domainNamedValues(const DomainP
       seventeenDigits(p.rates.weakShare),
       seventeenDigits(p.enter),
       seventeenDigits(p.stay),
+      seventeenDigits(n.spread),
+      seventeenDigits(n.jump),
+      seventeenDigits(n.enrichment[WeakDomain]),
+      seventeenDigits(n.enrichment[StrongDomain]),
+      seventeenDigits(n.enrichment[PeakDomain]),
+      seventeenDigits(n.enter[WeakDomain]),
+      seventeenDigits(n.enter[StrongDomain]),
+      seventeenDigits(n.enter[PeakDomain]),
+      seventeenDigits(n.domainStay),
+      seventeenDigits(n.peakStay),
   };
   std::vector<std::pair<std::string, std::string>> named;
-  for (size_t k = 0; k < Entries.size(); ++k) named.emplace_back(Entries[k].name, values[k]);
+  for (size_t k = 0; k < Entries.size(); ++k)
+    if (p.noise ? !isTwoStateEntry(k) : !isNoiseEntry(k)) named.emplace_back(Entries[k].name, values[k]);
   return named;
 }
 
 std::string domainParameterText(const DomainParameters& p) {
   std::string text = "# The domain model of tesseldomain, as tesselfit fitted it: name, value, what it is.\n";
-  size_t k = 0;
-  for (const auto& [name, value] : domainNamedValues(p)) text += name + "\t" + value + "\t# " + Entries[k++].what + "\n";
+  for (const auto& [name, value] : domainNamedValues(p)) {
+    size_t k = 0;
+    while (Entries[k].name != name) ++k;
+    text += name + "\t" + value + "\t# " + Entries[k].what + "\n";
+  }
   return text;
 }
 
@@ -118,6 +152,7 @@ DomainParameters parsed(std::string_view text, const std::string& file, std::arr
   forEachNamedLine(text, [&](int64_t, const NamedLine& line) { named = named || line.name == "model"; });
   if (!named) throw Refusal::about(file, "not a domain parameter file (tesselfit domain writes one)");
   DomainParameters p;
+  NoiseDomainRates n;
   forEachNamedLine(text, [&](int64_t lineNumber, const NamedLine& named) {
     const std::string_view name = named.name, value = named.value;
     if (value.empty()) throw Refusal::atLine(file, lineNumber, std::string(name) + " has no value");
@@ -168,10 +203,34 @@ DomainParameters parsed(std::string_view text, const std::string& file, std::arr
       case 12: p.rates.weakShare = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
       case 13: p.enter = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
       case 14: p.stay = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
+      case 15: n.spread = number(isRate, "must be positive and finite"); break;
+      case 16: n.jump = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
+      case 17: n.enrichment[WeakDomain] = number(isRate, "must be positive and finite"); break;
+      case 18: n.enrichment[StrongDomain] = number(isRate, "must be positive and finite"); break;
+      case 19: n.enrichment[PeakDomain] = number(isRate, "must be positive and finite"); break;
+      case 20: n.enter[WeakDomain] = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
+      case 21: n.enter[StrongDomain] = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
+      case 22: n.enter[PeakDomain] = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
+      case 23: n.domainStay = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
+      case 24: n.peakStay = number(isOpenProbability, "must lie strictly between 0 and 1"); break;
     }
   });
+  // A value of the noise model makes the file that model's.
+  bool noise = false;
+  for (size_t k = FirstNoise; k < Entries.size(); ++k) noise = noise || seenAt[k] != 0;
+  if (noise)
+    for (size_t k = FirstTwoState; k < FirstNoise; ++k)
+      if (seenAt[k] != 0)
+        throw Refusal::atLine(file, seenAt[k],
+                              std::string(Entries[k].name) + " is a value of the two-state domain model, and the file holds those of the noise model");
   for (size_t k = 0; k < Entries.size(); ++k)
-    if (seenAt[k] == 0) throw Refusal::about(file, std::string("no value for ") + Entries[k].name);
+    if (seenAt[k] == 0 && (noise ? !isTwoStateEntry(k) : !isNoiseEntry(k)))
+      throw Refusal::about(file, std::string("no value for ") + Entries[k].name);
+  if (noise) {
+    if (!(n.enter[WeakDomain] + n.enter[StrongDomain] + n.enter[PeakDomain] < 1))
+      throw Refusal::about(file, "weak_enter, strong_enter and peak_enter must add up to less than 1");
+    p.noise = n;
+  }
   return p;
 }
 
@@ -194,7 +253,8 @@ std::optional<DomainParameterFile> readIfDomainParameterFile(const std::string& 
   std::array<size_t, Entries.size()> order;
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return seenAt[a] < seenAt[b]; });
-  for (size_t k : order) read.names.emplace_back(Entries[k].name);
+  for (size_t k : order)
+    if (seenAt[k] != 0) read.names.emplace_back(Entries[k].name);
   return read;
 }
 

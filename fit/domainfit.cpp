@@ -178,6 +178,33 @@ FittedChecks DomainFit::checks(const Values& values) {
   return checks;
 }
 
+double DomainFit::backgroundOnlyLogLikelihood(const Values& like) const {
+  const std::vector<BinClass>& classes = this->classes();
+  std::vector<double> all(classes.size(), 0.0);
+  for (size_t c = 0; c < classes.size() && c < chains_.binsOfClass.size(); ++c) all[c] = chains_.binsOfClass[c];
+  const StateData d = stateData(classes, all);
+  if (d.count.empty()) return 0;
+  constexpr double LowestLog = -6.9, HighestLog = 13.8;  // sizes of 0.001 to 10^6
+  const CarriedPoint<double> best = goldenSectionMaximum(
+      [&](double logSize, double& scale) {
+        scale = bestScale(d, std::exp(logSize), scale);
+        return stateLikelihood(d, scale, std::exp(logSize));
+      },
+      LowestLog, HighestLog, like.rates.backgroundScale, 64, 1e-6);
+  double value = 0;
+  for (size_t c = 0; c < d.count.size(); ++c)
+    value += d.weight[c] * logNegativeBinomial(static_cast<int32_t>(d.count[c]), best.state * d.level[c], std::exp(best.x));
+  return value;
+}
+
+ForegroundGain foregroundOverBackground(const DomainFit& fit, const DomainParameters& fitted, double logLikelihood) {
+  double bins = 0;
+  for (size_t c = 0; c < fit.classes().size() && c < fit.chains().binsOfClass.size(); ++c)
+    if (!fit.classes()[c].missing) bins += fit.chains().binsOfClass[c];
+  // The foreground's two scales, the weaker part's share, enter and stay.
+  return {logLikelihood - fit.backgroundOnlyLogLikelihood(fitted), 0.5 * 5 * std::log(std::max(bins, 2.0))};
+}
+
 DomainFit::Point DomainFit::pointOf(const Values& p) {
   return {std::log(p.rates.backgroundScale), std::log(p.rates.foregroundScale), std::log(p.rates.weakScale),
           std::log(p.rates.size),            logit(p.rates.weakShare),          logit(p.enter),

@@ -40,6 +40,11 @@ class DomainFit {
   Values maximise(const ExpectedCounts& counts, const Values& values) const;
   static FittedChecks checks(const Values& values);
 
+  // The log-likelihood of the bins, 1 .. L-1 of every chromosome, with every
+  // bin background: the background scale and size that maximise it, from
+  // like's.
+  double backgroundOnlyLogLikelihood(const Values& like) const;
+
   // The fitted values as a point of the plane where every value is free: the
   // logarithms of scales and sizes, the log-odds of shares and probabilities;
   // and back, the other values those of like.
@@ -51,5 +56,15 @@ class DomainFit {
   DomainClasses classes_;
   ClassChains<ClassIndex> chains_;
 };
+
+// How much a fit's foreground raises the log-likelihood over the background
+// alone, and what its five values cost by the Bayesian information
+// criterion (half the logarithm of the weighed bins each): a gain below the
+// cost is no foreground found.
+struct ForegroundGain {
+  double gain;
+  double cost;
+};
+ForegroundGain foregroundOverBackground(const DomainFit& fit, const DomainParameters& fitted, double logLikelihood);
 
 }  // namespace tessel

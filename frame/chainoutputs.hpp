@@ -26,6 +26,15 @@ struct RunFiles {
   int32_t binSize;
 };
 
+// Writes the result file of a path and, where asked for, the region file of
+// its regions, whose lines carry the written values.
+inline void writeRunFiles(const RunFiles& files, const PathArrays& path, const RegionList& regions,
+                          const BinValueArray& written, int threads) {
+  RunOutputs outputs(files.result, files.regions);
+  writeResults(outputs.result(), path, written, threads);
+  if (outputs.hasRegions()) writeRegions(outputs.regions(), files.chromosome, files.binSize, regions, path, written);
+}
+
 // Finds the path of the values the model weighs (the exact posterior, or
 // sampled paths of which paths weigh the regions) and writes the files; the
 // result and region lines carry the written values. Returns the regions (none
@@ -37,9 +46,7 @@ RegionList findPathAndWrite(const RunFiles& files, bool posterior, int32_t paths
   const RegionWeighing weighing{files.regions.has_value(), paths};
   RegionList regions = posterior ? posteriorPathFinder(weighed, model, transition, path, weighing)
                                  : sampledPathFinder(weighed, model, transition, path, weighing, {threads});
-  RunOutputs outputs(files.result, files.regions);
-  writeResults(outputs.result(), path, written, threads);
-  if (outputs.hasRegions()) writeRegions(outputs.regions(), files.chromosome, files.binSize, regions, path, written);
+  writeRunFiles(files, path, regions, written, threads);
   return regions;
 }
 

@@ -2,13 +2,15 @@
 // --batch, of each chromosome of a list, one run after another) with the
 // domain model: negative binomial counts around a background level taken from
 // the control (or the treatment's own wide median), by the same chain engine
-// as tessel.
+// as tessel; or, where the parameter file holds its values, the model whose
+// background follows correlated noise, on the chain of many states.
 #include "chainoutputs.hpp"
 #include "console.hpp"
 #include "domaincommandline.hpp"
 #include "domaininput.hpp"
 #include "domainparameterfile.hpp"
 #include "domainmodel.hpp"
+#include "noisedomainmodel.hpp"
 #include "numerics.hpp"
 #include "path.hpp"
 #include "refusal.hpp"
@@ -41,6 +43,28 @@ void requireBinSize(const DomainParameters& parameters, const BinFolder& folder,
                                             std::to_string(folder.binSize) + " of " + shown(folder.folder));
 }
 
+// The path and the files of one chromosome under the model the parameters hold.
+RegionList findAndWrite(const ChainRunOptions& chain, const RunFiles& files, const DomainChromosome& data,
+                        const DomainParameters& parameters, const Transition& transition, DomainClasses& classes,
+                        PathArrays& path, int threads) {
+  const int32_t bins = path.size();
+  const uint8_t* missing = data.missing.empty() ? nullptr : data.missing.data();
+  BinValueArray classOfBin(bins);
+  if (!parameters.noise) {
+    classifyBins(data.counts.data(), data.level.data(), missing, bins, classes, classOfBin.data());
+    const DomainEmissionModel model(parameters.rates, classes.classes());
+    return findPathAndWrite(files, chain.posterior, chain.paths, classOfBin, model, transition, data.counts, path, threads);
+  }
+  classifyNoiseBins(data.counts.data(), data.level.data(), missing, parameters.levelFloor, bins, classes, classOfBin.data());
+  const StateChain states = noiseDomainChain(*parameters.noise);
+  const ClassEmissions emissions = noiseDomainEmissions(parameters.rates, *parameters.noise, classes.classes());
+  const RegionList regions =
+      noiseDomainPath(std::span<const int32_t>(classOfBin.data(), static_cast<size_t>(bins)), states, emissions,
+                      chain.posterior, {files.regions.has_value(), chain.paths}, path);
+  writeRunFiles(files, path, regions, data.counts, threads);
+  return regions;
+}
+
 // One chromosome, from the folder's files to its result and region files and
 // its console line.
 void run(const ChainRunOptions& chain, const ChromosomeRun& one, const Chromosome& chromosome, const BinFolder& folder,
@@ -49,13 +73,8 @@ void run(const ChainRunOptions& chain, const ChromosomeRun& one, const Chromosom
   if (!chain.posterior) seedStandardGenerator(chain.seed);
   const DomainChromosome data = readDomainChromosome(folder, chromosome, excluded, parameters, threads);
   DomainClasses classes;
-  BinValueArray classOfBin(chromosome.bins);
-  classifyBins(data.counts.data(), data.level.data(), data.missing.empty() ? nullptr : data.missing.data(),
-               chromosome.bins, classes, classOfBin.data());
-  const DomainEmissionModel model(parameters.rates, classes.classes());
-  const RegionList regions =
-      findPathAndWrite({one.resultFile, one.regionFile, chromosome.name, folder.binSize}, chain.posterior, chain.paths,
-                       classOfBin, model, transition, data.counts, path, threads);
+  const RegionList regions = findAndWrite(chain, {one.resultFile, one.regionFile, chromosome.name, folder.binSize},
+                                          data, parameters, transition, classes, path, threads);
   note("tesseldomain", shown(chromosome.name) + ": " + formatNumber(int64_t{chromosome.bins}) + " bins (" +
        formatNumber(data.missingBins) + " without data), " + formatNumber(int64_t{data.records}) + " records, " +
        formatNumber(int64_t{classes.size()}) + " classes" +

@@ -12,6 +12,7 @@
 #include "domainparameterfile.hpp"
 #include "fitinput.hpp"
 #include "fitreport.hpp"
+#include "noisedomainfit.hpp"
 #include "parameters.hpp"
 #include "refusal.hpp"
 #include "report.hpp"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace tessel {
@@ -277,7 +279,9 @@ DomainParameters domainStart(const DomainFit& fit, DomainParameters p) {
   const std::vector<BinClass>& classes = fit.classes();
   const std::vector<double>& binsOfClass = fit.chains().binsOfClass;
   for (size_t c = 0; c < classes.size(); ++c) {
-    if (classes[c].missing) continue;
+    // A level of a thousand times the floor is a pile-up of the level's
+    // source: a start from it would put the background there.
+    if (classes[c].missing || levelOfClass(classes[c].levelClass) >= LevelCeilingOverFloor * p.levelFloor) continue;
     counts += binsOfClass[c] * classes[c].count;
     levels += binsOfClass[c] * levelOfClass(classes[c].levelClass);
   }
@@ -290,6 +294,9 @@ DomainParameters domainStart(const DomainFit& fit, DomainParameters p) {
   p.stay = 0.98;
   return p;
 }
+
+// The level's floor over the genome's mean of the level's source.
+constexpr double FloorShareOfMean = 0.1;
 
 // The settings of the fit: the background level of every chromosome from the
 // control's counts when the folder has them, else from the treatment; those of
@@ -311,19 +318,18 @@ DomainParameters domainSettings(const FitCommandLine& line, const BinFolder& fol
     settings = initial;
   } else {
     // A tenth of the genome's mean: only windows without reads come near it.
-    settings.levelFloor = 0.1 * meanOfSource(folder, excluded, settings.source, threads);
+    settings.levelFloor = FloorShareOfMean * meanOfSource(folder, excluded, settings.source, threads);
     if (!isRate(settings.levelFloor)) throw Refusal::about(line.folder, "holds no reads to take a background level from");
   }
   tell(std::string("background level from the ") + (controls ? "control's counts" : "treatment's own wide median"));
   return settings;
 }
 
-void fitDomain(const FitCommandLine& line) {
-  const int threads = threadsOf(line);
-  const BinFolder folder = readBinFolder(line.folder);
-  const ExcludedBins excluded(folder);
-  const DomainParameters settings = domainSettings(line, folder, excluded, threads);
-  DomainFit model;
+// Adds every chromosome of the folder with a record to the model and tells
+// what it holds.
+template <class Model>
+void addFolder(const FitCommandLine& line, const BinFolder& folder, const ExcludedBins& excluded,
+               const DomainParameters& settings, int threads, Model& model) {
   std::vector<std::string> names;
   for (const Chromosome& chromosome : folder.chromosomes.all()) names.push_back(chromosome.name);
   int64_t chromosomes = 0, bins = 0, missing = 0;
@@ -331,8 +337,11 @@ void fitDomain(const FitCommandLine& line) {
     const Chromosome& chromosome = folder.chromosomes.all()[k];
     const DomainChromosome read = readDomainChromosome(folder, chromosome, excluded, settings, threads);
     if (read.records == 0) return read.records;
-    model.addChromosome(read.counts.data(), read.level.data(), read.missing.empty() ? nullptr : read.missing.data(),
-                        chromosome.bins);
+    const uint8_t* missingBins = read.missing.empty() ? nullptr : read.missing.data();
+    if constexpr (std::is_same_v<Model, NoiseDomainFit>)
+      model.addChromosome(read.counts.data(), read.level.data(), missingBins, settings.levelFloor, chromosome.bins);
+    else
+      model.addChromosome(read.counts.data(), read.level.data(), missingBins, chromosome.bins);
     ++chromosomes;
     bins += chromosome.bins;
     missing += read.missingBins;
@@ -341,7 +350,17 @@ void fitDomain(const FitCommandLine& line) {
   tell(formatNumber(chromosomes) + (chromosomes == 1 ? " chromosome, " : " chromosomes, ") + formatNumber(bins) +
        " bins (" + formatNumber(missing) + " without data), " + formatNumber(int64_t{model.classCount()}) +
        " classes of count and level");
-  const DomainParameters start = line.initialFile ? settings : domainStart(model, settings);
+}
+
+void fitDomain(const FitCommandLine& line) {
+  const int threads = threadsOf(line);
+  const BinFolder folder = readBinFolder(line.folder);
+  const ExcludedBins excluded(folder);
+  const DomainParameters settings = domainSettings(line, folder, excluded, threads);
+  DomainFit model;
+  addFolder(line, folder, excluded, settings, threads, model);
+  DomainParameters start = line.initialFile ? settings : domainStart(model, settings);
+  start.noise.reset();
   const FitOutcome<DomainParameters> outcome = baumWelch(model, start, loopOf(line, threads), tellIteration);
   tellEnd(outcome, line.loop.tolerance, true);
   const DomainParameters& p = outcome.values;
@@ -351,6 +370,73 @@ void fitDomain(const FitCommandLine& line) {
        " (enrichment " + formatNumber(p.weakEnrichment()) + "), enter probability " + formatNumber(p.enter) +
        ", stay probability " + formatNumber(p.stay) + " (domains of " + formatNumber(p.meanDomainLength()) +
        " positions on average)");
+  // A file all the same: the workflow's runs go on, and say nothing stands out.
+  if (const ForegroundGain g = foregroundOverBackground(model, p, outcome.logLikelihood); g.gain < g.cost)
+    tell("warning: no foreground found: the foreground raises the log-likelihood by " + formatNumber(g.gain) +
+         " over the background alone, less than the " + formatNumber(g.cost) +
+         " its five values cost (BIC); its domains are the noise's");
+  writeDomainParameterFile(line.parameterFile, p);
+  tell("wrote " + shown(line.parameterFile));
+}
+
+// ---- noise: the domain model whose background follows correlated noise,
+// fitted to a folder as domain is, into a domain parameter file with its values.
+void fitNoiseDomain(const FitCommandLine& line) {
+  const int threads = threadsOf(line);
+  const BinFolder folder = readBinFolder(line.folder);
+  const ExcludedBins excluded(folder);
+  const DomainParameters settings = domainSettings(line, folder, excluded, threads);
+  // A control too sparse to give a level in its wide window leaves the bins
+  // of its empty windows at the floor, where every treatment read would
+  // stand out as a domain.
+  if (settings.source == LevelSource::Control) {
+    const double windowReads = static_cast<double>(settings.windows().largeBins) * settings.levelFloor / FloorShareOfMean;
+    if (windowReads < 1)
+      throw Refusal::about(line.folder, "its control holds " + formatNumber(windowReads) + " reads a window of " +
+                                            formatNumber(settings.largeWindow) +
+                                            " positions on average, too few to give a background level; fit "
+                                            "without the control (no parameter file written)");
+  }
+  NoiseDomainFit model;
+  model.setThreads(threads);
+  addFolder(line, folder, excluded, settings, threads, model);
+  DomainParameters start = settings.noise ? settings : noiseDomainStart(model, settings);
+  FitOutcome<DomainParameters> outcome = baumWelch(model, start, loopOf(line, threads), tellIteration);
+  tellEnd(outcome, line.loop.tolerance, true);
+  requireBackgroundFound(model, outcome.values);
+  // The domain states the data hold: the one that adds least switched off and
+  // the fit made again, while one adds less than its values cost.
+  static constexpr const char* StateNames[] = {"background", "weak", "strong", "peak"};
+  for (;;) {
+    int weakest = -1;
+    double least = INFINITY;
+    for (int d = 1; d < DomainStates; ++d) {
+      if (isSwitchedOff(outcome.values, d)) continue;
+      const double gain = outcome.logLikelihood - logLikelihoodOf(model, switchedOff(outcome.values, d), threads);
+      if (gain - stateValueCost(model, d) < least) weakest = d, least = gain - stateValueCost(model, d);
+    }
+    if (weakest < 0 || least >= 0) break;
+    tell(std::string("the ") + StateNames[weakest] + " domain state adds " +
+         formatNumber(least + stateValueCost(model, weakest)) + " to the log-likelihood, less than the " +
+         formatNumber(stateValueCost(model, weakest)) + " its values cost: fitted again without it");
+    bool any = false;
+    for (int d = 1; d < DomainStates; ++d) any = any || (d != weakest && !isSwitchedOff(outcome.values, d));
+    if (!any)
+      throw Refusal("no foreground found: no domain state adds more to the log-likelihood than its values cost "
+                    "(BIC); no parameter file written");
+    outcome = baumWelch(model, switchedOff(outcome.values, weakest), loopOf(line, threads), tellIteration);
+    tellEnd(outcome, line.loop.tolerance, true);
+    requireBackgroundFound(model, outcome.values);
+  }
+  const DomainParameters& p = outcome.values;
+  const NoiseDomainRates& n = *p.noise;
+  tell("size " + formatNumber(p.rates.size) + ", background scale " + formatNumber(p.rates.backgroundScale) +
+       ", noise spread " + formatNumber(n.spread) + " over " + formatNumber(p.binSize / n.jump) +
+       " positions, enrichments " + formatNumber(n.enrichment[WeakDomain]) + " (weak), " +
+       formatNumber(n.enrichment[StrongDomain]) + " (strong), " + formatNumber(n.enrichment[PeakDomain]) +
+       " (peaks), domains of " + formatNumber(p.binSize / (1 - n.domainStay)) + " and peaks of " +
+       formatNumber(p.binSize / (1 - n.peakStay)) + " positions on average, " +
+       formatNumber(100 * foregroundShareAtRest(n)) + " % of the bins in the foreground");
   writeDomainParameterFile(line.parameterFile, p);
   tell("wrote " + shown(line.parameterFile));
 }
@@ -366,6 +452,18 @@ std::string describeDomain(const std::string& parameterFile, int32_t) {
   for (const std::string& name : read->names)
     for (const auto& [known, value] : named)
       if (known == name && name != "model") text += describedLine(name, value);
+  // The noise model's in the names of the two-state model's where they mean
+  // the same: its strong and weak domains' enrichments and the weak domains'
+  // share of the domains' bins (both have one length), for the readers of
+  // either file.
+  if (const std::optional<NoiseDomainRates>& n = p.noise)
+    return text + describedLine("enrichment", n->enrichment[StrongDomain]) +
+           describedLine("weak enrichment", n->enrichment[WeakDomain]) +
+           describedLine("weak_share", n->enter[WeakDomain] / (n->enter[WeakDomain] + n->enter[StrongDomain])) +
+           describedLine("mean domain length", p.binSize / (1 - n->domainStay)) +
+           describedLine("mean peak length", p.binSize / (1 - n->peakStay)) +
+           describedLine("noise correlation length", p.binSize / n->jump) +
+           describedLine("foreground share", foregroundShareAtRest(*n));
   return text + describedLine("enrichment", p.enrichment()) + describedLine("weak enrichment", p.weakEnrichment()) +
          describedLine("mean domain length", p.meanDomainLength());
 }
@@ -374,6 +472,7 @@ constexpr FitModelEntry Models[] = {
     {"count", false, fitObservationFiles<CountProgram>, CountProgram::describe},
     {"difference", false, fitObservationFiles<DifferenceProgram>, DifferenceProgram::describe},
     {"domain", true, fitDomain, describeDomain},
+    {"noise", true, fitNoiseDomain, describeDomain},
 };
 
 }  // namespace

@@ -90,12 +90,24 @@ def sample_figures(results, sample):
     regions = [(r[0], int(r[1]), int(r[2]), float(r[7]), float(r[8]))
                for r in table(os.path.join(results, f"{sample}.regions.broadPeak.gz"))]
     reads = int(summary[("kept", "treatment")])
+    if "noise_spread" in params:
+        # The noise model's file: its strong and weak domains as the two-state
+        # model's foreground parts, its domain states' entries as one.
+        n = {k: float(v) for k, v in params.items() if k not in ("model", "background")}
+        enters = [n[f"{d}_enter"] for d in ("weak", "strong", "peak")]
+        ratio = (enters[0] + enters[1]) / (1 - n["domain_stay"]) + enters[2] / (1 - n["peak_stay"])
+        params = dict(params, foreground_scale=n["background_scale"] * n["strong_enrichment"],
+                      weak_scale=n["background_scale"] * n["weak_enrichment"],
+                      weak_share=enters[0] / (enters[0] + enters[1]), stay=n["domain_stay"], enter=sum(enters))
+        prior = ratio / (1 + ratio)
     enter, stay = float(params["enter"]), float(params["stay"])
+    if "noise_spread" not in params:
+        prior = enter / (enter + 1 - stay)
     f = {"treatment_reads": reads, "control_reads": int(summary[("kept", "control")]) if scale else None,
          "control_scale": scale, "genome_bp": genome, "bin_size": size,
          "fit": {k: float(params[k]) for k in ("background_scale", "foreground_scale", "weak_scale",
                                                "weak_share", "stay", "enter", "level_floor")},
-         "prior": enter / (enter + 1 - stay), "regions": len(regions)}
+         "prior": prior, "regions": len(regions)}
     widths = np.array([e - s for _, s, e, _, _ in regions])
     f["region_mb"] = float(widths.sum() / 1e6)
     f["genome_share"] = float(widths.sum() / genome)
@@ -163,10 +175,17 @@ def main():
     figures = {}
     for item in arguments.data:
         name, _, results = item.partition("=")
-        try:
-            figures[name] = {s: sample_figures(results, s) for s in ("alone", "control")}
-        except (OSError, KeyError, ValueError) as error:
-            sys.exit(f"checks.py: {results}: {error}")
+        figures[name] = {}
+        for s in ("alone", "control"):
+            log = os.path.join(results, s, "fit.log")
+            if not os.path.exists(os.path.join(results, s, "fitted.params")) and os.path.exists(log):
+                # A fit refused: its last line says why, and there is nothing to check.
+                figures[name][s] = {"refused": text_of(log).strip().splitlines()[-1]}
+                continue
+            try:
+                figures[name][s] = sample_figures(results, s)
+            except (OSError, KeyError, ValueError) as error:
+                sys.exit(f"checks.py: {results}: {error}")
     columns = [(name, s) for name in figures for s in ("alone", "control")]
     rows = [
         ("treatment reads (control reads, scale)", lambda f: f"{f['treatment_reads']}" + (
@@ -196,8 +215,10 @@ def main():
     ]
     print("| figure | " + " | ".join(f"{n} {s}" for n, s in columns) + " |")
     print("|" + "---|" * (len(columns) + 1))
-    for title, cell in rows:
-        print(f"| {title} | " + " | ".join(cell(figures[n][s]) for n, s in columns) + " |")
+    for k, (title, cell) in enumerate(rows):
+        print(f"| {title} | " + " | ".join(
+            cell(figures[n][s]) if "refused" not in figures[n][s] else (figures[n][s]["refused"] if k == 0 else "–")
+            for n, s in columns) + " |")
     if arguments.json:
         with open(arguments.json, "w") as out:
             json.dump(figures, out, indent=1, default=int)

@@ -76,10 +76,12 @@ for data in grohmm pyranges; do
     echo "    control: $SCRATCH/$data/control.bam"
   } > "$SCRATCH/$data/config.yaml"
   begin=$(date +%s.%N)
-  snakemake -s "$ROOT/workflow/Snakefile" --directory "$SCRATCH/$data" --cores "$THREADS" \
+  # A sample whose fit is refused leaves the other to run (--keep-going);
+  # checks.py names the refusal in its column.
+  snakemake -s "$ROOT/workflow/Snakefile" --directory "$SCRATCH/$data" --cores "$THREADS" --keep-going \
       --configfile "$SCRATCH/$data/config.yaml" > "$SCRATCH/$data/run.log" 2>&1 ||
-      { echo "run.sh: the workflow failed on $data; the end of $SCRATCH/$data/run.log:" >&2
-        tail -n 5 "$SCRATCH/$data/run.log" >&2; exit 1; }
+      { echo "run.sh: the workflow failed on $data (a refused fit is named in the table); the end of $SCRATCH/$data/run.log:" >&2
+        tail -n 5 "$SCRATCH/$data/run.log" >&2; }
   awk -v b="$begin" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f\n", e - b }' > "$SCRATCH/$data/wall_s"
 done
 elapsed=$(( $(date +%s) - started ))

@@ -4,6 +4,7 @@
 // refusals of both.
 #include "programs.hpp"
 #include "tempdir.hpp"
+#include "textlines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-  return fields;
-}
-
-// The named values of a parameter file.
-std::map<std::string, std::string> valuesOf(const std::string& text) {
-  std::map<std::string, std::string> values;
-  for (const std::string& line : linesOf(text)) {
-    const std::vector<std::string> fields = fieldsOf(line);
-    if (fields.size() >= 2 && line[0] != '#') values[fields[0]] = fields[1];
-  }
-  return values;
-}
 
 // A simulated folder: chromosomes c1.., 200 bp bins, domains of 100 bins on
 // average entered once in 2000 bins, at three times the background.
@@ -471,6 +448,50 @@ TEST(DomainRun, Refusals) {
   const Outcome fit = runIn(s.dir, TESSELFIT_PROGRAM, {"domain", "q", "200", f + "/c1.txt:2000"});
   EXPECT_EQ(fit.status, 1);
   EXPECT_EQ(fit.err, "tesselfit: the domain model is fitted to a folder of tesselbin: domain PARAMETERS DIR (see tesselfit --help)\n");
+}
+
+// Inputs on which the fit collapsed: a control's pile-up at the chromosome's
+// start (the start's background scale from every level, the pile-up's too,
+// took the rest for foreground and the stay to 1), and noise alone (a file of
+// a foreground the data do not hold, without a word). A fit that holds, or a
+// file with a stated warning.
+TEST(DomainFit, FitsThatCannotCollapse) {
+  struct Case {
+    std::string what, layout, warning;  // warning empty: a foreground found
+  };
+  const std::vector<Case> cases = {
+      {"a control's pile-up at the chromosome's start",
+       "seed 3\nchrom c1 20000 5 5\nstretch c1 2 3 1 20000\nstretch c1 3000 3030 4 1\nstretch c1 9000 9050 3 1\n", ""},
+      {"the same pile-up mid-chromosome",
+       "seed 3\nchrom c1 20000 5 5\nstretch c1 10000 10001 1 20000\nstretch c1 3000 3030 4 1\nstretch c1 9000 9050 3 1\n", ""},
+      {"noise alone, treatment only", "seed 3\nchrom c1 20000 5 0\nchrom c2 20000 5 0\n",
+       "tesselfit: warning: no foreground found: the foreground raises the log-likelihood by -0.0146686 over the "
+       "background alone, less than the 26.4915 its five values cost (BIC); its domains are the noise's"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string folder = dir.file("bins");
+    std::filesystem::create_directory(folder);
+    writeFile(dir.file("layout"), c.layout);
+    ASSERT_EQ(runIn(dir, LAYOUTFOLDER_PROGRAM, {dir.file("layout"), folder}).status, 0);
+    const Outcome fitted = runIn(dir, TESSELFIT_PROGRAM, {"domain", "p", folder});
+    ASSERT_EQ(fitted.status, 0) << fitted.err;
+    const std::vector<std::string> lines = linesOf(fitted.err);
+    ASSERT_GE(lines.size(), 2u);
+    if (!c.warning.empty()) {
+      EXPECT_EQ(lines[lines.size() - 2], c.warning) << fitted.err;
+      continue;
+    }
+    EXPECT_EQ(fitted.err.find("warning"), std::string::npos) << fitted.err;
+    std::map<std::string, std::string> v = valuesOf(readFile(dir.file("p")));
+    EXPECT_NEAR(std::stod(v["background_scale"]), 0.88, 0.05);
+    EXPECT_LT(std::stod(v["stay"]), 0.99);
+    ASSERT_EQ(runIn(dir, TESSELDOMAIN_PROGRAM, {"--posterior", "p", folder, "c1", "r"}).status, 0);
+    const std::set<long> called = foregroundOf(readFile(dir.file("r")));
+    for (const long bin : {3010L, 9025L}) EXPECT_TRUE(called.count(bin)) << bin;
+    EXPECT_LT(called.size(), 150u);
+  }
 }
 
 }  // namespace
