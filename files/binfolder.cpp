@@ -81,6 +81,19 @@ int32_t binSizeOf(const std::string& summary) {
 
 }  // namespace
 
+std::optional<int64_t> keptReadsOf(const BinFolder& folder, std::string_view of) {
+  const std::string summary = folder.file(SummaryFileName);
+  TextFile file(summary);
+  for (std::string_view line; file.next(line);) {
+    std::string_view fields[3];
+    if (!Fields(line, Fields::Separator::Tabs).exactly(fields, 3) || fields[0] != "kept" || fields[1] != of) continue;
+    const std::optional<int64_t> kept = WholeNumber<int64_t, 0>::parse(fields[2]);
+    if (!kept) throw Refusal::atLine(summary, file.lineNumber(), "the reads kept are not a whole number");
+    return *kept;
+  }
+  return std::nullopt;
+}
+
 BinFolder readBinFolder(const std::string& folder) {
   std::string base = folder;
   while (base.size() > 1 && base.ends_with('/')) base.pop_back();

@@ -62,4 +62,8 @@ bool isBinFolder(const std::string& name);
 // a folder without them or a summary without a bin size.
 BinFolder readBinFolder(const std::string& folder);
 
+// The reads the folder's summary says were kept of its treatment or of its
+// control (of: "treatment" or "control"), or nothing where it has no such row.
+std::optional<int64_t> keptReadsOf(const BinFolder& folder, std::string_view of);
+
 }  // namespace tessel

@@ -58,12 +58,15 @@ std::string fitUsageText() {
   return "usage: tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]\n"
          "       tesselfit [options] count|difference PARAMETERS DIR\n"
          "       tesselfit [options] domain|noise PARAMETERS DIR\n"
-         "       tesselfit describe count|difference|domain|noise PARAMETERS [BINSIZE]\n"
+         "       tesselfit [options] contrast PARAMETERS DESIGN\n"
+         "       tesselfit describe count|difference|domain|noise|contrast PARAMETERS [BINSIZE]\n"
          "\tcount|difference: the model of tessel (count) or of tesselminus (difference),\n"
          "\tdomain: the domain model of tesseldomain (a folder only; its background from the control's\n"
          "\t        counts where the folder has them, tesselbin --control-counts, else from the treatment),\n"
          "\tnoise: the same with a background that follows correlated noise and weak, strong and peak\n"
          "\t       domain states (its file is a domain parameter file with their values),\n"
+         "\tcontrast: the model of tesselcontrast, the replicates of the one or two conditions of DESIGN\n"
+         "\t        (tesselcontrast's design file: sample, condition, folder of tesselbin, scale a line),\n"
          "\tPARAMETERS: the parameter file to write (whole or not at all),\n"
          "\tBINSIZE: the bin size in positions,\n"
          "\tOBSERVATIONS:CHROMOSOMESIZE: an observation file and its number of bins, one per chromosome,\n"
@@ -100,6 +103,15 @@ std::optional<FitCommandLine> readFitCommandLine(int argc, char** argv) {
 
   const std::vector<std::string>& positional = given.positional();
   if (!positional.empty() && positional[0] == "describe") return describeLine(std::move(line), positional);
+  if (!positional.empty() && fitModelNamed(positional[0]) && fitModelNamed(positional[0])->takesDesign) {
+    if (positional.size() != 3)
+      throw Refusal::usage("the " + positional[0] + " model is fitted to a design file: " + positional[0] +
+                           " PARAMETERS DESIGN");
+    line.model = positional[0];
+    line.parameterFile = positional[1];
+    line.designFile = positional[2];
+    return line;
+  }
   const bool folderForm = positional.size() == 3 && isBinFolder(positional[2]);
   if (positional.size() < 4 && !folderForm)
     throw Refusal::usage("a model, a parameter file, and a bin size with observation files or a folder of tesselbin "

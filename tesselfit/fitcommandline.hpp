@@ -2,7 +2,8 @@
 //   tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]
 //   tesselfit [options] count|difference PARAMETERS DIR   (a folder of tesselbin)
 //   tesselfit [options] domain PARAMETERS DIR
-//   tesselfit describe count|difference|domain PARAMETERS [BINSIZE]
+//   tesselfit [options] contrast PARAMETERS DESIGN
+//   tesselfit describe count|difference|domain|contrast PARAMETERS [BINSIZE]
 #pragma once
 
 #include "fitoptions.hpp"
@@ -29,6 +30,7 @@ struct FitCommandLine {
   int32_t binSize = 0;  // 0: describe of a file that holds its own
   std::vector<ChromosomeInput> chromosomes;
   std::string folder;  // of the folder form
+  std::string designFile;  // of the design form
   FitOptions loop;     // its threads those of threads below
   std::optional<std::string> initialFile;
   std::optional<int> threads;

@@ -5,6 +5,9 @@
 
 #include "baumwelch.hpp"
 #include "console.hpp"
+#include "contrastfit.hpp"
+#include "contrastinput.hpp"
+#include "contrastparameterfile.hpp"
 #include "countfit.hpp"
 #include "differencefit.hpp"
 #include "domainfit.hpp"
@@ -468,11 +471,57 @@ std::string describeDomain(const std::string& parameterFile, int32_t) {
          describedLine("mean domain length", p.meanDomainLength());
 }
 
+// ---- The model of conditions with replicates (tesselcontrast): a design
+// file of the replicates' folders; its own parameter file.
+
+void fitContrastModel(const FitCommandLine& line) {
+  const int threads = threadsOf(line);
+  const Design design = readDesignFile(line.designFile);
+  std::vector<std::string> conditions;
+  const std::vector<DesignReplicate> replicates = replicatesOf(design, conditions);
+  const ContrastInput input = readContrastInput(replicates, threads);
+  const ContrastValues shape = contrastShapeOf(conditions, replicates, input, 3);
+  tell(formatNumber(static_cast<int64_t>(replicates.size())) + " replicates of " +
+       formatNumber(static_cast<int64_t>(conditions.size())) + " conditions, " +
+       formatNumber(static_cast<int64_t>(input.chromosomes.size())) + " chromosomes");
+  ContrastValues start;
+  if (line.initialFile) {
+    start = valuesForDesign(readContrastParameterFile(*line.initialFile), shape, *line.initialFile);
+  } else {
+    start = contrastStart(input.bins, shape);
+    const double correlation = weighEvidence(input.bins, start, threads);
+    tell("neighbouring bins' correlation " + formatNumber(correlation) + ": evidence weight " +
+         formatNumber(start.evidenceWeight));
+  }
+  const ContrastFit fit = fitContrast(input.bins, start, loopOf(line, threads), [](const ContrastFitStep& step) {
+    tell("iteration " + std::to_string(step.iteration) + ": log-likelihood " + seventeenDigits(step.logLikelihood));
+  });
+  tell("the fit's values at iteration " + std::to_string(fit.iterations) + ", log-likelihood " +
+       seventeenDigits(fit.logLikelihood));
+  writeContrastParameterFile(line.parameterFile, fit.values);
+}
+
+std::string describeContrast(const std::string& parameterFile, int32_t) {
+  const ContrastValues values = readContrastParameterFile(parameterFile);
+  std::string text = describedLine("condition_states", std::to_string(values.conditionStates)) +
+                     describedLine("outlier_share", values.outlierShare) +
+                     describedLine("evidence_weight", values.evidenceWeight);
+  for (const std::string& condition : values.conditions) text += describedLine("condition", condition);
+  for (const ReplicateValues& replicate : values.replicates) {
+    text += describedLine("background " + replicate.name, replicate.background);
+    for (size_t k = 0; k < replicate.strengths.size(); ++k)
+      text += describedLine("strength " + std::to_string(k + 1) + " " + replicate.name, replicate.strengths[k]);
+    text += describedLine("size " + replicate.name, replicate.size);
+  }
+  return text;
+}
+
 constexpr FitModelEntry Models[] = {
     {"count", false, fitObservationFiles<CountProgram>, CountProgram::describe},
     {"difference", false, fitObservationFiles<DifferenceProgram>, DifferenceProgram::describe},
     {"domain", true, fitDomain, describeDomain},
     {"noise", true, fitNoiseDomain, describeDomain},
+    {"contrast", true, fitContrastModel, describeContrast, true},
 };
 
 }  // namespace

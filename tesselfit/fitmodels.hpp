@@ -20,6 +20,9 @@ struct FitModelEntry {
   // the program takes it from the parameter file (a bin size of 0 where the
   // file holds its own).
   std::string (*describe)(const std::string& parameterFile, int32_t binSize);
+  // Fitted to a design file of many folders (MODEL PARAMETERS DESIGN)
+  // instead of one folder or observation files.
+  bool takesDesign = false;
 };
 
 // The model of the name, or null.

@@ -189,7 +189,7 @@ chromhmm_run() {
 ours_run() {
   local name=ours-differential
   wanted "$name" || return 0
-  for program in tessel tesselminus tesselregions tesselbin tesselfit tesseldomain; do
+  for program in tessel tesselminus tesselregions tesselbin tesselfit tesseldomain tesselcontrast; do
     [ -x "$BUILD/$program" ] || { echo "run-callers.sh: $BUILD/$program is not built" >&2; FAILED=1; return; }
   done
   local config=$CALLERS/$name.yaml
@@ -197,7 +197,7 @@ ours_run() {
     echo "bin_size: 1000"
     echo "fragment_length: auto"
     echo "output: results"
-    echo "programs: {tessel: $BUILD/tessel, tesselminus: $BUILD/tesselminus, tesselregions: $BUILD/tesselregions, tesselbin: $BUILD/tesselbin, tesselfit: $BUILD/tesselfit, tesseldomain: $BUILD/tesseldomain}"
+    echo "programs: {tessel: $BUILD/tessel, tesselminus: $BUILD/tesselminus, tesselregions: $BUILD/tesselregions, tesselbin: $BUILD/tesselbin, tesselfit: $BUILD/tesselfit, tesseldomain: $BUILD/tesseldomain, tesselcontrast: $BUILD/tesselcontrast}"
     # The BAMs' headers also hold the spike-in genome, whose reads only
     # `spikein:` counts.
     echo "chromosomes: [$(cut -f 1 "$OUTDIR/genome.sizes" | paste -sd, - | sed 's/,/, /g')]"

@@ -427,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FitRefusals,
     ::testing::Values(
         Refused{"unknown_model", {"counts", "out.params", "200", "obs.txt:30"}, Some,
-                "the model counts is neither count, difference, domain nor noise (see tesselfit --help)"},
+                "the model counts is neither count, difference, domain, noise nor contrast (see tesselfit --help)"},
         Refused{"no_observations", {"count", "out.params", "200"}, Some,
                 "a model, a parameter file, and a bin size with observation files or a folder of tesselbin are needed (see tesselfit --help)"},
         Refused{"bin_size", {"count", "out.params", "200bp", "obs.txt:30"}, Some,
@@ -529,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "the domain model's parameter file holds its bin size: describe domain PARAMETERS "
                   "(see tesselfit --help)"},
         Described{"unknown_model", {"counts", "p.params", "200"}, CountFile, "",
-                  "the model counts is neither count, difference, domain nor noise (see tesselfit --help)"},
+                  "the model counts is neither count, difference, domain, noise nor contrast (see tesselfit --help)"},
         Described{"unreadable", {"difference", "missing.params", "200"}, CountFile, "",
                   "missing.params: cannot be read (No such file or directory)"}),
     [](const ::testing::TestParamInfo<Described>& info) { return std::string(info.param.name); });
@@ -539,7 +539,7 @@ TEST(FitHelp, UsageAndVersionOnStandardOutput) {
   const Outcome help = runIn(dir, TESSELFIT_PROGRAM, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE", 0), 0u);
-  EXPECT_NE(help.out.find("\n       tesselfit describe count|difference|domain|noise PARAMETERS [BINSIZE]\n"), std::string::npos);
+  EXPECT_NE(help.out.find("\n       tesselfit describe count|difference|domain|noise|contrast PARAMETERS [BINSIZE]\n"), std::string::npos);
   // The defaults as the loop has them.
   EXPECT_NE(help.out.find("at most N iterations (default 200),\n"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("less than X of itself (default 1e-06),\n"), std::string::npos) << help.out;

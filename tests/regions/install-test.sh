@@ -6,7 +6,7 @@
 # Exit status 77: no man page renderer is installed.
 set -euo pipefail
 build="$1"
-programs=(tessel tesselminus tesseldomain tesselregions tesselfit tesselbin)
+programs=(tessel tesselminus tesseldomain tesselregions tesselfit tesselbin tesselcontrast)
 
 if ! command -v man >/dev/null && ! command -v groff >/dev/null; then
   echo "SKIP: neither man (man-db) nor groff is installed" >&2

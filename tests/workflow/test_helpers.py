@@ -257,6 +257,16 @@ class Configuration(Folder):
         pair = {"treatment": "t", "control": "c", "parameters": self.params}
         cases = [
             ({"bin_sizes": 3}, "config: unknown key bin_sizes"),
+            # Conditions and contrasts (the workflow's own cases run them).
+            ({"contrasts": {"c": ["a", "b"]}}, "config: contrasts: c: no sample says condition: a "
+                                               "(the samples' conditions: none)"),
+            ({"contrasts": {"c": "a,b"}}, "config: contrasts: c must be two condition names, [first, second], got 'a,b'"),
+            ({"contrasts": {"c d": ["a", "b"]}},
+             "my.yaml: contrast name 'c d' must be a name of letters, digits, '_', '.' or '-'"),
+            ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params, "spikein": 5}}},
+             "config: sample s: condition (the condition whose replicate spikein: scales) is missing"),
+            ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params, "condition": "a"}}},
+             "config: sample s: condition: takes a sample of reads (bam:, reads:, or treatment: and control: of reads)"),
             ({"bin_size": 0}, "config: bin_size must be a positive integer below 2^31, got 0"),
             ({"bin_size": "200"}, "config: bin_size must be a positive integer below 2^31, got '200'"),
             ({"samples": {"s": {"bedgraph": self.bedgraph, "parameters": self.params, "bin_size": 2**31}}},
@@ -382,7 +392,7 @@ class Configuration(Folder):
             ({"compress": "maybe"}, "config: compress must be auto, true or false, got 'maybe'"),
             ({"compress": 1}, "config: compress must be auto, true or false, got 1"),
             ({"programs": {"tesel": "x"}},
-             "config: programs: unknown key tesel: did you mean tessel? (known: tessel, tesselbin, tesseldomain, "
+             "config: programs: unknown key tesel: did you mean tessel? (known: tessel, tesselbin, tesselcontrast, tesseldomain, "
              "tesselfit, tesselminus, tesselregions)"),
             ({"programs": {"tessel": ""}}, "config: programs: tessel must be a file path, got ''"),
             ({"programs": {"tessel": sys.executable}},

@@ -473,7 +473,8 @@ def case_example_matches_hand_runs(folder, programs):
             sections = yaml.safe_load(data)["custom_data"]
         sections["tessel"]["description"] = ("Foreground regions called per sample by the count model (tessel) and "
                                              "the difference model (tesselminus), over the chromosomes run.")
-        for section in sections.values():
+        # The sections of samples (the contrasts' has its own case).
+        for section in (sections["tessel"], sections["tessel_inputs"]):
             for said in (section["description"], *(column["description"] for column in section["headers"].values())):
                 check(html_escape(said) in html, f"the MultiQC report lacks its section's words {said!r}")
         for name in samples:
@@ -1455,6 +1456,140 @@ def case_second_runs_after_the_first(folder, programs):
     beside.succeed()
     check(beside.timeless_outputs() == first.timeless_outputs(), "the run after the killed one differs from a fresh run")
     check(not os.path.exists(lock), "the lock file stayed after the run")
+
+
+CONDITIONS = os.path.join(SOURCE, "examples", "conditions")
+
+
+def condition_samples(spikeins=None):
+    """The two-condition example's replicates, each a sample that says its
+    condition (and its spike-in reads where given)."""
+    samples = {}
+    for name in ("wt1", "wt2", "treated1", "treated2"):
+        condition = name.rstrip("12")
+        samples[name] = {"treatment": os.path.join(CONDITIONS, f"{name}.bam"),
+                         "control": os.path.join(CONDITIONS, f"{condition}-input.bam"), "condition": condition,
+                         **({"spikein": spikeins[name]} if spikeins else {})}
+    return samples
+
+
+def contrast_tools(programs):
+    build = os.path.dirname(programs["tessel"])
+    tools = {name: os.path.join(build, name) for name in ("tesselfit", "tesseldomain", "tesselcontrast")}
+    for name, path in tools.items():
+        if not os.access(path, os.X_OK):
+            raise Failure(f"{name} is not built beside tessel ({path})")
+    return {**programs, **tools}
+
+
+def broadpeak_lines(path):
+    return [line.split("\t") for line in text(path).splitlines()]
+
+
+def case_conditions_and_contrasts(folder, programs):
+    """Samples that say their condition, and a contrast of two conditions:
+    each condition's domains and the contrast's differential regions, each
+    bgzip-compressed and indexed, the same as tesselcontrast's by hand on the
+    workflow's own binned folders; the gained and lost domains of the example
+    called in their direction; the MultiQC table of the contrast from its
+    summary; spike-ins that say the second condition holds half the mark
+    shift the global ratio and the fold changes, not the regions."""
+    tools = contrast_tools(programs)
+    workflow = Workflow(os.path.join(folder, "depth"), tools, condition_samples(), sizes=None, bin_size=1000,
+                        fragment_length=150, contrasts={"wt-vs-treated": ["wt", "treated"]})
+    workflow.succeed()
+    for name in ("wt.regions.broadPeak.gz", "treated.regions.broadPeak.gz", "wt-vs-treated.differential.broadPeak.gz"):
+        check(os.path.exists(workflow.path(name)) and os.path.exists(workflow.path(name + ".tbi")),
+              f"{name} or its index is missing")
+    for name in ("wt.foreground.bw", "treated.foreground.bw", "wt-vs-treated.differs.bw"):
+        check(os.path.exists(workflow.path(name)), f"{name} is missing")
+    # By hand: the design of the workflow's folders, one condition or two.
+    design = os.path.join(folder, "design.tsv")
+    with open(design, "w") as out:
+        for name in ("wt1", "wt2", "treated1", "treated2"):
+            out.write(f"{name}\t{name.rstrip('12')}\t{workflow.path(name, 'observations')}\tdepth\n")
+    for conditions, made in (("wt", "wt.regions.broadPeak"), ("treated", "treated.regions.broadPeak"),
+                             ("wt,treated", "wt-vs-treated.differential.broadPeak")):
+        prefix = os.path.join(folder, conditions.replace(",", "-"))
+        subprocess.run([tools["tesselcontrast"], "--posterior", "--conditions", conditions, design, prefix],
+                       capture_output=True, check=True)
+        suffix = ".regions.broadPeak" if "," not in conditions else ".differential.broadPeak"
+        with open(prefix + suffix) as hand:
+            check(text(workflow.path(made + ".gz")) == hand.read(), f"{made} differs from tesselcontrast by hand")
+    regions = broadpeak_lines(workflow.path("wt-vs-treated.differential.broadPeak.gz"))
+    called = {(fields[0], fields[5]) for fields in regions}
+    for chrom, start, end, strand in (("chrA", 420000, 470000, "+"), ("chrA", 250000, 310000, "-"),
+                                      ("chrB", 200000, 260000, "+"), ("chrB", 320000, 360000, "-")):
+        check(any(f[0] == chrom and f[5] == strand and int(f[1]) < end and int(f[2]) > start for f in regions),
+              f"no {strand} region over {chrom}:{start}-{end}: {regions}")
+    check(len(regions) == 4 and len(called) == 4, f"not the example's four differential domains: {regions}")
+    table = text(workflow.path("wt-vs-treated", "wt-vs-treated_tessel_contrast_mqc.tsv")).splitlines()
+    check(table[0] == "# id: 'tessel_contrast'" and table[2].split("\t")[:5] == ["wt-vs-treated", "wt", "treated", "2", "2"],
+          f"the contrast's table: {table}")
+    if shutil.which("multiqc"):
+        with open(workflow.path("multiqc_report.html")) as data:
+            html = data.read()
+        with open(os.path.join(SOURCE, "workflow", "multiqc_config.yaml")) as data:
+            section = yaml.safe_load(data)["custom_data"]["tessel_contrast"]
+        check('id="tessel_contrast_table"' in html, "the MultiQC report has no contrast section")
+        for said in (section["description"], *(column["description"] for column in section["headers"].values())):
+            check(html_escape(said) in html, f"the MultiQC report lacks the contrast section's words {said!r}")
+    # Spike-ins: treated's twice wt's share of the reads, half the mark a cell.
+    spiked = Workflow(os.path.join(folder, "spiked"), tools,
+                      condition_samples({"wt1": 1000, "wt2": 1300, "treated1": 1800, "treated2": 2400}), sizes=None,
+                      bin_size=1000, fragment_length=150, contrasts={"wt-vs-treated": ["wt", "treated"]})
+    spiked.succeed()
+    by_spikein = broadpeak_lines(spiked.path("wt-vs-treated.differential.broadPeak.gz"))
+    check([f[:6] + f[7:] for f in by_spikein] == [f[:6] + f[7:] for f in regions],
+          "the spike-ins changed the regions or their probabilities")
+    check(all(float(s[6]) < float(d[6]) - 0.5 for s, d in zip(by_spikein, regions)),
+          f"the spike-ins did not lower the fold changes: {by_spikein} against {regions}")
+    ratio = float(text(spiked.path("wt-vs-treated", "wt-vs-treated_tessel_contrast_mqc.tsv")).splitlines()[2].split("\t")[-1])
+    check(abs(ratio + 1) < 0.3, f"the global log2 ratio by spike-ins is {ratio}, not about -1")
+
+
+def case_condition_keys_refused(folder, programs):
+    """The keys of conditions and contrasts that do not hold, each refused
+    before any binning with one line naming the sample or contrast, the key
+    and what to give instead."""
+    tools = contrast_tools(programs)
+    samples = condition_samples()
+    bedgraph = os.path.join(GENOME, "sampleB.bedgraph")
+    cases = [
+        ({"contrasts": {"c": ["wt", "mutant"]}}, "config: contrasts: c: no sample says condition: mutant "
+                                                 "(the samples' conditions: wt, treated)"),
+        ({"contrasts": {"c": ["wt", "wt"]}}, "config: contrasts: c: compares wt with itself: give two conditions"),
+        ({"contrasts": {"c": ["wt"]}}, "config: contrasts: c must be two condition names, [first, second], got ['wt']"),
+        ({"contrasts": {"wt1": ["wt", "treated"]}}, "config: contrasts: wt1: is also the name of a sample"),
+        ({"contrasts": {"wt": ["wt", "treated"]}}, "config: contrasts: wt: is also the name of a condition"),
+        ({"contrasts": {"c": ["wt", "treated"]},
+          "samples": {**samples, "wt1": {**samples["wt1"], "spikein": 1000}}},
+         "config: sample wt2: spikein: is missing: the replicates of contrast c are scaled by their spike-ins"),
+        ({"samples": {**samples, "wt1": {**samples["wt1"], "spikein": 0}}},
+         "config: sample wt1: spikein must be the reads of the spike-in genome, a number above 0, got 0"),
+        ({"samples": {**samples, "loose": {"bam": os.path.join(CONDITIONS, "wt1.bam"), "spikein": 10}}},
+         "config: sample loose: condition (the condition whose replicate spikein: scales) is missing"),
+        ({"samples": {**samples, "wt2": {**samples["wt2"], "condition": "wt1"}}},
+         "config: sample wt2: condition: wt1 is also a sample's name"),
+        ({"samples": {**samples, "wt2": {**samples["wt2"], "condition": "-x"}}},
+         "config: sample wt2: condition must be a name of letters, digits"),
+        ({"samples": {**samples, "wt2": {**samples["wt2"], "bin_size": 500}}},
+         "config: sample wt2: bin_size: 500 is not the bin_size 1000 of sample wt1, a replicate of condition wt too"),
+        ({"samples": {**samples, "graph": {"bedgraph": bedgraph, "sizes": os.path.join(GENOME, "genome.sizes"),
+                                           "parameters": os.path.join(GENOME, "tessel.params"), "condition": "wt"}}},
+         "config: sample graph: condition: takes a sample of reads"),
+        ({"samples": {**samples, "wt2": {**samples["wt2"], "model": "difference",
+                                         "parameters": os.path.join(GENOME, "tesselminus.params")}}},
+         "config: sample wt2: condition: weighs the replicates' counts with the domain model: leave model: difference out"),
+    ]
+    for number, (config, message) in enumerate(cases):
+        workflow = Workflow(os.path.join(folder, f"run{number}"), tools,
+                            **{"samples": samples, "sizes": None, "bin_size": 1000, **config})
+        done = workflow.run()
+        check((done.returncode, done.stdout) == (1, "") and done.stderr.startswith(message)
+              and done.stderr.count("\n") == 1,
+              f"not the one line {message!r} and status 1 ({done.returncode}):\n{done.stderr[-3000:]}")
+        check(not os.path.exists(workflow.path("wt1", "observations")), f"{message}: a sample was binned")
 
 
 CASES = {name[len("case_"):]: case for name, case in globals().items() if name.startswith("case_")}

@@ -73,7 +73,8 @@ def report_sections():
 # lines go to its log.
 rule multiqc:
     input:
-        tables=[path for sample in SAMPLES for path in reports(sample).values()],
+        tables=[path for sample in SAMPLES for path in reports(sample).values()] +
+               [contrast_outputs(contrast)["table"] for contrast in CONTRASTS],
         sections=os.path.join(workflow.basedir, "multiqc_config.yaml"),
     output:
         out("multiqc_report.html"),

@@ -21,7 +21,7 @@ from snakemake.utils import validate
 
 SCHEMA = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                       "schemas", "config.schema.yaml")
-PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit", "tesseldomain")
+PROGRAMS = ("tessel", "tesselminus", "tesselregions", "tesselbin", "tesselfit", "tesseldomain", "tesselcontrast")
 # The program of each model; samples of reads run the domain model unless
 # their model key names tessel's (count) or tesselminus's (difference).
 MODEL_PROGRAMS = {"domain": "tesseldomain", "count": "tessel", "difference": "tesselminus"}
@@ -82,6 +82,8 @@ class Sample(NamedTuple):
     model: str                # domain, count or difference
     notes: tuple = ()         # what the binning log says of the sample's keys: a top-level
                               # default that does not apply to it, and why
+    condition: str = None     # the condition it is a replicate of, or None
+    spikein: float = None     # its spike-in reads, or None
 
     @property
     def of_reads(self):
@@ -97,6 +99,8 @@ class Settings(NamedTuple):
     frozen_time: str          # the time every program call runs at, or None
     compress: bool
     batches: int              # a sample of more chromosomes runs them in this many batch jobs
+    conditions: dict = {}     # condition -> its replicates' sample names, in config order
+    contrasts: dict = {}      # contrast -> [first, second] condition
 
 
 def fail(text):
@@ -165,6 +169,8 @@ def schema_refusal(error, source):
     described = error.schema.get("description", error.message) if isinstance(error.schema, dict) else error.message
     within = subject + ": " if subject else ""
     if "propertyNames" in error.schema_path:
+        if list(error.absolute_path)[:1] == ["contrasts"]:
+            return f"{source}: contrast name {error.instance!r} must be {described}"
         return f"{source}: sample name {error.instance!r} {described}"
     if error.validator == "additionalProperties":
         known = sorted(error.schema.get("properties", {}))
@@ -458,11 +464,18 @@ def sample_of(name, entry, defaults, given, seed, tesselfit):
         files["parameters"] = parameters
     require_files(where, files)
     require_domain_file(where, parameters, model, pair, tesselfit)
+    condition = entry.get("condition")
+    if condition is not None and kind == "bedgraph":
+        fail(f"{where}condition: takes a sample of reads (bam:, reads:, or treatment: and control: of reads), "
+             f"whose counts the replicates' model weighs, not a bedGraph")
+    if condition is not None and model != "domain":
+        fail(f"{where}condition: weighs the replicates' counts with the domain model: leave model: {model} out")
     return Sample(name, program, kind, inputs, parameters, settings.get("sizes", ""),
                   settings["bin_size"], settings.get("chromosomes"),
                   {key: value for key, value in reading.items() if key in READ_FILTER_KEYS},
                   reading.get("reference", ""), reading.get("exclude", ""), mode, seed,
-                  settings.get("sizes") or next(iter(inputs.values())), model, tuple(notes))
+                  settings.get("sizes") or next(iter(inputs.values())), model, tuple(notes),
+                  condition, entry.get("spikein"))
 
 
 def frozen_time_of(value):
@@ -513,6 +526,56 @@ def signal_reader_of(samples):
              f"which {sys.executable} cannot import (Debian package python3-pybigwig)")
 
 
+def conditions_of(samples, contrasts):
+    """condition -> its replicates, checked with the contrasts: each contrast
+    compares two conditions that samples name; the replicates of a condition
+    share a bin size; the replicates of a contrast all give spikein: or none
+    does; no condition or contrast shares a name with a sample or with each
+    other (their outputs and folders are named after them)."""
+    conditions = {}
+    for name, sample in samples.items():
+        if sample.condition is not None:
+            conditions.setdefault(sample.condition, []).append(name)
+    for condition, replicates in conditions.items():
+        if condition in samples:
+            fail(f"sample {replicates[0]}: condition: {condition} is also a sample's name: "
+                 f"their outputs would share {condition}.regions.*: give the condition another name")
+        first = samples[replicates[0]]
+        for name in replicates[1:]:
+            if samples[name].bin_size != first.bin_size:
+                fail(f"sample {name}: bin_size: {samples[name].bin_size} is not the bin_size {first.bin_size} "
+                     f"of sample {replicates[0]}, a replicate of condition {condition} too")
+    for contrast, pair in contrasts.items():
+        where = f"contrasts: {contrast}"
+        if contrast in samples or contrast in conditions:
+            fail(f"{where}: is also the name of a {'sample' if contrast in samples else 'condition'}: "
+                 f"give the contrast another name")
+        if pair[0] == pair[1]:
+            fail(f"{where}: compares {pair[0]} with itself: give two conditions, [first, second]")
+        for condition in pair:
+            if condition not in conditions:
+                known = ", ".join(conditions) or "none"
+                fail(f"{where}: no sample says condition: {condition} (the samples' conditions: {known})")
+        replicates = conditions[pair[0]] + conditions[pair[1]]
+        spiked = [name for name in replicates if samples[name].spikein is not None]
+        if spiked and len(spiked) != len(replicates):
+            unspiked = next(name for name in replicates if name not in spiked)
+            fail(f"sample {unspiked}: spikein: is missing: the replicates of contrast {contrast} are scaled "
+                 f"by their spike-ins ({spiked[0]} gives its own), so each gives its spike-in reads")
+        first = samples[conditions[pair[0]][0]]
+        for name in conditions[pair[1]]:
+            if samples[name].bin_size != first.bin_size:
+                fail(f"sample {name}: bin_size: {samples[name].bin_size} is not the bin_size {first.bin_size} "
+                     f"of condition {pair[0]}, which contrast {contrast} compares it with")
+    for condition, replicates in conditions.items():
+        spiked = [name for name in replicates if samples[name].spikein is not None]
+        if spiked and len(spiked) != len(replicates):
+            unspiked = next(name for name in replicates if name not in spiked)
+            fail(f"sample {unspiked}: spikein: is missing: the replicates of condition {condition} are scaled "
+                 f"by their spike-ins ({spiked[0]} gives its own), so each gives its spike-in reads")
+    return conditions
+
+
 def settings_of(config, repository, source="config"):
     """The checked configuration; source names the configuration files in
     refusals of names. The schema's defaults are filled into config."""
@@ -525,8 +588,11 @@ def settings_of(config, repository, source="config"):
     samples = {name: sample_of(name, entry, defaults, given, seed, programs["tesselfit"])
                for name, entry in config["samples"].items()}
     signal_reader_of(samples)
+    conditions = conditions_of(samples, config["contrasts"])
     # tesselfit fits, and describes every sample's model for the report.
     needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions", "tesselbin", "tesselfit"]
+    if conditions:
+        needed.append("tesselcontrast")
     for name in needed:
         require_program(name, programs[name])
     return Settings(
@@ -536,4 +602,6 @@ def settings_of(config, repository, source="config"):
         frozen_time=frozen_time_of(config.get("frozen_time")),
         compress=compress_of(config["compress"]),
         batches=config["batches"],
+        conditions=conditions,
+        contrasts=dict(config["contrasts"]),
     )

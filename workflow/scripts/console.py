@@ -66,15 +66,21 @@ def sample_line(name, sample, outputs, folder):
             f"{', '.join(path for path in shown if not path.endswith('.tsv'))}")
 
 
-def report_outputs(samples, outputs_of, folder, report):
+def report_outputs(samples, outputs_of, folder, report, others=()):
     """The lines of a run that ended well: one for each sample whose outputs
-    are all there (a run with --until may have made none), and the report."""
+    are all there (a run with --until may have made none), one for each of
+    the others (name, what it is, its outputs: the conditions and contrasts)
+    whose outputs are, and the report."""
     made = {name: outputs_of(name) for name in samples}
     made = {name: outputs for name, outputs in made.items() if all(os.path.exists(path) for path in outputs)}
-    if not made:
+    others = [(name, what, outputs) for name, what, outputs in others if all(os.path.exists(p) for p in outputs)]
+    if not made and not others:
         return
     lines = [f"The outputs, in {folder or '.'}/ (the logs: <sample>/*.log and <sample>/runs/):"]
     lines += [sample_line(name, samples[name], outputs, folder or ".") for name, outputs in made.items()]
+    lines += [f"  {name} ({what}): " + ", ".join(os.path.relpath(path, folder or ".") for path in outputs
+                                                  if not path.endswith(".tbi"))
+              for name, what, outputs in others]
     if report and os.path.exists(report):
         lines.append(f"  report: {os.path.relpath(report, folder or '.')}")
     print("\n".join(lines), flush=True)

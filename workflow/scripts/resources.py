@@ -163,3 +163,20 @@ def report_mb():
 def multiqc_mb():
     """MultiQC over the samples' tables: 106 MB and 1.6 s measured."""
     return JOB_PROCESS_MB + 4 * PROGRAM_BASE_MB
+
+
+# tesselcontrast holds a replicate's count, level and flag a bin (13 bytes),
+# and for the model two sets of every state's posterior (nine states, 144
+# bytes a bin) and one chromosome's weights a thread (about 90 bytes a bin).
+CONTRAST_BYTES_PER_BIN = 144 + 4 * 90
+CONTRAST_BYTES_PER_REPLICATE_BIN = 13
+
+
+def contrast_mb(bins, replicates):
+    return JOB_PROCESS_MB + grown_mb(CONTRAST_BYTES_PER_BIN + CONTRAST_BYTES_PER_REPLICATE_BIN * replicates, bins)
+
+
+def contrast_minutes(bins, replicates):
+    """Two expectation steps of up to 200 iterations, each about 100 ns a bin
+    a replicate."""
+    return BASE_MINUTES + 1 + math.ceil(bins * replicates * 400 * 100e-9 / 60)
