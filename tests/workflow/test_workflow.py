@@ -1373,9 +1373,10 @@ def wait_for(path, process):
 
 def case_second_runs_after_the_first(folder, programs):
     """A second run into the output folder of a first one. After a program
-    failed, with its message on the console, and was mended; after an input's
-    content changed, the file replaced with an older time than the outputs (a
-    copy that kept its time, a restored backup): it redoes what the failure or
+    failed, with its message on the console, and was mended; after a setting
+    of the configuration changed (the seed); after an input's content changed,
+    the file replaced with an older time than the outputs (a copy that kept
+    its time, a restored backup): it redoes what the failure, the setting or
     the content reaches, its outputs those of a fresh run. Beside a run still
     going it is refused at once, naming the folder and the other run; after a
     killed run, whose lock file stays, it runs."""
@@ -1410,9 +1411,15 @@ def case_second_runs_after_the_first(folder, programs):
                 out.write(content)
             os.utime(files[name], (older, older))
         return change
+    def reseed():
+        seeded["seed"] = 8
+        Workflow(first.folder, first.programs, samples, **seeded)
+
     with open(os.path.join(GENOME, "treatment.bam"), "rb") as data:
         other_reads = data.read()
     rows = [("the failed program mended", mend),
+            # Snakemake's record of each job's params, which it keeps without pandas here.
+            ("the seed changed in the configuration", reseed),
             ("reads.bam replaced by an older file", replace("reads.bam", other_reads)),
             ("black.bed replaced by an older file", replace("black.bed", b"chr2\t60050\t61000\n")),
             ("tessel.params edited, with an older time", replace("tessel.params", b"279\n60\n10\n2000\n0\n1\n"))]
