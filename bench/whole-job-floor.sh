@@ -28,7 +28,7 @@
 # the simulation), multiqc and tabix for the report and the indexed tracks.
 #
 # Time: about 6 minutes to simulate the 25 M genome and 25 for the 100 M one
-# (2 threads); the default table about 15 minutes more.
+# (2 threads); the default table about 6 minutes more.
 set -euo pipefail
 export LC_ALL=C
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,7 +54,7 @@ while [ $# -gt 0 ]; do
     --workflow) WORKFLOW=${2:?--workflow needs a folder}; shift 2 ;;
     --label) LABEL=${2:?--label needs a text}; shift 2 ;;
     --keep) KEEP=1; shift ;;
-    -h|--help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "whole-job-floor.sh: unknown option $1" >&2; exit 1 ;;
   esac
 done

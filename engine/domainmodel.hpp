@@ -85,6 +85,7 @@ class DomainEmissionModel {
  public:
   DomainEmissionModel(const DomainRates& rates, const std::vector<BinClass>& classes);
   const EmissionPair& pairFor(int32_t id) const { return pairs_[static_cast<size_t>(id)]; }
+  const std::vector<EmissionPair>& pairs() const { return pairs_; }
 
  private:
   std::vector<EmissionPair> pairs_;

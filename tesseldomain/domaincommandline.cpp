@@ -28,13 +28,26 @@ const std::string DomainUsage =
     usageLine(UsageLayout::Colon, "--seed N", ChainRunOptions::seedUsage("the sampled path's generator")) +
     usageLine(UsageLayout::Colon, "--regions FILE", ChainRunOptions::RegionsUsage) +
     usageLine(UsageLayout::Colon, "--paths K", ChainRunOptions::pathsUsage("; needs --regions\n\t     or --batch")) +
+    usageLine(UsageLayout::Colon, "--region-probability holds|all",
+              "a region's P: that it holds foreground, some bin of it, or that all of it is\n"
+              "\t     (default all; the model with correlated noise takes holds only)") +
     usageLine(UsageLayout::Colon, "--batch FILE",
               "many chromosomes of DIR, one a line: CHROM, RESULT [, region file], tab-separated,\n"
               "\t     each run as a run of its own; the parameters and the folder are read once") +
     ThreadsOption::usage(UsageLayout::Colon) + "\t--help, --version; -- ends the options.\n";
 
-const OptionTable DomainOptions("tesseldomain", DomainUsage, {},
+constexpr std::string_view RegionProbabilityOption = "--region-probability";
+
+const OptionTable DomainOptions("tesseldomain", DomainUsage, {{RegionProbabilityOption, true}},
                                 {ChainRunOptions::Entries, ThreadsOption::Entries, BatchOption::Entries});
+
+std::optional<RegionProbabilityKind> regionProbabilityOf(const Arguments& given) {
+  const std::optional<std::string> value = given.value(RegionProbabilityOption);
+  if (!value) return std::nullopt;
+  if (*value == "all") return RegionProbabilityKind::All;
+  if (*value == "holds") return RegionProbabilityKind::Holds;
+  Arguments::refuseValue(RegionProbabilityOption, "holds or all", *value);
+}
 
 }  // namespace
 
@@ -46,6 +59,7 @@ std::optional<DomainCommandLine> readDomainCommandLine(int argc, char** argv) {
   line.chain = ChainRunOptions::from(given);
   line.threads = ThreadsOption::given(given);
   line.batchFile = BatchOption::given(given);
+  line.regionProbability = regionProbabilityOf(given);
   const std::vector<std::string>& positional = given.positional();
   if (line.batchFile) {
     if (line.chain.regionFile)

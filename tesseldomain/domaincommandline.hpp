@@ -14,6 +14,11 @@
 
 namespace tessel {
 
+// What a region's P is: that every bin of it is foreground (the two-state
+// domain model's as it always was), or that it holds foreground (some bin of
+// it is; the noise model's only one).
+enum class RegionProbabilityKind { All, Holds };
+
 struct DomainCommandLine {
   std::string parameterFile;
   std::string folder;
@@ -21,6 +26,7 @@ struct DomainCommandLine {
   std::string resultFile;
   ChainRunOptions chain;
   std::optional<int> threads;
+  std::optional<RegionProbabilityKind> regionProbability;  // as the model has it when not given
   std::optional<std::string> batchFile;  // many chromosomes; then chromosome and resultFile are empty
 };
 

@@ -14,6 +14,7 @@
 #include "numerics.hpp"
 #include "path.hpp"
 #include "refusal.hpp"
+#include "regionholds.hpp"
 #include "threads.hpp"
 
 #include <new>
@@ -43,16 +44,53 @@ void requireBinSize(const DomainParameters& parameters, const BinFolder& folder,
                                             std::to_string(folder.binSize) + " of " + shown(folder.folder));
 }
 
+// The model with correlated noise weighs its regions by whether they hold
+// foreground, and by nothing else. The two-state model's sampled paths count
+// the paths in which all of a region is foreground, in the engine tessel
+// shares; one path gives every region P 1 either way.
+void requireRegionProbability(const DomainCommandLine& line, const DomainParameters& parameters) {
+  if (parameters.noise && line.regionProbability == RegionProbabilityKind::All)
+    throw Refusal::about(line.parameterFile, "holds the model with correlated noise, whose region P is that the region "
+                                             "holds foreground: --region-probability takes holds only");
+  if (!parameters.noise && line.regionProbability == RegionProbabilityKind::Holds && line.chain.paths > 1)
+    throw Refusal::about(line.parameterFile, "holds the two-state domain model, whose sampled paths weigh a region by "
+                                             "all of it: --region-probability holds takes --posterior or one path");
+}
+
+// The two-state domain model's path and regions, each region's P that it
+// holds foreground, and the files.
+RegionList findHoldingAndWrite(const ChainRunOptions& chain, const RunFiles& files, const BinValueArray& classOfBin,
+                               const DomainEmissionModel& model, const Transition& transition,
+                               const BinValueArray& written, PathArrays& path, int threads) {
+  const RegionWeighing weighing{files.regions.has_value(), chain.paths};
+  RegionList regions;
+  if (chain.posterior) {
+    posteriorPathFinder(classOfBin, model, transition, path, RegionWeighing{});
+    if (weighing.wanted) {
+      regions = foregroundRuns(path.states);
+      weighRegionsHolding(std::span<const int32_t>(classOfBin.data(), static_cast<size_t>(classOfBin.size())),
+                          model.pairs(), transition.table, regions);
+    }
+  } else {
+    regions = sampledPathFinder(classOfBin, model, transition, path, weighing, {threads});
+  }
+  writeRunFiles(files, path, regions, written, threads);
+  return regions;
+}
+
 // The path and the files of one chromosome under the model the parameters hold.
-RegionList findAndWrite(const ChainRunOptions& chain, const RunFiles& files, const DomainChromosome& data,
+RegionList findAndWrite(const DomainCommandLine& line, const RunFiles& files, const DomainChromosome& data,
                         const DomainParameters& parameters, const Transition& transition, DomainClasses& classes,
                         PathArrays& path, int threads) {
+  const ChainRunOptions& chain = line.chain;
   const int32_t bins = path.size();
   const uint8_t* missing = data.missing.empty() ? nullptr : data.missing.data();
   BinValueArray classOfBin(bins);
   if (!parameters.noise) {
     classifyBins(data.counts.data(), data.level.data(), missing, bins, classes, classOfBin.data());
     const DomainEmissionModel model(parameters.rates, classes.classes());
+    if (line.regionProbability == RegionProbabilityKind::Holds)
+      return findHoldingAndWrite(chain, files, classOfBin, model, transition, data.counts, path, threads);
     return findPathAndWrite(files, chain.posterior, chain.paths, classOfBin, model, transition, data.counts, path, threads);
   }
   classifyNoiseBins(data.counts.data(), data.level.data(), missing, parameters.levelFloor, bins, classes, classOfBin.data());
@@ -67,13 +105,13 @@ RegionList findAndWrite(const ChainRunOptions& chain, const RunFiles& files, con
 
 // One chromosome, from the folder's files to its result and region files and
 // its console line.
-void run(const ChainRunOptions& chain, const ChromosomeRun& one, const Chromosome& chromosome, const BinFolder& folder,
+void run(const DomainCommandLine& line, const ChromosomeRun& one, const Chromosome& chromosome, const BinFolder& folder,
          const ExcludedBins& excluded, const DomainParameters& parameters, const Transition& transition, int threads) {
   PathArrays path(chromosome.bins);
-  if (!chain.posterior) seedStandardGenerator(chain.seed);
+  if (!line.chain.posterior) seedStandardGenerator(line.chain.seed);
   const DomainChromosome data = readDomainChromosome(folder, chromosome, excluded, parameters, threads);
   DomainClasses classes;
-  const RegionList regions = findAndWrite(chain, {one.resultFile, one.regionFile, chromosome.name, folder.binSize},
+  const RegionList regions = findAndWrite(line, {one.resultFile, one.regionFile, chromosome.name, folder.binSize},
                                           data, parameters, transition, classes, path, threads);
   note("tesseldomain", shown(chromosome.name) + ": " + formatNumber(int64_t{chromosome.bins}) + " bins (" +
        formatNumber(data.missingBins) + " without data), " + formatNumber(int64_t{data.records}) + " records, " +
@@ -92,6 +130,7 @@ int main(int argc, char** argv) try {
   const DomainParameters parameters = readDomainParameterFile(line.parameterFile);
   const BinFolder folder = readBinFolder(line.folder);
   requireBinSize(parameters, folder, line.parameterFile);
+  requireRegionProbability(line, parameters);
   const std::vector<ChromosomeRun> runs = domainRunsOf(line, folder);
   std::vector<const Chromosome*> chromosomes;
   chromosomes.reserve(runs.size());
@@ -99,7 +138,7 @@ int main(int argc, char** argv) try {
   const ExcludedBins excluded(folder);
   const Transition transition = chainOf(parameters);
   for (size_t k = 0; k < runs.size(); ++k)
-    run(line.chain, runs[k], *chromosomes[k], folder, excluded, parameters, transition, threads);
+    run(line, runs[k], *chromosomes[k], folder, excluded, parameters, transition, threads);
   return exitStatus("tesseldomain", 0);
 } catch (const Refusal& refusal) {
   return refusal.reportFor("tesseldomain");

@@ -1,6 +1,8 @@
 // The domain model with correlated noise as users run it: tesselfit noise on
 // folders laid out bin by bin, tesseldomain on the fitted file or on one
-// written by hand; a stored file of the two-state model runs as it always did.
+// written by hand; a stored file of the two-state model runs as it always did,
+// and its regions weighed by whether they hold foreground
+// (--region-probability holds) as the noise model weighs its own.
 #include "programs.hpp"
 #include "tempdir.hpp"
 #include "textlines.hpp"
@@ -60,6 +62,7 @@ struct RegionLine {
   long first, last;  // bins
   int score;
   double probability;
+  double complement;  // 1 - P at full precision
 };
 
 std::vector<RegionLine> regionsOf(const std::string& text) {
@@ -67,7 +70,8 @@ std::vector<RegionLine> regionsOf(const std::string& text) {
   for (const std::string& line : linesOf(text)) {
     const std::vector<std::string> f = fieldsOf(line);
     EXPECT_EQ(f.size(), 10u) << line;
-    regions.push_back({std::stol(f[1]) / 1000, std::stol(f[2]) / 1000 - 1, std::stoi(f[4]), std::stod(f[6])});
+    regions.push_back(
+        {std::stol(f[1]) / 1000, std::stol(f[2]) / 1000 - 1, std::stoi(f[4]), std::stod(f[6]), std::stod(f[9])});
   }
   return regions;
 }
@@ -82,7 +86,10 @@ const std::string FixedModel =
 constexpr double FixedPrior = (0.001 / 0.02 * 2 + 0.001 / 0.5) / (1 + 0.001 / 0.02 * 2 + 0.001 / 0.5);
 
 // A stored file of the two-state model runs exactly as the landed build ran
-// it: posterior and sampled by seed, weighed by 20 paths.
+// it: posterior and sampled by seed, weighed by 20 paths, without
+// --region-probability and with all. holds keeps the path and the result
+// file, and weighs the same regions higher; one sampled path gives every
+// region P 1 either way.
 TEST(NoiseDomainFile, AStoredTwoStateFileRunsAsBefore) {
   TempDir dir;
   const std::string folder = dir.file("bins");
@@ -90,13 +97,122 @@ TEST(NoiseDomainFile, AStoredTwoStateFileRunsAsBefore) {
   ASSERT_EQ(runIn(dir, SIMULATEDOMAIN_PROGRAM, {"11", "3000", "1", "0.002", "0.98", "1", "3", "5", folder}).status, 0);
   const std::string data = DOMAIN_TEST_DATA;
   const std::string parameters = data + "/twostate.params";
-  ASSERT_EQ(runIn(dir, TESSELDOMAIN_PROGRAM, {"--posterior", "--regions", "p.regions", parameters, folder, "c1", "p"}).status, 0);
-  ASSERT_EQ(runIn(dir, TESSELDOMAIN_PROGRAM, {"--seed", "4", "--regions", "s.regions", "--paths", "20", parameters, folder,
-                                              "c1", "s"}).status, 0);
-  EXPECT_EQ(readFile(dir.file("p")), readFile(data + "/twostate-posterior.result"));
-  EXPECT_EQ(readFile(dir.file("p.regions")), readFile(data + "/twostate-posterior.regions"));
-  EXPECT_EQ(readFile(dir.file("s")), readFile(data + "/twostate-seed4.result"));
-  EXPECT_EQ(readFile(dir.file("s.regions")), readFile(data + "/twostate-seed4-paths20.regions"));
+  const auto run = [&](std::vector<std::string> options, const std::string& out) {
+    for (const std::string& a : {std::string("--regions"), out + ".regions", parameters, folder, std::string("c1"), out})
+      options.push_back(a);
+    const Outcome o = runIn(dir, TESSELDOMAIN_PROGRAM, options);
+    EXPECT_EQ(o.status, 0) << o.err;
+    return std::pair{readFile(dir.file(out)), readFile(dir.file(out + ".regions"))};
+  };
+  struct Case {
+    std::vector<std::string> options;
+    std::string result, regions;  // the stored files, or "" for those of the run of sameAs
+    std::vector<std::string> sameAs;
+  };
+  const std::vector<Case> cases = {
+      {{"--posterior"}, "twostate-posterior.result", "twostate-posterior.regions", {}},
+      {{"--seed", "4", "--paths", "20"}, "twostate-seed4.result", "twostate-seed4-paths20.regions", {}},
+      {{"--posterior", "--region-probability", "all"}, "twostate-posterior.result", "twostate-posterior.regions", {}},
+      {{"--seed", "4", "--paths", "20", "--region-probability", "all"}, "twostate-seed4.result",
+       "twostate-seed4-paths20.regions", {}},
+      {{"--seed", "4", "--region-probability", "holds"}, "twostate-seed4.result", "", {"--seed", "4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front() + " " + c.options.back());
+    const auto [result, regions] = run(c.options, "r");
+    EXPECT_EQ(result, readFile(data + "/" + c.result));
+    if (!c.regions.empty()) {
+      EXPECT_EQ(regions, readFile(data + "/" + c.regions));
+    } else {
+      EXPECT_EQ(regions, run(c.sameAs, "o").second);
+    }
+  }
+  const auto [result, regions] = run({"--posterior", "--region-probability", "holds"}, "h");
+  EXPECT_EQ(result, readFile(data + "/twostate-posterior.result"));
+  const std::vector<RegionLine> all = regionsOf(readFile(data + "/twostate-posterior.regions"));
+  const std::vector<RegionLine> holds = regionsOf(regions);
+  ASSERT_EQ(holds.size(), all.size());
+  for (size_t k = 0; k < all.size(); ++k) {
+    EXPECT_EQ(holds[k].first, all[k].first);
+    EXPECT_EQ(holds[k].last, all[k].last);
+    EXPECT_LT(holds[k].complement, all[k].complement) << k;
+    EXPECT_GT(holds[k].score, all[k].score) << k;
+  }
+}
+
+// A two-state model of 1 kb bins, written by hand.
+const std::string TwoStateModel =
+    "model\tdomain\nbin_size\t1000\nbackground\tcontrol\nlevel_small_window\t5000\nlevel_large_window\t50000\n"
+    "level_block\t50000\nlevel_median_window\t5000000\nlevel_floor\t0.3\nsize\t5\nbackground_scale\t1\n"
+    "foreground_scale\t3\nweak_scale\t1.5\nweak_share\t0.3\nenter\t0.002\nstay\t0.98\n";
+
+// A domain of 400 kb and one of 8 kb: P(all of it) ranks the long one
+// below the short one, where a bin or two of its 400 may be background;
+// P(it holds foreground) ranks it first, at least as high as the posterior
+// of each of its bins, and uses the score's range.
+TEST(RegionProbability, HoldsRanksALongDomainAboveAShortOne) {
+  const Layout l("seed 3\nsize 5\nchrom c1 6000 6 6\nstretch c1 1000 1400 2.5 1\nstretch c1 4000 4008 3 1\n");
+  writeFile(l.dir.file("p"), TwoStateModel);
+  ASSERT_EQ(l.run({"--posterior", "--regions", "a.regions"}, "p", "c1").status, 0);
+  const std::string allResult = l.read("c1.result");
+  const Outcome run = l.run({"--posterior", "--region-probability", "holds", "--regions", "h.regions"}, "p", "c1");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(l.read("c1.result"), allResult);
+  const std::vector<RegionLine> all = regionsOf(l.read("a.regions"));
+  const std::vector<RegionLine> holds = regionsOf(l.read("h.regions"));
+  ASSERT_EQ(all.size(), 2u) << l.read("a.regions");
+  ASSERT_EQ(holds.size(), 2u);
+  EXPECT_GE(all[0].last - all[0].first, 350);
+  EXPECT_LE(all[1].last - all[1].first, 10);
+  EXPECT_LT(all[0].score, all[1].score);
+  EXPECT_GT(holds[0].score, holds[1].score);
+  EXPECT_GT(holds[1].score, 50);
+  const std::map<long, Bin> bins = binsOf(allResult);
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_LT(holds[k].complement, all[k].complement) << k;
+    for (long i = holds[k].first; i <= holds[k].last; ++i) EXPECT_LE(holds[k].complement, 1 - bins.at(i).probability + 1e-6) << i;  // six digits
+  }
+}
+
+// What --region-probability takes of each model: the noise model's regions
+// hold foreground already (holds is the run without the option, all is
+// refused); the two-state model's sampled paths weigh a region only by all
+// of it.
+TEST(RegionProbability, WhatEachModelTakes) {
+  const Layout l("seed 9\nchrom c1 3000 5 5\nstretch c1 1000 1040 4 1\n");
+  writeFile(l.dir.file("n"), FixedModel);
+  writeFile(l.dir.file("t"), TwoStateModel);
+  ASSERT_EQ(l.run({"--posterior", "--regions", "plain.regions"}, "n", "c1").status, 0);
+  const std::string plain = l.read("c1.result") + l.read("plain.regions");
+  struct Case {
+    std::vector<std::string> options;
+    std::string parameters;
+    int status;
+    std::string err;  // the refusal, or "" for the noise model's run without the option
+  };
+  const std::vector<Case> cases = {
+      {{"--posterior", "--region-probability", "holds"}, "n", 0, ""},
+      {{"--posterior", "--region-probability", "all"}, "n", 1,
+       "tesseldomain: n: holds the model with correlated noise, whose region P is that the region holds foreground: "
+       "--region-probability takes holds only\n"},
+      {{"--paths", "20", "--region-probability", "holds"}, "t", 1,
+       "tesseldomain: t: holds the two-state domain model, whose sampled paths weigh a region by all of it: "
+       "--region-probability holds takes --posterior or one path\n"},
+      {{"--posterior", "--region-probability", "some"}, "t", 1,
+       "tesseldomain: --region-probability must be holds or all, got 'some' (see tesseldomain --help)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.back() + " " + c.parameters);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--regions", "k.regions"});
+    const Outcome run = l.run(options, c.parameters, "c1");
+    EXPECT_EQ(run.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(l.read("c1.result") + l.read("k.regions"), plain);
+    } else {
+      EXPECT_EQ(run.err, c.err);
+    }
+  }
 }
 
 // A file holds the values of one chain: the noise model's, or the two-state

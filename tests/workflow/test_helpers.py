@@ -216,10 +216,11 @@ class Configuration(Folder):
             programs={name: sys.executable for name in ("tessel", "tesseldomain", "tesselfit", "tesselregions", "tesselbin")})
         alone, pair, count = (settings.samples[n] for n in ("alone", "pair", "count"))
         self.assertEqual((alone.program, alone.model, alone.parameters, alone.mode, program_options(alone)),
-                         ("tesseldomain", "domain", "fit", "posterior", ["--posterior"]))
+                         ("tesseldomain", "domain", "fit", "posterior", ["--posterior", "--region-probability", "holds"]))
         self.assertEqual(tesselbin_arguments(alone), ["--bin-size", "200", "--", self.sam])
         # A control's counts beside the treatment's; a sample's own mode holds.
-        self.assertEqual((pair.program, pair.mode, program_options(pair)), ("tesseldomain", "sampled", ["--seed", "3"]))
+        self.assertEqual((pair.program, pair.mode, program_options(pair)),
+                         ("tesseldomain", "sampled", ["--seed", "3", "--region-probability", "holds"]))
         self.assertEqual(tesselbin_arguments(pair), ["--bin-size", "200", "--control-counts", "--", self.sam, self.bam])
         self.assertEqual((count.program, count.mode), ("tessel", "sampled"))
 

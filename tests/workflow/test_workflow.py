@@ -707,7 +707,7 @@ def case_excluded_reads_are_dropped_and_listed(folder, programs):
 def case_domain_model_by_default(folder, programs):
     """Alignment samples without a model key run the domain model: tesselbin
     with --control-counts for a pair, one tesselfit domain, then tesseldomain
-    --posterior on every chromosome; each file the same as the programs' by
+    --posterior --region-probability holds on every chromosome; each file the same as the programs' by
     hand. A parameter file of the count model under the domain model, and the
     domain model for a bedGraph, are refused before any job runs."""
     build = os.path.dirname(programs["tessel"])
@@ -736,8 +736,8 @@ def case_domain_model_by_default(folder, programs):
         check(f"\nbackground\t{'control' if pair else 'treatment'}\t" in fitted, f"{name}: {fitted}")
         for chrom in sizes_of(os.path.join(GENOME, "genome.sizes")):
             result, regions = os.path.join(hand, f"{name}.{chrom}.result"), os.path.join(hand, f"{name}.{chrom}.regions")
-            subprocess.run([tools["tesseldomain"], "--posterior", "--regions", regions, expected, bins, chrom, result],
-                           capture_output=True, check=True)
+            subprocess.run([tools["tesseldomain"], "--posterior", "--region-probability", "holds", "--regions", regions,
+                            expected, bins, chrom, result], capture_output=True, check=True)
             check(text(workflow.path(name, "runs", f"{chrom}.result")) == text(result), f"{name} {chrom}: result file")
             check(text(workflow.path(name, "runs", f"{chrom}.regions.tsv")) == text(regions), f"{name} {chrom}: regions")
             # Each broadPeak line is a region of the region file, whole, with its
@@ -1373,9 +1373,10 @@ def wait_for(path, process):
 
 def case_second_runs_after_the_first(folder, programs):
     """A second run into the output folder of a first one. After a program
-    failed, with its message on the console, and was mended; after an input's
-    content changed, the file replaced with an older time than the outputs (a
-    copy that kept its time, a restored backup): it redoes what the failure or
+    failed, with its message on the console, and was mended; after a setting
+    of the configuration changed (the seed); after an input's content changed,
+    the file replaced with an older time than the outputs (a copy that kept
+    its time, a restored backup): it redoes what the failure, the setting or
     the content reaches, its outputs those of a fresh run. Beside a run still
     going it is refused at once, naming the folder and the other run; after a
     killed run, whose lock file stays, it runs."""
@@ -1410,9 +1411,15 @@ def case_second_runs_after_the_first(folder, programs):
                 out.write(content)
             os.utime(files[name], (older, older))
         return change
+    def reseed():
+        seeded["seed"] = 8
+        Workflow(first.folder, first.programs, samples, **seeded)
+
     with open(os.path.join(GENOME, "treatment.bam"), "rb") as data:
         other_reads = data.read()
     rows = [("the failed program mended", mend),
+            # Snakemake's record of each job's params, which it keeps without pandas here.
+            ("the seed changed in the configuration", reseed),
             ("reads.bam replaced by an older file", replace("reads.bam", other_reads)),
             ("black.bed replaced by an older file", replace("black.bed", b"chr2\t60050\t61000\n")),
             ("tessel.params edited, with an older time", replace("tessel.params", b"279\n60\n10\n2000\n0\n1\n"))]

@@ -11,10 +11,12 @@ def clock_command(frozen_time):
 
 
 def program_options(sample):
-    """The run's options: --posterior, or the sample's --seed, or none."""
-    if sample.mode == "posterior":
-        return ["--posterior"]
-    return [] if sample.seed is None else ["--seed", str(sample.seed)]
+    """The run's options: --posterior, or the sample's --seed, or none; for the
+    domain model, each region weighed by the probability that it holds
+    foreground, which ranks its calls better and uses the score's range
+    (bench/RESULTS.md, "Region scores of the two-state domain model")."""
+    options = ["--posterior"] if sample.mode == "posterior" else [] if sample.seed is None else ["--seed", str(sample.seed)]
+    return options + (["--region-probability", "holds"] if sample.model == "domain" else [])
 
 
 def reading_options(sample):
