@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace tessel {
 
@@ -64,7 +65,8 @@ Design readDesignFile(const std::string& name) {
   return design;
 }
 
-std::vector<DesignReplicate> replicatesOf(const Design& design, std::vector<std::string>& conditions) {
+DesignChoice chooseConditions(const Design& design, const std::vector<std::string>& named) {
+  std::vector<std::string> conditions = named;
   if (conditions.empty()) {
     if (design.conditions.size() > 2)
       throw Refusal::about(design.file, "names " + std::to_string(design.conditions.size()) +
@@ -87,7 +89,7 @@ std::vector<DesignReplicate> replicatesOf(const Design& design, std::vector<std:
                             "the sample " + shown(replicate.sample) + " is scaled otherwise than " +
                                 shown(chosen.front().sample) + " (line " + std::to_string(chosen.front().line) +
                                 "): give every replicate of the model spike-ins, factors, or none");
-  return chosen;
+  return {std::move(conditions), std::move(chosen)};
 }
 
 }  // namespace tessel

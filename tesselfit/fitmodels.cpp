@@ -476,13 +476,11 @@ std::string describeDomain(const std::string& parameterFile, int32_t) {
 
 void fitContrastModel(const FitCommandLine& line) {
   const int threads = threadsOf(line);
-  const Design design = readDesignFile(line.designFile);
-  std::vector<std::string> conditions;
-  const std::vector<DesignReplicate> replicates = replicatesOf(design, conditions);
-  const ContrastInput input = readContrastInput(replicates, threads);
-  const ContrastValues shape = contrastShapeOf(conditions, replicates, input, 3);
-  tell(formatNumber(static_cast<int64_t>(replicates.size())) + " replicates of " +
-       formatNumber(static_cast<int64_t>(conditions.size())) + " conditions, " +
+  const DesignChoice chosen = chooseConditions(readDesignFile(line.designFile), {});
+  const ContrastInput input = readContrastInput(chosen.replicates, threads);
+  const ContrastValues shape = contrastShapeOf(chosen.conditions, chosen.replicates, input, 3);
+  tell(formatNumber(static_cast<int64_t>(chosen.replicates.size())) + " replicates of " +
+       formatNumber(static_cast<int64_t>(chosen.conditions.size())) + " conditions, " +
        formatNumber(static_cast<int64_t>(input.chromosomes.size())) + " chromosomes");
   ContrastValues start;
   if (line.initialFile) {
