@@ -49,14 +49,8 @@ const OptionTable ContrastOptions("tesselcontrast", ContrastUsage,
                                   {ChainRunOptions::Entries, ThreadsOption::Entries});
 
 std::vector<std::string> conditionsOf(const std::string& text) {
-  std::vector<std::string> names;
-  size_t from = 0;
-  for (;;) {
-    const size_t comma = text.find(',', from);
-    names.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
+  const std::vector<std::string_view> listed = commaSeparated(text);
+  const std::vector<std::string> names(listed.begin(), listed.end());
   if (names.size() > 2) throw Refusal::usage("--conditions takes one or two conditions, got '" + shown(text) + "'");
   for (const std::string& name : names)
     if (name.empty()) throw Refusal::usage("--conditions names an empty condition in '" + shown(text) + "'");
