@@ -1,5 +1,5 @@
 // Writing tesselcontrast's files.
-#include "contrasttracks.hpp"
+#include "contrastoutputs.hpp"
 
 #include "bigwigfile.hpp"
 #include "console.hpp"
