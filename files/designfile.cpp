@@ -39,7 +39,7 @@ Design readDesignFile(const std::string& name) {
   design.file = name;
   TextFile file(name);
   for (std::string_view line; file.next(line);) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = withoutCarriageReturn(line);
     if (line.empty() || line.front() == '#') continue;
     std::string_view fields[DesignFields];
     if (!Fields(line, Fields::Separator::Tabs).exactly(fields, DesignFields))

@@ -42,7 +42,7 @@ ExcludedBins::ExcludedBins(const BinFolder& folder) : binSize_(folder.binSize) {
   listed_ = true;
   TextFile file(name);
   for (std::string_view line; file.next(line);) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = withoutCarriageReturn(line);
     if (line.empty() || line.front() == '#') continue;
     std::string_view fields[3];
     Fields split(line);
