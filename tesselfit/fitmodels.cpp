@@ -411,14 +411,11 @@ void fitNoiseDomain(const FitCommandLine& line) {
   // the fit made again, while one adds less than its values cost.
   static constexpr const char* StateNames[] = {"background", "weak", "strong", "peak"};
   for (;;) {
-    int weakest = -1;
-    double least = INFINITY;
-    for (int d = 1; d < DomainStates; ++d) {
-      if (isSwitchedOff(outcome.values, d)) continue;
-      const double gain = outcome.logLikelihood - logLikelihoodOf(model, switchedOff(outcome.values, d), threads);
-      if (gain - stateValueCost(model, d) < least) weakest = d, least = gain - stateValueCost(model, d);
-    }
-    if (weakest < 0 || least >= 0) break;
+    const std::optional<WeakestDomainState> found =
+        weakestDomainState(model, outcome.values, outcome.logLikelihood, threads);
+    if (!found || found->netGain >= 0) break;
+    const int weakest = found->state;
+    const double least = found->netGain;
     tell(std::string("the ") + StateNames[weakest] + " domain state adds " +
          formatNumber(least + stateValueCost(model, weakest)) + " to the log-likelihood, less than the " +
          formatNumber(stateValueCost(model, weakest)) + " its values cost: fitted again without it");
