@@ -73,7 +73,7 @@ std::optional<ContrastCommandLine> readContrastCommandLine(int argc, char** argv
   if (const std::optional<std::string> weight = given.value("--evidence-weight")) {
     const std::optional<double> value = decimalNumber(*weight);
     if (!value || !(*value > 0) || *value > 1)
-      throw Refusal::usage("--evidence-weight must be a number above 0 and at most 1, got '" + shown(*weight) + "'");
+      Arguments::refuseValue("--evidence-weight", "a number above 0 and at most 1", *weight);
     line.evidenceWeight = *value;
   }
   line.parameterFile = given.value("--parameters");
