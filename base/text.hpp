@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace tessel {
 
@@ -25,6 +26,18 @@ inline bool nextLine(std::string_view& rest, std::string_view& line) {
 inline std::string_view withoutCarriageReturn(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
+}
+
+// The names of a comma-separated list of an option's value, empty ones kept
+// for the caller to refuse in its own words.
+inline std::vector<std::string_view> commaSeparated(std::string_view text) {
+  std::vector<std::string_view> names;
+  for (size_t start = 0;;) {
+    const size_t comma = text.find(',', start);
+    names.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) return names;
+    start = comma + 1;
+  }
 }
 
 // The fields of a line, in one of the two ways the formats separate them.

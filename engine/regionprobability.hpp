@@ -8,7 +8,10 @@
 #include "posterior.hpp"
 #include "transition.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 namespace tessel {
@@ -63,5 +66,25 @@ class RegionPosteriorSum {
 // state 1.
 void shareOfFurtherPaths(const TransitionTable& T, const double* logOdds, int32_t binCount, int32_t count,
                          RegionList& regions, int32_t* s1, int32_t* s2, int32_t* s3);
+
+// The Bayesian false discovery rate of each of n regions, in their order: the
+// mean share of being false (1 - P) over the regions at least as probable as
+// it, ties taken together. key(k) ranks region k, most probable lowest (its
+// 1 - P, or the logarithm of it); share(k) is its 1 - P.
+template <class Key, class Share>
+std::vector<double> bayesianFdr(size_t n, const Key& key, const Share& share) {
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+  std::vector<double> rates(n);
+  double sum = 0;
+  for (size_t i = 0; i < n;) {
+    size_t end = i;
+    while (end < n && key(order[end]) == key(order[i])) sum += share(order[end++]);
+    const double rate = sum / static_cast<double>(end);
+    for (; i < end; ++i) rates[order[i]] = rate;
+  }
+  return rates;
+}
 
 }  // namespace tessel

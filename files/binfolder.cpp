@@ -67,31 +67,41 @@ bool isBinFolder(const std::string& name) {
 
 namespace {
 
-int32_t binSizeOf(const std::string& summary) {
+// The value of the summary's first row of what (what, of, value), of the
+// given of where one is given, with its line; nothing where it has none.
+struct SummaryRow {
+  std::string value;
+  int64_t line = 0;
+};
+std::optional<SummaryRow> summaryRow(const std::string& summary, std::string_view what,
+                                     std::optional<std::string_view> of) {
   TextFile file(summary);
   for (std::string_view line; file.next(line);) {
     std::string_view fields[3];
-    if (!Fields(line, Fields::Separator::Tabs).exactly(fields, 3) || fields[0] != "bin_size") continue;
-    const std::optional<int32_t> binSize = WholeNumber<int32_t, 1>::parse(fields[2]);
-    if (!binSize) throw Refusal::atLine(summary, file.lineNumber(), "the bin size is not a whole number from 1 on");
-    return *binSize;
+    if (!Fields(line, Fields::Separator::Tabs).exactly(fields, 3) || fields[0] != what || (of && fields[1] != *of))
+      continue;
+    return SummaryRow{std::string(fields[2]), file.lineNumber()};
   }
-  throw Refusal::about(summary, "no bin_size row");
+  return std::nullopt;
+}
+
+int32_t binSizeOf(const std::string& summary) {
+  const std::optional<SummaryRow> row = summaryRow(summary, "bin_size", std::nullopt);
+  if (!row) throw Refusal::about(summary, "no bin_size row");
+  const std::optional<int32_t> binSize = WholeNumber<int32_t, 1>::parse(row->value);
+  if (!binSize) throw Refusal::atLine(summary, row->line, "the bin size is not a whole number from 1 on");
+  return *binSize;
 }
 
 }  // namespace
 
 std::optional<int64_t> keptReadsOf(const BinFolder& folder, std::string_view of) {
   const std::string summary = folder.file(SummaryFileName);
-  TextFile file(summary);
-  for (std::string_view line; file.next(line);) {
-    std::string_view fields[3];
-    if (!Fields(line, Fields::Separator::Tabs).exactly(fields, 3) || fields[0] != "kept" || fields[1] != of) continue;
-    const std::optional<int64_t> kept = WholeNumber<int64_t, 0>::parse(fields[2]);
-    if (!kept) throw Refusal::atLine(summary, file.lineNumber(), "the reads kept are not a whole number");
-    return *kept;
-  }
-  return std::nullopt;
+  const std::optional<SummaryRow> row = summaryRow(summary, "kept", of);
+  if (!row) return std::nullopt;
+  const std::optional<int64_t> kept = WholeNumber<int64_t, 0>::parse(row->value);
+  if (!kept) throw Refusal::atLine(summary, row->line, "the reads kept are not a whole number");
+  return *kept;
 }
 
 BinFolder readBinFolder(const std::string& folder) {

@@ -6,8 +6,6 @@
 #include "domainparameters.hpp"
 #include "refusal.hpp"
 
-#include <sys/stat.h>
-
 namespace tessel {
 
 namespace {
@@ -15,11 +13,6 @@ namespace {
 // The level's floor, of its source's mean a bin: an empty window of the
 // control does not make a level of 0.
 constexpr double LevelFloorShare = 0.1;
-
-bool isFile(const std::string& name) {
-  struct stat status;
-  return ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
 
 void requireSameGenome(const BinFolder& first, const BinFolder& other) {
   if (other.binSize != first.binSize)
@@ -65,7 +58,7 @@ ContrastInput readContrastInput(const std::vector<DesignReplicate>& replicates, 
     if (!kept || *kept <= 0)
       throw Refusal::about(folder.file(SummaryFileName), "gives no reads kept of the treatment (its depth)");
     input.keptReads.push_back(*kept);
-    const bool control = !input.chromosomes.empty() && isFile(controlCountsFile(folder, input.chromosomes.front()));
+    const bool control = !input.chromosomes.empty() && hasControlCounts(folder, input.chromosomes.front());
     input.controlLevel.push_back(control);
     const ExcludedBins excluded(folder);
     DomainParameters parameters;

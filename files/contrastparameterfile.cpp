@@ -69,7 +69,7 @@ ContrastValues readContrastParameterFile(const std::string& name) {
   };
   std::vector<Pending> replicates;
   for (std::string_view line; file.next(line);) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = withoutCarriageReturn(line);
     if (line.empty() || line.front() == '#') continue;
     std::vector<std::string_view> fields;
     Fields split(line, Fields::Separator::Tabs);

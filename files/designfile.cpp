@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace tessel {
 
@@ -38,7 +39,7 @@ Design readDesignFile(const std::string& name) {
   design.file = name;
   TextFile file(name);
   for (std::string_view line; file.next(line);) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = withoutCarriageReturn(line);
     if (line.empty() || line.front() == '#') continue;
     std::string_view fields[DesignFields];
     if (!Fields(line, Fields::Separator::Tabs).exactly(fields, DesignFields))
@@ -64,7 +65,8 @@ Design readDesignFile(const std::string& name) {
   return design;
 }
 
-std::vector<DesignReplicate> replicatesOf(const Design& design, std::vector<std::string>& conditions) {
+DesignChoice chooseConditions(const Design& design, const std::vector<std::string>& named) {
+  std::vector<std::string> conditions = named;
   if (conditions.empty()) {
     if (design.conditions.size() > 2)
       throw Refusal::about(design.file, "names " + std::to_string(design.conditions.size()) +
@@ -87,7 +89,7 @@ std::vector<DesignReplicate> replicatesOf(const Design& design, std::vector<std:
                             "the sample " + shown(replicate.sample) + " is scaled otherwise than " +
                                 shown(chosen.front().sample) + " (line " + std::to_string(chosen.front().line) +
                                 "): give every replicate of the model spike-ins, factors, or none");
-  return chosen;
+  return {std::move(conditions), std::move(chosen)};
 }
 
 }  // namespace tessel

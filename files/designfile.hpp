@@ -41,11 +41,16 @@ struct Design {
 
 Design readDesignFile(const std::string& name);
 
-// The replicates of the named conditions (one or two), the first condition's
-// first, each in the file's order. An empty list takes the file's conditions
-// when there are one or two. Refuses a condition the file does not name, a
-// condition named twice, and a mix of depth and spike-in scales (a model
-// weighs every replicate in one unit).
-std::vector<DesignReplicate> replicatesOf(const Design& design, std::vector<std::string>& conditions);
+// The conditions a model weighs and their replicates.
+struct DesignChoice {
+  std::vector<std::string> conditions;     // one or two, the first first
+  std::vector<DesignReplicate> replicates; // the first condition's first, each in the file's order
+};
+
+// The replicates of the named conditions (one or two). An empty list takes
+// the file's conditions when there are one or two. Refuses a condition the
+// file does not name, a condition named twice, and a mix of depth and
+// spike-in scales (a model weighs every replicate in one unit).
+DesignChoice chooseConditions(const Design& design, const std::vector<std::string>& named);
 
 }  // namespace tessel

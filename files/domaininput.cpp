@@ -42,7 +42,7 @@ ExcludedBins::ExcludedBins(const BinFolder& folder) : binSize_(folder.binSize) {
   listed_ = true;
   TextFile file(name);
   for (std::string_view line; file.next(line);) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = withoutCarriageReturn(line);
     if (line.empty() || line.front() == '#') continue;
     std::string_view fields[3];
     Fields split(line);
@@ -72,6 +72,10 @@ std::vector<uint8_t> ExcludedBins::of(const Chromosome& chromosome) const {
   return missing;
 }
 
+bool hasControlCounts(const BinFolder& folder, const Chromosome& chromosome) {
+  return isFile(controlCountsFile(folder, chromosome));
+}
+
 DomainChromosome readDomainChromosome(const BinFolder& folder, const Chromosome& chromosome,
                                       const ExcludedBins& excluded, const DomainParameters& parameters, int threads) {
   DomainChromosome read;
@@ -82,7 +86,7 @@ DomainChromosome readDomainChromosome(const BinFolder& folder, const Chromosome&
   for (const uint8_t m : read.missing) read.missingBins += m;
   if (parameters.source == LevelSource::Control) {
     const std::string file = controlCountsFile(folder, chromosome);
-    if (!isFile(file))
+    if (!hasControlCounts(folder, chromosome))
       throw Refusal::about(file, "missing: the parameters take the background from a control (tesselbin --control-counts "
                                  "writes this file)");
     const BinValueArray control = readCounts(file, chromosome.bins, threads, nullptr);

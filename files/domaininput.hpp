@@ -41,6 +41,10 @@ class ExcludedBins {
   int32_t binSize_ = 1;
 };
 
+// Whether the folder holds the chromosome's control counts as a file
+// (tesselbin --control-counts writes them).
+bool hasControlCounts(const BinFolder& folder, const Chromosome& chromosome);
+
 // Reads one chromosome and forms its background level as the parameters say;
 // refuses a control level without the control's file.
 DomainChromosome readDomainChromosome(const BinFolder& folder, const Chromosome& chromosome,

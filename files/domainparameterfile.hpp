@@ -5,9 +5,13 @@
 //   # comment lines and blank lines are skipped
 //   name<blanks>value[<blanks># what it is]
 //
-// Every name below must be given once; an unknown name, a value that is no
-// number or outside its domain, and a name given twice are refused with the
-// file and line. Numbers are written with seventeen significant digits.
+// The names (the table in domainparameterfile.cpp) are those every file
+// holds, then either the two-state chain's or those of the model with
+// correlated noise: a value of the noise model makes the file that model's,
+// and a value of the two-state chain beside it is refused. Every name of the
+// file's model must be given once; an unknown name, a value that is no number
+// or outside its domain, and a name given twice are refused with the file and
+// line. Numbers are written with seventeen significant digits.
 #pragma once
 
 #include "domainparameters.hpp"

@@ -373,6 +373,19 @@ double logLikelihoodOf(const NoiseDomainFit& fit, const DomainParameters& values
   return expectation(fit.chains(), table, NoiseDomainFit::UnitBins, work, counts);
 }
 
+std::optional<WeakestDomainState> weakestDomainState(const NoiseDomainFit& fit, const DomainParameters& values,
+                                                     double logLikelihood, int threads) {
+  int weakest = -1;
+  double least = INFINITY;
+  for (int d = 1; d < DomainStates; ++d) {
+    if (isSwitchedOff(values, d)) continue;
+    const double gain = logLikelihood - logLikelihoodOf(fit, switchedOff(values, d), threads);
+    if (gain - stateValueCost(fit, d) < least) weakest = d, least = gain - stateValueCost(fit, d);
+  }
+  if (weakest < 0) return std::nullopt;
+  return WeakestDomainState{weakest, least};
+}
+
 void requireBackgroundFound(const NoiseDomainFit& fit, const DomainParameters& fitted) {
   if (foregroundShareAtRest(*fitted.noise) >= MostForegroundShare * (1 - 1e-9))
     throw Refusal("no background found: the fit would put more than half of the bins in domains, and domains "

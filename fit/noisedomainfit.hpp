@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tessel {
@@ -74,6 +75,17 @@ DomainParameters switchedOff(DomainParameters values, int d);
 double stateValueCost(const NoiseDomainFit& fit, int d);
 // The log-likelihood of the values (one expectation step).
 double logLikelihoodOf(const NoiseDomainFit& fit, const DomainParameters& values, int threads);
+
+// Of the domain states not switched off, the one whose values add least to
+// the log-likelihood of the fitted values over what they cost, and that net
+// gain (the state to switch off where it is below 0); nothing where every
+// domain state is switched off.
+struct WeakestDomainState {
+  int state;
+  double netGain;
+};
+std::optional<WeakestDomainState> weakestDomainState(const NoiseDomainFit& fit, const DomainParameters& values,
+                                                     double logLikelihood, int threads);
 
 // Refuses (one line, status 1) a fit whose foreground is held at its most
 // share of the bins (it would take more), or whose background scale is below

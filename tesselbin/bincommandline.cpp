@@ -4,6 +4,7 @@
 #include "console.hpp"
 #include "coveragetrack.hpp"
 #include "options.hpp"
+#include "text.hpp"
 #include "threads.hpp"
 
 #include <string_view>
@@ -76,14 +77,9 @@ double scaleNumber(const std::string& text) {
 
 std::vector<std::string> commaList(std::string_view option, std::string_view text) {
   std::vector<std::string> names;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    const std::string_view name = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+  for (const std::string_view name : commaSeparated(text)) {
     if (name.empty()) throw Refusal::usage(std::string(option) + " holds an empty name: '" + shown(text) + "'");
     names.emplace_back(name);
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
   }
   return names;
 }

@@ -172,6 +172,75 @@ void CoverageTrack::add(const Interval& interval) {
   }
 }
 
+// A bigWig's intervals, chromosome by chromosome as its list holds them.
+void CoverageTrack::readBigWig(const std::string& name) {
+  const QuietStandardError quiet;
+  bwInit(1 << 17);
+  const std::unique_ptr<bigWigFile_t, BigWigClose> file(bwOpen(name.c_str(), nullptr, "r"));
+  if (!file || !file->cl || !file->hdr) throw Refusal::about(name, "cannot be read as a bigWig (damaged or truncated)");
+  uint64_t bases = 0;  // covered by the intervals read, for the header's count
+  for (int64_t k = 0; k < file->cl->nKeys; ++k) {
+    const char* chrom = file->cl->chrom[k];
+    const int32_t index = chromosomes_.find(chrom);
+    if (index >= 0 && chromosomes_.all()[static_cast<size_t>(index)].length != file->cl->len[k])
+      throw Refusal::about(name, "chromosome " + shown(chrom) + " is " + std::to_string(file->cl->len[k]) +
+                                     " bp long here and " +
+                                     std::to_string(chromosomes_.all()[static_cast<size_t>(index)].length) +
+                                     " bp in " + shown(chromosomes_.source()));
+    std::unique_ptr<bwOverlapIterator_t, IteratorDestroy> iterator(
+        bwOverlappingIntervalsIterator(file.get(), chrom, 0, file->cl->len[k], 64));
+    if (!iterator) throw Refusal::about(name, "the intervals of " + shown(chrom) + " cannot be read");
+    while (iterator->data != nullptr) {
+      const bwOverlappingIntervals_t& found = *iterator->intervals;
+      for (uint32_t i = 0; i < found.l; ++i) {
+        Interval interval{chrom, found.start[i], found.end[i], 0, 0};
+        bases += found.end[i] - found.start[i];
+        const double value = found.value[i];
+        if (!std::isfinite(value) || value < 0 || value != std::floor(value) || value > HighestCoverage)
+          throw Refusal::about(name, "interval " + interval.where() + ": coverage " + formatNumber(value) +
+                                         (value < 0 ? " is negative"
+                                          : std::isfinite(value) && value == std::floor(value)
+                                              ? " is beyond 10^10"
+                                              : " is not a whole number of reads (a normalised or averaged track: "
+                                                "make it per base from the reads, without normalisation)"));
+        interval.value = static_cast<int64_t>(value);
+        add(interval);
+      }
+      bwIteratorNext(iterator.get());
+    }
+  }
+  // A block that cannot be decoded ends its chromosome's intervals as the
+  // last block would: the header's count of the bases covered tells them apart.
+  if (file->hdr->summaryOffset != 0 && bases != file->hdr->nBasesCovered)
+    throw Refusal::about(name, "damaged bigWig: its intervals cover " + std::to_string(bases) + " bases, its header " +
+                                   std::to_string(file->hdr->nBasesCovered));
+}
+
+// A bedGraph's lines, each an interval of one coverage.
+void CoverageTrack::readBedGraph(const std::string& name) {
+  BedGraphLines lines(name, "coverage");
+  BedGraphLine line;
+  while (lines.next(line)) {
+    const std::string_view text = line.value;
+    const int64_t number = line.number;
+    Decimal value;
+    const DecimalReading reading = readDecimal(text, &value);
+    const std::optional<int64_t> whole = reading == DecimalReading::Number ? wholeValue(value) : std::nullopt;
+    if (reading == DecimalReading::NotANumber)
+      throw Refusal::atLine(name, number, "coverage " + shown(text) + " is not a number");
+    if (reading == DecimalReading::TooLarge || (whole && *whole > HighestCoverage))
+      throw Refusal::atLine(name, number, "coverage " + shown(text) + " is beyond 10^10");
+    if (text.starts_with('-') && !(whole && *whole == 0))
+      throw Refusal::atLine(name, number, "coverage " + shown(text) + " is negative");
+    if (!whole)
+      throw Refusal::atLine(name, number,
+                            "coverage " + shown(text) +
+                                " is not a whole number of reads (a normalised or averaged track: make it per base "
+                                "from the reads, as bedtools genomecov -bg does)");
+    add({line.chromosome, line.start, line.end, *whole, number});
+  }
+}
+
 ReadTally CoverageTrack::read(const std::string& name) {
   name_ = name;
   tally_ = ReadTally();
@@ -179,68 +248,9 @@ ReadTally CoverageTrack::read(const std::string& name) {
   grid_ = 0;
   chromosome_ = -1;
   if (isBigWig(name)) {
-    const QuietStandardError quiet;
-    bwInit(1 << 17);
-    const std::unique_ptr<bigWigFile_t, BigWigClose> file(bwOpen(name.c_str(), nullptr, "r"));
-    if (!file || !file->cl || !file->hdr) throw Refusal::about(name, "cannot be read as a bigWig (damaged or truncated)");
-    uint64_t bases = 0;  // covered by the intervals read, for the header's count
-    for (int64_t k = 0; k < file->cl->nKeys; ++k) {
-      const char* chrom = file->cl->chrom[k];
-      const int32_t index = chromosomes_.find(chrom);
-      if (index >= 0 && chromosomes_.all()[static_cast<size_t>(index)].length != file->cl->len[k])
-        throw Refusal::about(name, "chromosome " + shown(chrom) + " is " + std::to_string(file->cl->len[k]) +
-                                       " bp long here and " +
-                                       std::to_string(chromosomes_.all()[static_cast<size_t>(index)].length) +
-                                       " bp in " + shown(chromosomes_.source()));
-      std::unique_ptr<bwOverlapIterator_t, IteratorDestroy> iterator(
-          bwOverlappingIntervalsIterator(file.get(), chrom, 0, file->cl->len[k], 64));
-      if (!iterator) throw Refusal::about(name, "the intervals of " + shown(chrom) + " cannot be read");
-      while (iterator->data != nullptr) {
-        const bwOverlappingIntervals_t& found = *iterator->intervals;
-        for (uint32_t i = 0; i < found.l; ++i) {
-          Interval interval{chrom, found.start[i], found.end[i], 0, 0};
-          bases += found.end[i] - found.start[i];
-          const double value = found.value[i];
-          if (!std::isfinite(value) || value < 0 || value != std::floor(value) || value > HighestCoverage)
-            throw Refusal::about(name, "interval " + interval.where() + ": coverage " + formatNumber(value) +
-                                           (value < 0 ? " is negative"
-                                            : std::isfinite(value) && value == std::floor(value)
-                                                ? " is beyond 10^10"
-                                                : " is not a whole number of reads (a normalised or averaged track: "
-                                                  "make it per base from the reads, without normalisation)"));
-          interval.value = static_cast<int64_t>(value);
-          add(interval);
-        }
-        bwIteratorNext(iterator.get());
-      }
-    }
-    // A block that cannot be decoded ends its chromosome's intervals as the
-    // last block would: the header's count of the bases covered tells them apart.
-    if (file->hdr->summaryOffset != 0 && bases != file->hdr->nBasesCovered)
-      throw Refusal::about(name, "damaged bigWig: its intervals cover " + std::to_string(bases) + " bases, its header " +
-                                     std::to_string(file->hdr->nBasesCovered));
+    readBigWig(name);
   } else {
-    BedGraphLines lines(name, "coverage");
-    BedGraphLine line;
-    while (lines.next(line)) {
-      const std::string_view text = line.value;
-      const int64_t number = line.number;
-      Decimal value;
-      const DecimalReading reading = readDecimal(text, &value);
-      const std::optional<int64_t> whole = reading == DecimalReading::Number ? wholeValue(value) : std::nullopt;
-      if (reading == DecimalReading::NotANumber)
-        throw Refusal::atLine(name, number, "coverage " + shown(text) + " is not a number");
-      if (reading == DecimalReading::TooLarge || (whole && *whole > HighestCoverage))
-        throw Refusal::atLine(name, number, "coverage " + shown(text) + " is beyond 10^10");
-      if (text.starts_with('-') && !(whole && *whole == 0))
-        throw Refusal::atLine(name, number, "coverage " + shown(text) + " is negative");
-      if (!whole)
-        throw Refusal::atLine(name, number,
-                              "coverage " + shown(text) +
-                                  " is not a whole number of reads (a normalised or averaged track: make it per base "
-                                  "from the reads, as bedtools genomecov -bg does)");
-      add({line.chromosome, line.start, line.end, *whole, number});
-    }
+    readBedGraph(name);
   }
   if (chromosome_ >= 0) closeRun(false);
   if (tally_.kept >= GridNoteIntervals && grid_ > 1)

@@ -71,6 +71,8 @@ class CoverageTrack {
   struct Interval;  // one line or record of the track, as read
 
  private:
+  void readBigWig(const std::string& name);
+  void readBedGraph(const std::string& name);
   void add(const Interval& interval);
   void closeRun(bool coveredAfter);
 

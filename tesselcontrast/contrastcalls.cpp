@@ -5,6 +5,7 @@
 #include "chainregions.hpp"
 #include "chainsampler.hpp"
 #include "chainviterbi.hpp"
+#include "regionprobability.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -88,24 +89,8 @@ ContrastCalls callContrast(const ContrastInput& input, const ContrastValues& val
 }
 
 std::vector<double> bayesianFdr(const std::vector<CalledRegion>& regions) {
-  std::vector<size_t> order(regions.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  // Most probable first: the smallest share of being false.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return regions[a].logNone < regions[b].logNone; });
-  std::vector<double> fdr(regions.size());
-  double sum = 0;
-  for (size_t i = 0; i < order.size();) {
-    size_t end = i;
-    while (end < order.size() && regions[order[end]].logNone == regions[order[i]].logNone) {
-      sum += regions[order[end]].falseShare();
-      ++end;
-    }
-    const double rate = sum / static_cast<double>(end);
-    for (size_t j = i; j < end; ++j) fdr[order[j]] = rate;
-    i = end;
-  }
-  return fdr;
+  return bayesianFdr(
+      regions.size(), [&](size_t k) { return regions[k].logNone; }, [&](size_t k) { return regions[k].falseShare(); });
 }
 
 }  // namespace tessel

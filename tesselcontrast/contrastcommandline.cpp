@@ -49,14 +49,8 @@ const OptionTable ContrastOptions("tesselcontrast", ContrastUsage,
                                   {ChainRunOptions::Entries, ThreadsOption::Entries});
 
 std::vector<std::string> conditionsOf(const std::string& text) {
-  std::vector<std::string> names;
-  size_t from = 0;
-  for (;;) {
-    const size_t comma = text.find(',', from);
-    names.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
+  const std::vector<std::string_view> listed = commaSeparated(text);
+  const std::vector<std::string> names(listed.begin(), listed.end());
   if (names.size() > 2) throw Refusal::usage("--conditions takes one or two conditions, got '" + shown(text) + "'");
   for (const std::string& name : names)
     if (name.empty()) throw Refusal::usage("--conditions names an empty condition in '" + shown(text) + "'");
@@ -79,7 +73,7 @@ std::optional<ContrastCommandLine> readContrastCommandLine(int argc, char** argv
   if (const std::optional<std::string> weight = given.value("--evidence-weight")) {
     const std::optional<double> value = decimalNumber(*weight);
     if (!value || !(*value > 0) || *value > 1)
-      throw Refusal::usage("--evidence-weight must be a number above 0 and at most 1, got '" + shown(*weight) + "'");
+      Arguments::refuseValue("--evidence-weight", "a number above 0 and at most 1", *weight);
     line.evidenceWeight = *value;
   }
   line.parameterFile = given.value("--parameters");

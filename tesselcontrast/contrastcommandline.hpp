@@ -16,7 +16,7 @@ struct ContrastCommandLine {
   int conditionStates = 3;
   std::optional<double> evidenceWeight;  // nothing: from the data
   std::optional<std::string> parameterFile;  // the values of tesselfit contrast instead of a fit
-  int maxIterations = 0;          // 0: the fit's default
+  int maxIterations = 0;          // of the fit: --max-iterations, or the fit's default
   std::string designFile;
   std::string output;             // the prefix of the outputs
 };

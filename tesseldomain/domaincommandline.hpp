@@ -15,8 +15,8 @@
 namespace tessel {
 
 // What a region's P is: that every bin of it is foreground (the two-state
-// domain model's as it always was), or that it holds foreground (some bin of
-// it is; the noise model's only one).
+// domain model's default, the P of tessel's regions), or that it holds
+// foreground (some bin of it is; the noise model's only one).
 enum class RegionProbabilityKind { All, Holds };
 
 struct DomainCommandLine {

@@ -1,9 +1,9 @@
 // The command line of tesselfit:
 //   tesselfit [options] count|difference PARAMETERS BINSIZE OBSERVATIONS:CHROMOSOMESIZE [...]
 //   tesselfit [options] count|difference PARAMETERS DIR   (a folder of tesselbin)
-//   tesselfit [options] domain PARAMETERS DIR
+//   tesselfit [options] domain|noise PARAMETERS DIR
 //   tesselfit [options] contrast PARAMETERS DESIGN
-//   tesselfit describe count|difference|domain|contrast PARAMETERS [BINSIZE]
+//   tesselfit describe count|difference|domain|noise|contrast PARAMETERS [BINSIZE]
 #pragma once
 
 #include "fitoptions.hpp"

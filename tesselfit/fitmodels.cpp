@@ -411,14 +411,11 @@ void fitNoiseDomain(const FitCommandLine& line) {
   // the fit made again, while one adds less than its values cost.
   static constexpr const char* StateNames[] = {"background", "weak", "strong", "peak"};
   for (;;) {
-    int weakest = -1;
-    double least = INFINITY;
-    for (int d = 1; d < DomainStates; ++d) {
-      if (isSwitchedOff(outcome.values, d)) continue;
-      const double gain = outcome.logLikelihood - logLikelihoodOf(model, switchedOff(outcome.values, d), threads);
-      if (gain - stateValueCost(model, d) < least) weakest = d, least = gain - stateValueCost(model, d);
-    }
-    if (weakest < 0 || least >= 0) break;
+    const std::optional<WeakestDomainState> found =
+        weakestDomainState(model, outcome.values, outcome.logLikelihood, threads);
+    if (!found || found->netGain >= 0) break;
+    const int weakest = found->state;
+    const double least = found->netGain;
     tell(std::string("the ") + StateNames[weakest] + " domain state adds " +
          formatNumber(least + stateValueCost(model, weakest)) + " to the log-likelihood, less than the " +
          formatNumber(stateValueCost(model, weakest)) + " its values cost: fitted again without it");
@@ -476,13 +473,11 @@ std::string describeDomain(const std::string& parameterFile, int32_t) {
 
 void fitContrastModel(const FitCommandLine& line) {
   const int threads = threadsOf(line);
-  const Design design = readDesignFile(line.designFile);
-  std::vector<std::string> conditions;
-  const std::vector<DesignReplicate> replicates = replicatesOf(design, conditions);
-  const ContrastInput input = readContrastInput(replicates, threads);
-  const ContrastValues shape = contrastShapeOf(conditions, replicates, input, 3);
-  tell(formatNumber(static_cast<int64_t>(replicates.size())) + " replicates of " +
-       formatNumber(static_cast<int64_t>(conditions.size())) + " conditions, " +
+  const DesignChoice chosen = chooseConditions(readDesignFile(line.designFile), {});
+  const ContrastInput input = readContrastInput(chosen.replicates, threads);
+  const ContrastValues shape = contrastShapeOf(chosen.conditions, chosen.replicates, input, 3);
+  tell(formatNumber(static_cast<int64_t>(chosen.replicates.size())) + " replicates of " +
+       formatNumber(static_cast<int64_t>(chosen.conditions.size())) + " conditions, " +
        formatNumber(static_cast<int64_t>(input.chromosomes.size())) + " chromosomes");
   ContrastValues start;
   if (line.initialFile) {

@@ -27,7 +27,7 @@ struct FitModelEntry {
 
 // The model of the name, or null.
 const FitModelEntry* fitModelNamed(std::string_view name);
-// "count, difference, domain nor noise": the names, for a refusal.
+// "count, difference, domain, noise nor contrast": the names, for a refusal.
 std::string fitModelNames();
 
 // What describe prints: the model's line, then its values.

@@ -2,6 +2,7 @@
 #include "browsertracks.hpp"
 
 #include "console.hpp"
+#include "regionprobability.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -83,20 +84,9 @@ int bedScore(const ForegroundRun& run) {
 }
 
 std::vector<double> qValuesOf(const std::vector<RegionProbability>& regions) {
-  std::vector<std::pair<double, size_t>> weighed;  // 1 - P, region
-  for (size_t k = 0; k < regions.size(); ++k) weighed.emplace_back(regions[k].complement, k);
-  // The false discovery rate of the regions at least as probable as each: the
-  // running mean of 1 - P in order of increasing 1 - P, ties sharing theirs.
-  std::stable_sort(weighed.begin(), weighed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<double> qValues(regions.size());
-  double sum = 0;
-  for (size_t i = 0; i < weighed.size();) {
-    size_t j = i;
-    while (j < weighed.size() && weighed[j].first == weighed[i].first) sum += weighed[j++].first;
-    const double rate = sum / static_cast<double>(j);
-    for (; i < j; ++i) qValues[weighed[i].second] = posteriorErrorOfComplement(rate);
-  }
+  const auto complement = [&](size_t k) { return regions[k].complement; };
+  std::vector<double> qValues = bayesianFdr(regions.size(), complement, complement);
+  for (double& q : qValues) q = posteriorErrorOfComplement(q);
   return qValues;
 }
 

@@ -1,5 +1,5 @@
 // Writing tesselcontrast's files.
-#include "contrasttracks.hpp"
+#include "contrastoutputs.hpp"
 
 #include "bigwigfile.hpp"
 #include "console.hpp"
@@ -26,6 +26,14 @@ std::vector<size_t> byName(const ContrastInput& input) {
   std::sort(order.begin(), order.end(),
             [&](size_t a, size_t b) { return input.chromosomes[a].name < input.chromosomes[b].name; });
   return order;
+}
+
+// A region's first and past-last positions, the last bin cut at its chromosome's end.
+int64_t startOf(const ContrastInput& input, const CalledRegion& region) {
+  return int64_t{region.first} * input.binSize;
+}
+int64_t endOf(const ContrastInput& input, const CalledRegion& region) {
+  return std::min(input.chromosomes[region.chromosome].length, (int64_t{region.last} + 1) * input.binSize);
 }
 
 void row(std::string& text, const std::string& what, const std::string& of, const std::string& value) {
@@ -62,8 +70,8 @@ void writeRegionTrack(const std::string& name, const ContrastInput& input, const
     const Chromosome& chromosome = input.chromosomes[c];
     for (const size_t i : ofChromosome[c]) {
       const CalledRegion& region = calls.regions[i];
-      const int64_t start = int64_t{region.first} * input.binSize;
-      const int64_t end = std::min(chromosome.length, (int64_t{region.last} + 1) * input.binSize);
+      const int64_t start = startOf(input, region);
+      const int64_t end = endOf(input, region);
       const double pValue = std::min(1000.0, -region.logNone / std::log(10.0));
       const char strand = region.direction > 0 ? '+' : region.direction < 0 ? '-' : '.';
       text += chromosome.name + "\t" + std::to_string(start) + "\t" + std::to_string(end) + "\td" +
@@ -131,8 +139,7 @@ void writeSummary(const std::string& name, const ContrastInput& input, const Con
   }
   int64_t gained = 0, lost = 0, domains = 0, gainedBp = 0, lostBp = 0, domainBp = 0;
   for (const CalledRegion& region : calls.regions) {
-    const int64_t bp = std::min(input.chromosomes[region.chromosome].length, (int64_t{region.last} + 1) * input.binSize) -
-                       int64_t{region.first} * input.binSize;
+    const int64_t bp = endOf(input, region) - startOf(input, region);
     if (region.direction > 0) ++gained, gainedBp += bp;
     if (region.direction < 0) ++lost, lostBp += bp;
     if (region.direction == 0) ++domains, domainBp += bp;
