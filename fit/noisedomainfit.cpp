@@ -386,13 +386,13 @@ std::optional<WeakestDomainState> weakestDomainState(const NoiseDomainFit& fit, 
   return WeakestDomainState{weakest, least};
 }
 
-void requireBackgroundFound(const NoiseDomainFit& fit, const DomainParameters& fitted) {
+void requireBackgroundFound(const NoiseDomainFit& fit, const DomainParameters& fitted, const std::string& folder) {
   if (foregroundShareAtRest(*fitted.noise) >= MostForegroundShare * (1 - 1e-9))
-    throw Refusal("no background found: the fit would put more than half of the bins in domains, and domains "
+    throw Refusal::about(folder, "no background found: the fit would put more than half of the bins in domains, and domains "
                   "are the fewer; no parameter file written");
   const double expected = readsPerLevel(fit);
   if (fitted.rates.backgroundScale < 0.1 * expected)
-    throw Refusal("no background found: the fitted background scale " + formatNumber(fitted.rates.backgroundScale) +
+    throw Refusal::about(folder, "no background found: the fitted background scale " + formatNumber(fitted.rates.backgroundScale) +
                   " is below a tenth of the treatment's " + formatNumber(expected) +
                   " reads a read of level, so the domains hold the bins the background should; no parameter file written");
 }

@@ -90,8 +90,8 @@ std::optional<WeakestDomainState> weakestDomainState(const NoiseDomainFit& fit, 
 // Refuses (one line, status 1) a fit whose foreground is held at its most
 // share of the bins (it would take more), or whose background scale is below
 // a tenth of the treatment's reads a read of level: the background took only
-// the emptiest bins, and the domains the rest.
-void requireBackgroundFound(const NoiseDomainFit& fit, const DomainParameters& fitted);
+// the emptiest bins, and the domains the rest. The refusal names the folder.
+void requireBackgroundFound(const NoiseDomainFit& fit, const DomainParameters& fitted, const std::string& folder);
 
 // Where the fit starts on the data: the background scale from the ratio of
 // all counts to all levels, a size of 5, noise of spread 0.2 and 10 kb;

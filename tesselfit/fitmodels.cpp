@@ -406,7 +406,7 @@ void fitNoiseDomain(const FitCommandLine& line) {
   DomainParameters start = settings.noise ? settings : noiseDomainStart(model, settings);
   FitOutcome<DomainParameters> outcome = baumWelch(model, start, loopOf(line, threads), tellIteration);
   tellEnd(outcome, line.loop.tolerance, true);
-  requireBackgroundFound(model, outcome.values);
+  requireBackgroundFound(model, outcome.values, line.folder);
   // The domain states the data hold: the one that adds least switched off and
   // the fit made again, while one adds less than its values cost.
   static constexpr const char* StateNames[] = {"background", "weak", "strong", "peak"};
@@ -422,11 +422,11 @@ void fitNoiseDomain(const FitCommandLine& line) {
     bool any = false;
     for (int d = 1; d < DomainStates; ++d) any = any || (d != weakest && !isSwitchedOff(outcome.values, d));
     if (!any)
-      throw Refusal("no foreground found: no domain state adds more to the log-likelihood than its values cost "
+      throw Refusal::about(line.folder, "no foreground found: no domain state adds more to the log-likelihood than its values cost "
                     "(BIC); no parameter file written");
     outcome = baumWelch(model, switchedOff(outcome.values, weakest), loopOf(line, threads), tellIteration);
     tellEnd(outcome, line.loop.tolerance, true);
-    requireBackgroundFound(model, outcome.values);
+    requireBackgroundFound(model, outcome.values, line.folder);
   }
   const DomainParameters& p = outcome.values;
   const NoiseDomainRates& n = *p.noise;

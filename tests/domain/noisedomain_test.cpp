@@ -387,7 +387,7 @@ TEST(NoiseDomainFit, FitsThatCannotCollapse) {
        "seed 3\nchrom c1 20000 5 5\nstretch c1 2 3 1 20000\nstretch c1 3000 3030 4 1\nstretch c1 9000 9050 3 1\n", "",
        {{3000, 3030}, {9000, 9050}}},
       {"noise alone", "seed 3\nchrom c1 20000 5 5\nchrom c2 20000 5 5\n",
-       "tesselfit: no foreground found: no domain state adds more to the log-likelihood than its values cost (BIC); "
+       "/bins: no foreground found: no domain state adds more to the log-likelihood than its values cost (BIC); "
        "no parameter file written",
        {}},
       {"10,000 reads with a control as sparse", "seed 2\nchrom c1 100000 0.1 0.05\nstretch c1 20000 20100 20 1\n",
