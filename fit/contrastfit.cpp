@@ -177,34 +177,60 @@ double maximisedSize(const std::vector<Weighed>& weighed, int32_t largest, doubl
 
 // The values the posteriors and pair counts maximise, or nearly: the means
 // and moments of each replicate's counts under its condition's states.
+// Each replicate's values depend on its own counts alone: the replicates are
+// fitted on threads, one each, every sum in the order of one thread's. The
+// bins' kept shares, the costly part, are taken first on threads a
+// chromosome of a replicate each, once for the means and the sizes (the same
+// values weigh both).
 ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastValues& values,
                          const std::vector<std::vector<double>>& posteriors, const std::vector<double>& pairs,
-                         bool sizes) {
+                         bool sizes, int threads) {
   ContrastValues next = values;
   const ContrastStates states(static_cast<int>(values.conditions.size()), values.conditionStates);
   const int s = values.conditionStates, k = states.states();
-  for (size_t r = 0; r < values.replicates.size(); ++r) {
+  const size_t replicates = values.replicates.size(), chromosomes = data.size();
+  std::vector<ReplicateWeigher> weighers;
+  weighers.reserve(replicates);
+  for (size_t r = 0; r < replicates; ++r) {
+    int32_t largestCount = 0;
+    for (const ContrastBins& bins : data)
+      for (const int32_t y : bins.counts[r]) largestCount = std::max(largestCount, y);
+    weighers.emplace_back(values, static_cast<int>(r), largestCount);
+  }
+  // s shares a bin with data, in bin order, for each replicate's chromosome.
+  std::vector<std::vector<double>> keptOf(replicates * chromosomes);
+  forEachPart(threads, static_cast<int64_t>(keptOf.size()), [&](int64_t part) {
+    const size_t r = static_cast<size_t>(part) / std::max<size_t>(chromosomes, 1);
+    const ContrastBins& bins = data[static_cast<size_t>(part) % chromosomes];
+    std::vector<double>& shares = keptOf[static_cast<size_t>(part)];
+    shares.resize(static_cast<size_t>(s) * static_cast<size_t>(bins.bins));
+    double* at = shares.data();
+    for (int32_t b = 0; b < bins.bins; ++b) {
+      if (bins.missingIn(r, b)) continue;
+      weighers[r].keptShares(bins.counts[r][static_cast<size_t>(b)], bins.level[r][static_cast<size_t>(b)], at);
+      at += s;
+    }
+  });
+  forEachPart(threads, static_cast<int64_t>(replicates), [&](int64_t part) {
+    const size_t r = static_cast<size_t>(part);
     const ReplicateValues& now = values.replicates[r];
     const int c = now.condition;
     const double strongest = now.background * now.strengths.back();
     std::vector<double> reads(static_cast<size_t>(s)), level(static_cast<size_t>(s));
-    int32_t largestCount = 0;
-    for (const ContrastBins& bins : data)
-      for (const int32_t y : bins.counts[r]) largestCount = std::max(largestCount, y);
-    const ReplicateWeigher weigher(values, static_cast<int>(r), largestCount);
-    double kept[MostConditionStates];
-    for (size_t chromosome = 0; chromosome < data.size(); ++chromosome) {
+    for (size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
       const ContrastBins& bins = data[chromosome];
       const std::vector<double>& post = posteriors[chromosome];
+      const double* kept = keptOf[r * chromosomes + chromosome].data();
       for (int32_t b = 0; b < bins.bins; ++b) {
         if (bins.missingIn(r, b)) continue;
+        const double* shares = kept;
+        kept += s;
         const int32_t count = bins.counts[r][static_cast<size_t>(b)];
         const double y = count, l = bins.level[r][static_cast<size_t>(b)];
         if (artefactCount(y, strongest * l)) continue;
-        weigher.keptShares(count, l, kept);
         for (int x = 0; x < k; ++x) {
           const size_t j = static_cast<size_t>(states.of(x, c));
-          const double p = post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] * kept[j];
+          const double p = post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] * shares[j];
           reads[j] += p * y;
           level[j] += p * l;
         }
@@ -221,35 +247,40 @@ ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastVa
       fitted.strengths[static_cast<size_t>(j - 1)] = strength;
       below = strength;
     }
-    if (!sizes) continue;
+    if (!sizes) return;
     // The size that maximises the expected log-likelihood at these means,
     // by Newton's method on its logarithm.
     const double fittedStrongest = fitted.background * fitted.strengths.back();
+    // Held at its size: a thread each holds one.
+    size_t allBins = 0;
+    for (const ContrastBins& of : data) allBins += static_cast<size_t>(of.bins);
     std::vector<Weighed> weighed;
+    weighed.reserve(static_cast<size_t>(s) * allBins);
     int32_t largest = 0;
-    for (size_t chromosome = 0; chromosome < data.size(); ++chromosome) {
+    for (size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
       const ContrastBins& bins = data[chromosome];
       const std::vector<double>& post = posteriors[chromosome];
+      const double* kept = keptOf[r * chromosomes + chromosome].data();
       for (int32_t b = 0; b < bins.bins; ++b) {
         if (bins.missingIn(r, b)) continue;
+        const double* shares = kept;
+        kept += s;
         const int32_t y = bins.counts[r][static_cast<size_t>(b)];
         const double l = bins.level[r][static_cast<size_t>(b)];
         if (artefactCount(y, fittedStrongest * l)) continue;
-        weigher.keptShares(y, l, kept);
-        std::vector<double> ofState(static_cast<size_t>(s), 0.0);
+        double ofState[MostConditionStates] = {};
         for (int x = 0; x < k; ++x)
-          ofState[static_cast<size_t>(states.of(x, c))] +=
-              post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] *
-              kept[states.of(x, c)];
+          ofState[states.of(x, c)] +=
+              post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] * shares[states.of(x, c)];
         for (int j = 0; j < s; ++j)
-          if (ofState[static_cast<size_t>(j)] > 0)
+          if (ofState[j] > 0)
             weighed.push_back({y, fitted.background * l * (j == 0 ? 1.0 : fitted.strengths[static_cast<size_t>(j - 1)]),
-                               ofState[static_cast<size_t>(j)]});
+                               ofState[j]});
         largest = std::max(largest, y);
       }
     }
-    if (sizes) fitted.size = maximisedSize(weighed, largest, now.size);
-  }
+    fitted.size = maximisedSize(weighed, largest, now.size);
+  });
   for (int x = 0; x < k; ++x) {
     double row = 0;
     for (int y = 0; y < k; ++y) row += std::max(pairs[static_cast<size_t>(x * k + y)], 0.0);
@@ -286,7 +317,7 @@ ContrastFit fitContrast(const std::vector<ContrastBins>& data, ContrastValues st
   // fit goes on without it.
   bool sizes = true;
   for (int iteration = 2; iteration <= options.maxIterations; ++iteration) {
-    ContrastValues next = maximised(data, fit.values, posteriors, pairs, sizes);
+    ContrastValues next = maximised(data, fit.values, posteriors, pairs, sizes, options.threads);
     const double logLikelihood = expect(next, iteration, nextPosteriors, nextPairs);
     if (!(logLikelihood > fit.logLikelihood)) {
       if (!sizes) break;

@@ -29,7 +29,8 @@
 #                        two marks of one cell (replicates pooled, each with its
 #                        input as control), LearnModel with 4 states
 #   ours-differential    the workflow with each replicate a sample of its own
-#                        (condition:, spikein:) and contrasts: {AvsB: [A, B]};
+#                        (condition:, spikein:) and contrasts: {AvsB: [A, B]},
+#                        replicate_calls: false (no replicate called alone);
 #                        run only when named in --only (it needs the
 #                        differential model)
 #
@@ -211,6 +212,8 @@ ours_run() {
     done
     echo "contrasts:"
     echo "  AvsB: [A, B]"
+    # The conditions and the contrast only, as the window routes give.
+    echo "replicate_calls: false"
   } > "$config"
   timed "$name" snakemake -s "$ROOT/workflow/Snakefile" --directory "$CALLERS/$name" --cores "$THREADS" \
       --configfile "$config"

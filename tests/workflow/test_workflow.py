@@ -1534,6 +1534,22 @@ def case_conditions_and_contrasts(folder, programs):
         check('id="tessel_contrast_table"' in html, "the MultiQC report has no contrast section")
         for said in (section["description"], *(column["description"] for column in section["headers"].values())):
             check(html_escape(said) in html, f"the MultiQC report lacks the contrast section's words {said!r}")
+    # replicate_calls: false: the replicates binned (their read bigWigs), not
+    # called alone, and the conditions' and contrast's outputs as before.
+    alone = Workflow(os.path.join(folder, "alone"), tools, condition_samples(), sizes=None, bin_size=1000,
+                     fragment_length=150, contrasts={"wt-vs-treated": ["wt", "treated"]}, replicate_calls=False)
+    done = alone.succeed()
+    for name in ("wt.regions.broadPeak.gz", "treated.foreground.bw", "wt-vs-treated.differential.broadPeak.gz",
+                 "wt-vs-treated.differs.bw", "wt1.signal.bw", "treated2.enrichment.bw",
+                 os.path.join("wt-vs-treated", "wt-vs-treated_tessel_contrast_mqc.tsv")):
+        with open(workflow.path(name), "rb") as first, open(alone.path(name), "rb") as second:
+            check(first.read() == second.read(), f"{name} differs with replicate_calls: false")
+    for name in ("wt1.regions.bed.gz", "wt1.regions.broadPeak.gz", "treated2.foreground.bw",
+                 os.path.join("wt1", "fitted.params"), os.path.join("wt1", "runs"),
+                 os.path.join("wt1", "wt1_tessel_mqc.tsv")):
+        check(not os.path.exists(alone.path(name)), f"{name} was made with replicate_calls: false")
+    check("  wt1 (replicate of wt, not called alone): wt1.signal.bw, wt1.enrichment.bw\n" in done.stdout
+          and "wt1: " not in done.stdout, f"the run's lines on the replicates: {done.stdout}")
     # Spike-ins: treated's twice wt's share of the reads, half the mark a cell.
     spiked = Workflow(os.path.join(folder, "spiked"), tools,
                       condition_samples({"wt1": 1000, "wt2": 1300, "treated1": 1800, "treated2": 2400}), sizes=None,
@@ -1581,6 +1597,10 @@ def case_condition_keys_refused(folder, programs):
         ({"samples": {**samples, "wt2": {**samples["wt2"], "model": "difference",
                                          "parameters": os.path.join(GENOME, "tesselminus.params")}}},
          "config: sample wt2: condition: weighs the replicates' counts with the domain model: leave model: difference out"),
+        ({"samples": {"loose": {"bam": os.path.join(CONDITIONS, "wt1.bam")}}, "replicate_calls": False},
+         "config: replicate_calls: false leaves out the calls of conditions' replicates alone, but no sample says "
+         "condition:"),
+        ({"replicate_calls": "no"}, "config: replicate_calls must be true or false"),
     ]
     for number, (config, message) in enumerate(cases):
         workflow = Workflow(os.path.join(folder, f"run{number}"), tools,

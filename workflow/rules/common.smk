@@ -51,6 +51,16 @@ def reports(sample):
             "inputs": out(sample, f"{sample}_tessel_inputs_mqc.tsv")}
 
 
+def called(sample):
+    """Whether the sample's own regions are called: every sample's, unless
+    `replicate_calls: false` leaves a condition's replicates to their
+    condition and contrasts (their binning still writes their read bigWigs)."""
+    return SETTINGS.replicate_calls or SAMPLES[sample].condition is None
+
+
+CALLED = [sample for sample in SAMPLES if called(sample)]
+
+
 def outputs_of(sample):
     """The sample's outputs a user looks at: the merged tracks and their
     indexes, the bigWigs, and the fitted model where it is fitted."""
@@ -59,6 +69,8 @@ def outputs_of(sample):
 
 
 def per_sample(sample):
+    if not called(sample):
+        return list(read_tracks(sample).values())
     return [*merged(sample).values(), out(f"{sample}.foreground.bw"), *read_tracks(sample).values(),
             *reports(sample).values()]
 

@@ -52,8 +52,10 @@ def contrast_files():
 def contrast_lines():
     """The conditions and contrasts as the run's last lines name them: name,
     what it is, its outputs a user looks at."""
-    lines = [(condition, f"condition, {len(names)} replicates weighed jointly",
-              list(condition_outputs(condition).values())) for condition, names in CONDITIONS.items()]
+    lines = [(name, f"replicate of {SAMPLES[name].condition}, not called alone", list(read_tracks(name).values()))
+             for name in SAMPLES if not called(name)]
+    lines += [(condition, f"condition, {len(names)} replicates weighed jointly",
+               list(condition_outputs(condition).values())) for condition, names in CONDITIONS.items()]
     lines += [(contrast, f"contrast, {pair[1]} against {pair[0]}",
                [path for key, path in contrast_outputs(contrast).items() if key != "table"])
               for contrast, pair in CONTRASTS.items()]
@@ -92,6 +94,9 @@ wildcard_constraints:
     contrast="|".join(re.escape(name) for name in CONTRASTS) or "(?!)",
 
 
+# The jobs of tesselcontrast take two threads: its fit gains 1.6 times from
+# the second and 1.2 from the next two, so two jobs at once (the conditions
+# and the contrast) finish sooner than one after another on four.
 rule condition_domains:
     input:
         unpack(lambda wildcards: replicate_inputs([wildcards.condition])),
@@ -100,7 +105,7 @@ rule condition_domains:
         summary=out("{condition}", "summary.tsv"),
     log:
         out("{condition}", "tesselcontrast.log"),
-    threads: 4
+    threads: 2
     resources:
         mem_mb=lambda wildcards: asks.contrast_mb(model_bins([wildcards.condition]),
                                                   len(replicates_of([wildcards.condition]))),
@@ -131,7 +136,7 @@ rule contrast:
         summary=out("{contrast}", "summary.tsv"),
     log:
         out("{contrast}", "tesselcontrast.log"),
-    threads: 4
+    threads: 2
     resources:
         mem_mb=lambda wildcards: asks.contrast_mb(model_bins(CONTRASTS[wildcards.contrast]),
                                                   len(replicates_of(CONTRASTS[wildcards.contrast]))),

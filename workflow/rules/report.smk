@@ -61,10 +61,18 @@ MODELS_SHOWN = {"domain": "the domain model (tesseldomain)", "count": "the count
 def report_sections():
     """What the run's report says beside multiqc_config.yaml: the tessel
     section's text names the models the samples ran (JSON, which is YAML)."""
-    models = [shown for model, shown in MODELS_SHOWN.items() if any(s.model == model for s in SAMPLES.values())]
+    models = [shown for model, shown in MODELS_SHOWN.items() if any(SAMPLES[s].model == model for s in CALLED)]
+    if not models:
+        return json.dumps({})
     named = models[0] if len(models) == 1 else ", ".join(models[:-1]) + " and " + models[-1]
     text = f"Foreground regions called per sample by {named}, over the chromosomes run."
     return json.dumps({"custom_data": {"tessel": {"description": text}}})
+
+
+def report_tables():
+    """The tables of the report: the called samples' and the contrasts'."""
+    return ([path for sample in CALLED for path in reports(sample).values()] +
+            [contrast_outputs(contrast)["table"] for contrast in CONTRASTS])
 
 
 # One MultiQC report over the samples' tables, with the sections of
@@ -73,8 +81,7 @@ def report_sections():
 # lines go to its log.
 rule multiqc:
     input:
-        tables=[path for sample in SAMPLES for path in reports(sample).values()] +
-               [contrast_outputs(contrast)["table"] for contrast in CONTRASTS],
+        tables=report_tables(),
         sections=os.path.join(workflow.basedir, "multiqc_config.yaml"),
     output:
         out("multiqc_report.html"),

@@ -101,6 +101,7 @@ class Settings(NamedTuple):
     batches: int              # a sample of more chromosomes runs them in this many batch jobs
     conditions: dict = {}     # condition -> its replicates' sample names, in config order
     contrasts: dict = {}      # contrast -> [first, second] condition
+    replicate_calls: bool = True  # whether each replicate of a condition is also called alone
 
 
 def fail(text):
@@ -589,6 +590,9 @@ def settings_of(config, repository, source="config"):
                for name, entry in config["samples"].items()}
     signal_reader_of(samples)
     conditions = conditions_of(samples, config["contrasts"])
+    if not config["replicate_calls"] and not conditions:
+        fail("replicate_calls: false leaves out the calls of conditions' replicates alone, but no sample says "
+             "condition: give a sample's condition, or leave replicate_calls out")
     # tesselfit fits, and describes every sample's model for the report.
     needed = sorted({sample.program for sample in samples.values()}) + ["tesselregions", "tesselbin", "tesselfit"]
     if conditions:
@@ -604,4 +608,5 @@ def settings_of(config, repository, source="config"):
         batches=config["batches"],
         conditions=conditions,
         contrasts=dict(config["contrasts"]),
+        replicate_calls=config["replicate_calls"],
     )

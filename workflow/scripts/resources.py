@@ -167,7 +167,9 @@ def multiqc_mb():
 
 # tesselcontrast holds a replicate's count, level and flag a bin (13 bytes),
 # and for the model two sets of every state's posterior (nine states, 144
-# bytes a bin) and one chromosome's weights a thread (about 90 bytes a bin).
+# bytes a bin) and one chromosome's weights a thread (about 90 bytes a bin);
+# the fit's means and sizes, a replicate a thread, hold less (72 bytes a bin
+# of the genome a thread) while the weights are not held.
 CONTRAST_BYTES_PER_BIN = 144 + 4 * 90
 CONTRAST_BYTES_PER_REPLICATE_BIN = 13
 
