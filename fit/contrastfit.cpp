@@ -211,31 +211,40 @@ ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastVa
       at += s;
     }
   });
-  forEachPart(threads, static_cast<int64_t>(replicates), [&](int64_t part) {
-    const size_t r = static_cast<size_t>(part);
-    const ReplicateValues& now = values.replicates[r];
-    const int c = now.condition;
-    const double strongest = now.background * now.strengths.back();
-    std::vector<double> reads(static_cast<size_t>(s)), level(static_cast<size_t>(s));
+  // Every bin of replicate r with data and no artefact at the strongest mean
+  // given, in bin order: its chain states' posteriors, its kept shares, its
+  // count and its level.
+  const auto forEachWeighedBin = [&](size_t r, double strongest, const auto& visit) {
     for (size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
       const ContrastBins& bins = data[chromosome];
-      const std::vector<double>& post = posteriors[chromosome];
+      const double* post = posteriors[chromosome].data();
       const double* kept = keptOf[r * chromosomes + chromosome].data();
       for (int32_t b = 0; b < bins.bins; ++b) {
         if (bins.missingIn(r, b)) continue;
         const double* shares = kept;
         kept += s;
-        const int32_t count = bins.counts[r][static_cast<size_t>(b)];
-        const double y = count, l = bins.level[r][static_cast<size_t>(b)];
+        const int32_t y = bins.counts[r][static_cast<size_t>(b)];
+        const double l = bins.level[r][static_cast<size_t>(b)];
         if (artefactCount(y, strongest * l)) continue;
-        for (int x = 0; x < k; ++x) {
-          const size_t j = static_cast<size_t>(states.of(x, c));
-          const double p = post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] * shares[j];
-          reads[j] += p * y;
-          level[j] += p * l;
-        }
+        visit(post + static_cast<size_t>(b) * static_cast<size_t>(k), shares, y, l);
       }
     }
+  };
+  forEachPart(threads, static_cast<int64_t>(replicates), [&](int64_t part) {
+    const size_t r = static_cast<size_t>(part);
+    const ReplicateValues& now = values.replicates[r];
+    const int c = now.condition;
+    std::vector<double> reads(static_cast<size_t>(s)), level(static_cast<size_t>(s));
+    forEachWeighedBin(r, now.background * now.strengths.back(),
+                      [&](const double* post, const double* shares, int32_t count, double l) {
+                        const double y = count;
+                        for (int x = 0; x < k; ++x) {
+                          const size_t j = static_cast<size_t>(states.of(x, c));
+                          const double p = post[static_cast<size_t>(x)] * shares[j];
+                          reads[j] += p * y;
+                          level[j] += p * l;
+                        }
+                      });
     ReplicateValues& fitted = next.replicates[r];
     if (level[0] > 0 && reads[0] > 0) fitted.background = reads[0] / level[0];
     double below = LeastStrength / StrengthStep;
@@ -257,28 +266,15 @@ ContrastValues maximised(const std::vector<ContrastBins>& data, const ContrastVa
     std::vector<Weighed> weighed;
     weighed.reserve(static_cast<size_t>(s) * allBins);
     int32_t largest = 0;
-    for (size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
-      const ContrastBins& bins = data[chromosome];
-      const std::vector<double>& post = posteriors[chromosome];
-      const double* kept = keptOf[r * chromosomes + chromosome].data();
-      for (int32_t b = 0; b < bins.bins; ++b) {
-        if (bins.missingIn(r, b)) continue;
-        const double* shares = kept;
-        kept += s;
-        const int32_t y = bins.counts[r][static_cast<size_t>(b)];
-        const double l = bins.level[r][static_cast<size_t>(b)];
-        if (artefactCount(y, fittedStrongest * l)) continue;
-        double ofState[MostConditionStates] = {};
-        for (int x = 0; x < k; ++x)
-          ofState[states.of(x, c)] +=
-              post[static_cast<size_t>(b) * static_cast<size_t>(k) + static_cast<size_t>(x)] * shares[states.of(x, c)];
-        for (int j = 0; j < s; ++j)
-          if (ofState[j] > 0)
-            weighed.push_back({y, fitted.background * l * (j == 0 ? 1.0 : fitted.strengths[static_cast<size_t>(j - 1)]),
-                               ofState[j]});
-        largest = std::max(largest, y);
-      }
-    }
+    forEachWeighedBin(r, fittedStrongest, [&](const double* post, const double* shares, int32_t y, double l) {
+      double ofState[MostConditionStates] = {};
+      for (int x = 0; x < k; ++x) ofState[states.of(x, c)] += post[static_cast<size_t>(x)] * shares[states.of(x, c)];
+      for (int j = 0; j < s; ++j)
+        if (ofState[j] > 0)
+          weighed.push_back(
+              {y, fitted.background * l * (j == 0 ? 1.0 : fitted.strengths[static_cast<size_t>(j - 1)]), ofState[j]});
+      largest = std::max(largest, y);
+    });
     fitted.size = maximisedSize(weighed, largest, now.size);
   });
   for (int x = 0; x < k; ++x) {
