@@ -188,11 +188,19 @@ values() {
   if [ ! -f "$file.values" ]; then echo "| $row | $model | refused | | | | |"; return; fi
   awk -F'\t' -v row="$row" -v model="$model" '
       { v[$1] = $2 }
+      # a switched-off state keeps its last values; its entry probability says so
+      function state(name) { return sprintf("%s %.2f%s", name, v[name "_enrichment"], v[name "_enter"] <= 1e-300 ? " off" : "") }
       END {
-        spread = (model == "noise") ? sprintf("%.3f", v["noise_spread"]) : "-"
-        share = (model == "noise") ? sprintf("%.1f %%", 100 * v["foreground share"]) : "-"
-        printf "| %s | %s | %.2f (weak %.2f) | %.0f | %s | %s | %.3f |\n", row, model, v["enrichment"], v["weak enrichment"],
-            v["mean domain length"], spread, share, v["background_scale"]
+        if (model == "noise") {
+          enrichment = state("weak") "; " state("strong") "; " state("peak")
+          spread = sprintf("%.3f over %.0f bp", v["noise_spread"], v["noise correlation length"])
+          share = sprintf("%.1f %%", 100 * v["foreground share"])
+        } else {
+          enrichment = sprintf("%.2f (weak part %.2f, share %.2f)", v["enrichment"], v["weak enrichment"], v["weak_share"])
+          spread = "-"; share = "-"
+        }
+        printf "| %s | %s | %s | %.0f | %s | %s | %.3f |\n", row, model, enrichment, v["mean domain length"], spread, share,
+            v["background_scale"]
       }' "$file.values"
 }
 
