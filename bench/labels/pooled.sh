@@ -196,7 +196,7 @@ values() {
           spread = sprintf("%.3f over %.0f bp", v["noise_spread"], v["noise correlation length"])
           share = sprintf("%.1f %%", 100 * v["foreground share"])
         } else {
-          enrichment = sprintf("%.2f (weak part %.2f, share %.2f)", v["enrichment"], v["weak enrichment"], v["weak_share"])
+          enrichment = sprintf("%.2f (weaker part at %.2f, share %.2f)", v["enrichment"], v["weak enrichment"], v["weak_share"])
           spread = "-"; share = "-"
         }
         printf "| %s | %s | %s | %.0f | %s | %s | %.3f |\n", row, model, enrichment, v["mean domain length"], spread, share,
